@@ -1,0 +1,52 @@
+#pragma once
+// File-system calls of the programs, on byte paths (Linux file names are
+// bytes; nothing here assumes they are UTF-8).
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// True when the path names a directory; a link to a directory counts.
+bool isDirectory(const std::string& path);
+// True when the path names an existing non-directory entry (link followed).
+bool isFile(const std::string& path);
+// Modification time, or nothing when the file cannot be examined.
+std::optional<std::time_t> modificationTime(const std::string& path);
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool makeDirectories(const std::string& path);
+
+struct DirEntry {
+    std::string name;
+    bool regularFile; // after following a link
+};
+// Entries of a folder sorted by name (bytewise), without "." and "..".
+// Nothing when the folder cannot be listed.
+std::optional<std::vector<DirEntry>> listDirectory(const std::string& path);
+
+enum class RenameResult { Renamed, TargetExists, Failed };
+// Renames without ever replacing an existing target.
+RenameResult renameNoReplace(const std::string& from, const std::string& to);
+
+// Copies `source` to `target` so that `target` never holds partial contents:
+// the bytes go to a temporary name in the target folder, are flushed to disk,
+// get the source's modification time and are then renamed to `target`
+// without replacing. Fails (false) when `target` exists meanwhile; the
+// temporary file is removed on every failure. `error` receives the reason.
+bool copyFileDurably(const std::string& source, const std::string& target, std::string& error);
+
+// True when the two files exist and have the same bytes.
+bool sameContents(const std::string& a, const std::string& b);
+
+// Deletes a file; true on success.
+bool removeFile(const std::string& path);
+
+// Full path of the running executable (not argv[0]).
+std::string executablePath();
+
+// True when the file exists and either cannot be opened for reading and
+// writing, or another process holds it open.
+bool isFileInUse(const std::string& path);
+
+} // namespace platform

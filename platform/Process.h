@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Starts `program` (executed exactly as given, never through a shell) with
+// `arguments` as its argument list after argv[0]. The child runs in a
+// session of its own, with standard input and output on /dev/null, no
+// descriptor of the caller, the caller's environment and folder. It is
+// never waited for and leaves no zombie behind: an intermediate child that
+// ends at once hands it to init. True when the program was executed.
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments);
+
+// The identifier of the calling process.
+long currentProcessId();
+
+} // namespace platform

@@ -1,0 +1,13 @@
+#pragma once
+// The numbered names under which an older file makes room for a newer one
+// of the same name: "report.pdf" becomes "report #001.pdf", then #002...
+#include <string>
+
+// folder + name without extension + " #" + number (at least three digits)
+// + extension; the extension runs from the last dot of the file name.
+std::string RenamedAsideName(const std::string& path, unsigned number);
+
+// Renames `path` to its first free numbered name, never replacing a file
+// (a name taken meanwhile moves on to the next number). True when no file
+// `path` exists or it was renamed.
+bool RenameAside(const std::string& path);
