@@ -1,0 +1,21 @@
+#pragma once
+// The paths of one task's source files that wait to be processed, in the
+// order found.
+#include <string>
+#include <vector>
+
+class TPendingFiles {
+  public:
+    void Clear() { paths_.clear(); }
+    int Count() const { return static_cast<int>(paths_.size()); }
+    const std::string& First() const { return paths_.front(); }
+    void DeleteFirst() { paths_.erase(paths_.begin()); }
+    // Letter case ignored (ASCII), like the file systems the paths come from.
+    bool Contains(const std::string& path) const;
+    void Add(const std::string& path) { paths_.push_back(path); }
+
+  private:
+    std::vector<std::string> paths_;
+};
+
+extern TPendingFiles* PendingFiles;

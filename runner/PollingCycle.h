@@ -1,0 +1,17 @@
+#pragma once
+#include <optional>
+#include <string>
+
+// The runner's program block: start-up, the endless polling cycle, and the
+// closing lines. Returns the exit code (0 whenever the runner ends by itself).
+int RunConsole();
+
+// One pass over all tasks: reopens the settings and tasks, handles every
+// active task whose folders exist, then pauses WaitForNextRun seconds.
+void RunPass();
+
+// The line for the first of the task's three folders that is missing,
+// checked in the order source, destination, backup; nothing when all exist.
+std::optional<std::string> MissingFolderMessage(const std::string& source,
+                                                const std::string& destination,
+                                                const std::string& backup);

@@ -1,0 +1,85 @@
+#include "CreateDatabase.h"
+
+#include "shared/data/Schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <stdexcept>
+
+namespace {
+
+void exec(QSqlQuery& query, const QString& sql) {
+    if (!query.exec(sql))
+        throw std::runtime_error(query.lastError().text().toStdString() + " in: " + sql.toStdString());
+}
+
+// Builds the database under a temporary name and gives it its name only
+// when it is complete, so a failed set-up never leaves half a database.
+void build(const QString& path, const std::optional<DemoTask>& task) {
+    const QString connection = "ScandorSetup";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
+        db.setDatabaseName(path);
+        if (!db.open())
+            throw std::runtime_error(db.lastError().text().toStdString());
+        QSqlQuery q(db);
+        exec(q, "PRAGMA journal_mode=WAL");
+        exec(q, "BEGIN");
+        exec(q, schema::CreateTableSql(schema::TaskTableName, schema::TaskColumns()));
+        exec(q, QString("CREATE INDEX \"TaskID\" ON \"%1\" (\"ID\")").arg(schema::TaskTableName));
+        exec(q, schema::CreateTableSql(schema::ConfigTableName, schema::ConfigColumns()));
+        // A pass every 10 seconds, a second between files, the built-in OCR.
+        exec(q, QString("INSERT INTO \"%1\" (\"WaitForNextRun\", \"WaitFoNextFile\", "
+                        "\"OcrAppName\", \"OcrAppPath\", \"OcrAppParam\", \"TempDir\", "
+                        "\"UseExOCR\") VALUES (10, 1, '', '', '', '', 0)")
+                    .arg(schema::ConfigTableName));
+        if (task) {
+            if (!q.prepare(QString("INSERT INTO \"%1\" (\"Aktiv\", \"Source\", \"Destination\", "
+                                   "\"Backup\", \"PDFA1\", \"FileLiveTime\", \"BlankPageDel\", "
+                                   "\"BlankPageTol\", \"BackupDateDir\", \"PDFTextIgnore\") "
+                                   "VALUES (1, ?, ?, ?, 0, 0, 0, 24, 0, 0)")
+                               .arg(schema::TaskTableName)))
+                throw std::runtime_error(q.lastError().text().toStdString());
+            q.addBindValue(task->source);
+            q.addBindValue(task->destination);
+            q.addBindValue(task->backup);
+            if (!q.exec())
+                throw std::runtime_error(q.lastError().text().toStdString());
+        }
+        exec(q, "COMMIT");
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+} // namespace
+
+CreateResult CreateDatabase(const QString& folder, const std::optional<DemoTask>& task) {
+    QDir dataDir(folder + "/Data");
+    QString path = dataDir.filePath(schema::DatabaseFileName);
+    if (QFileInfo::exists(path))
+        return CreateResult::AlreadyExists;
+    if (!dataDir.mkpath("."))
+        throw std::runtime_error("cannot create the folder " + dataDir.path().toStdString());
+    QString temp = path + ".new";
+    QFile::remove(temp);
+    QFile::remove(temp + "-wal");
+    QFile::remove(temp + "-shm");
+    try {
+        build(temp, task);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    if (QFileInfo::exists(path) || !QFile::rename(temp, path)) {
+        QFile::remove(temp);
+        if (QFileInfo::exists(path))
+            return CreateResult::AlreadyExists;
+        throw std::runtime_error("cannot name the database " + path.toStdString());
+    }
+    return CreateResult::Created;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The connection to the shared SQLite database file in a folder.
+#include <QString>
+#include <functional>
+#include <vector>
+
+class TTable;
+
+class TDatabase {
+  public:
+    // `connectionName` is unique within the process (one per data module).
+    explicit TDatabase(QString connectionName);
+    ~TDatabase();
+    TDatabase(const TDatabase&) = delete;
+    TDatabase& operator=(const TDatabase&) = delete;
+
+    const QString& ConnectionName() const { return connectionName_; }
+    // The folder that holds the database file; a change while connected
+    // takes effect at the next connect.
+    void SetDirectory(const QString& directory) { directory_ = directory; }
+    const QString& Directory() const { return directory_; }
+    QString FilePath() const;
+
+    // Connects when not connected. Never creates a database: a missing
+    // folder or file is an error (EDataSetError with the reason). The
+    // after-connect handler runs once per connection made.
+    void Open();
+    bool Connected() const;
+    // Closes every table of this database, then the connection.
+    void CloseDataSets();
+    void Close();
+
+    void RegisterTable(TTable& table);
+    std::function<void()> AfterConnect;
+
+  private:
+    QString connectionName_;
+    QString directory_;
+    std::vector<TTable*> tables_;
+};

@@ -1,0 +1,231 @@
+#include "shared/data/Data.h"
+
+#include "TempFolder.h"
+#include "TestDatabase.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Captures what the data module reports, as the runner or the tool would.
+class DataModuleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ConsoleMode = false;
+        ShowMessageDialog = [this](const std::string& m) { messages.push_back(m); };
+        ApplicationErrorHandler = [this](const std::string& m) { errors.push_back(m); };
+    }
+    void TearDown() override {
+        ShowMessageDialog = nullptr;
+        ApplicationErrorHandler = nullptr;
+    }
+    TempFolder dir;
+    std::vector<std::string> messages, errors;
+};
+
+const char* olderTaskTable =
+    "CREATE TABLE \"Task\" (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Aktiv\" BOOLEAN, "
+    "\"Description\" BLOB, \"Source\" VARCHAR(512), \"Destination\" VARCHAR(512), "
+    "\"Backup\" VARCHAR(512), \"Rekursiv\" BOOLEAN, \"PDFTextIgnore\" BOOLEAN, "
+    "\"MetaTagIgnore\" BOOLEAN, \"PDFA1\" BOOLEAN, \"FileLiveTime\" INTEGER)";
+
+} // namespace
+
+TEST_F(DataModuleTest, UpgradesAnOlderTaskTableAndReadsNewColumnsAsEmpty) {
+    CreateTestDatabase(dir.root());
+    ExecSql(dir.root(), QString("DROP TABLE \"Task\"; ") + olderTaskTable +
+                            "; INSERT INTO Task (Aktiv, Source, FileLiveTime) VALUES (1, '/in', 5)");
+    TDM dm(dir.root());
+    ASSERT_TRUE(errors.empty() && messages.empty()) << (errors.empty() ? messages[0] : errors[0]);
+    ASSERT_TRUE(dm.TaskTable.Active());
+    EXPECT_EQ(dm.TaskTableSource.AsString(), "/in");
+    EXPECT_EQ(dm.TaskTableFileLiveTime.AsInteger(), 5);
+    EXPECT_FALSE(dm.TaskTableBlankPageDel.AsBoolean());
+    EXPECT_EQ(dm.TaskTableBlankPageTol.AsInteger(), 0);
+    EXPECT_FALSE(dm.TaskTableBackupDateDir.AsBoolean());
+
+    // A second connect finds the columns there and changes nothing.
+    QString before = QuerySql(dir.root(), "SELECT sql FROM sqlite_master WHERE name='Task'").toString();
+    EXPECT_TRUE(dm.ConnectDB());
+    TDM again(dir.root());
+    EXPECT_EQ(QuerySql(dir.root(), "SELECT sql FROM sqlite_master WHERE name='Task'").toString(), before);
+    EXPECT_TRUE(before.contains("\"BlankPageTol\" INTEGER"));
+}
+
+TEST_F(DataModuleTest, UpgradeKeepsAColumnThatExistsAlready) {
+    CreateTestDatabase(dir.root());
+    ExecSql(dir.root(), QString("DROP TABLE \"Task\"; ") + olderTaskTable +
+                            "; ALTER TABLE Task ADD COLUMN BlankPageTol INTEGER"
+                            "; INSERT INTO Task (BlankPageTol) VALUES (17)");
+    TDM dm(dir.root());
+    ASSERT_TRUE(dm.TaskTable.Active());
+    EXPECT_EQ(dm.TaskTableBlankPageTol.AsInteger(), 17);
+}
+
+TEST_F(DataModuleTest, EmptyColumnsAndAnEmptyConfigTableReadAsFalseZeroAndEmpty) {
+    CreateTestDatabase(dir.root());
+    ExecSql(dir.root(), "DELETE FROM config; INSERT INTO Task DEFAULT VALUES");
+    TDM dm(dir.root());
+    ASSERT_TRUE(dm.ConfigTable.Active());
+    EXPECT_TRUE(dm.ConfigTable.IsEmpty());
+    EXPECT_EQ(dm.ConfigTableWaitForNextRun.AsInteger(), 0);
+    EXPECT_FALSE(dm.ConfigTableUseExOCR.AsBoolean());
+    EXPECT_EQ(dm.ConfigTableOcrAppPath.AsString(), "");
+    EXPECT_FALSE(dm.TaskTableAktiv.AsBoolean());
+    EXPECT_EQ(dm.TaskTableFileLiveTime.AsInteger(), 0);
+    EXPECT_EQ(dm.TaskTableSource.AsString(), "");
+    EXPECT_TRUE(dm.TaskTableSource.IsNull());
+}
+
+TEST_F(DataModuleTest, NeverCreatesADatabase) {
+    struct Case {
+        const char* what;
+        bool makeDataFolder;
+    } cases[] = {{"no Data folder", false}, {"Data folder without database", true}};
+    for (const auto& c : cases) {
+        TempFolder folder;
+        if (c.makeDataFolder)
+            folder.mkdir("Data");
+        errors.clear();
+        TDM dm(folder.root());
+        ASSERT_EQ(errors.size(), 1u) << c.what;
+        EXPECT_NE(errors[0].find("does not exist"), std::string::npos) << errors[0];
+        EXPECT_FALSE(dm.myDatabase.Connected());
+        EXPECT_FALSE(dm.TaskTable.Active());
+        EXPECT_FALSE(dm.ConfigTable.Active());
+        EXPECT_THROW(dm.ConnectDB(), EDataSetError);
+        EXPECT_FALSE(folder.exists("Data/scandor.db")) << c.what;
+    }
+}
+
+TEST_F(DataModuleTest, AFailingSecondTableLeavesTheFirstOpenWithOneMessageAndAborts) {
+    CreateTestDatabase(dir.root());
+    TDM dm(dir.root());
+    ExecSql(dir.root(), "DROP TABLE \"Task\"");
+    messages.clear();
+    dm.ConfigTable.Close();
+    EXPECT_THROW(dm.OpenManyDataSet({&dm.ConfigTable, &dm.TaskTable}), EAbort);
+    EXPECT_TRUE(dm.ConfigTable.Active());
+    EXPECT_FALSE(dm.TaskTable.Active());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("no such table"), std::string::npos) << messages[0];
+    EXPECT_FALSE(dm.TaskTable.ControlsDisabled());
+}
+
+TEST_F(DataModuleTest, MissingTaskTableAtCreationKeepsConfigClosedToo) {
+    CreateTestDatabase(dir.root());
+    ExecSql(dir.root(), "DROP TABLE \"Task\"");
+    TDM dm(dir.root());
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(errors.empty()); // the abort itself is silent
+    EXPECT_FALSE(dm.TaskTable.Active());
+    EXPECT_FALSE(dm.ConfigTable.Active());
+}
+
+TEST_F(DataModuleTest, AColumnOfAnotherKindFailsTheOpenWithItsName) {
+    CreateTestDatabase(dir.root());
+    ExecSql(dir.root(), "DROP TABLE config; CREATE TABLE config (WaitForNextRun INTEGER, "
+                        "WaitFoNextFile INTEGER, OcrAppName VARCHAR(125), OcrAppPath INTEGER, "
+                        "OcrAppParam VARCHAR(256), TempDir VARCHAR(256), UseExOCR BOOLEAN)");
+    TDM dm(dir.root());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "Type mismatch for field 'ConfigTableOcrAppPath', expecting: String actual: Integer");
+    EXPECT_TRUE(dm.TaskTable.Active());
+}
+
+TEST_F(DataModuleTest, AutoSaveDataWritesOnlyChangedEditsAndEveryInsert) {
+    CreateTestDatabase(dir.root());
+    ExecSql(dir.root(), "INSERT INTO Task (Source) VALUES ('/a')");
+    TDM dm(dir.root());
+    auto count = [&] { return QuerySql(dir.root(), "SELECT count(*) FROM Task").toInt(); };
+
+    dm.AutoSaveData(dm.TaskTable); // browse: untouched
+    EXPECT_EQ(dm.TaskTable.State(), DataSetState::Browse);
+
+    dm.TaskTable.Edit();
+    dm.AutoSaveData(dm.TaskTable); // edit without change: stays in edit
+    EXPECT_EQ(dm.TaskTable.State(), DataSetState::Edit);
+
+    dm.TaskTableSource.SetAsString("/b");
+    dm.AutoSaveData(dm.TaskTable);
+    EXPECT_EQ(dm.TaskTable.State(), DataSetState::Browse);
+    EXPECT_EQ(QuerySql(dir.root(), "SELECT Source FROM Task").toString(), "/b");
+
+    dm.TaskTable.Append(); // a new row nobody changed is written all the same
+    dm.AutoSaveData(dm.TaskTable);
+    EXPECT_EQ(count(), 2);
+
+    dm.TaskTable.Close();
+    EXPECT_NO_THROW(dm.AutoSaveData(dm.TaskTable));
+}
+
+TEST_F(DataModuleTest, RefreshDataReturnsToItsRowOrToTheFirstWhenTheRowIsGone) {
+    CreateTestDatabase(dir.root());
+    ExecSql(dir.root(), "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) "
+                        "VALUES ('/b'); INSERT INTO Task (Source) VALUES ('/c')");
+    TDM dm(dir.root());
+    dm.TaskTable.Next();
+    dm.TaskTable.Next();
+    ExecSql(dir.root(), "UPDATE Task SET Source = '/c2' WHERE Source = '/c'");
+    dm.RefreshData(dm.TaskTable);
+    EXPECT_EQ(dm.TaskTableSource.AsString(), "/c2");
+
+    ExecSql(dir.root(), "DELETE FROM Task WHERE Source = '/c2'");
+    dm.RefreshData(dm.TaskTable);
+    EXPECT_EQ(dm.TaskTableSource.AsString(), "/a");
+
+    dm.TaskTable.Close();
+    dm.RefreshData(dm.TaskTable);
+    EXPECT_TRUE(dm.TaskTable.Active());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(DataModuleTest, RefreshDataOnAFailingOpenReportsTwice) {
+    CreateTestDatabase(dir.root());
+    TDM dm(dir.root());
+    dm.TaskTable.Close();
+    ExecSql(dir.root(), "DROP TABLE Task");
+    EXPECT_THROW(dm.RefreshData(dm.TaskTable), EAbort);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "Operation abgebrochen");
+}
+
+TEST_F(DataModuleTest, ConsoleModeWritesBangLines) {
+    CreateTestDatabase(dir.root());
+    TDM dm(dir.root());
+    ConsoleMode = true;
+    testing::internal::CaptureStdout();
+    dm.ShowMessageEx("Tabelle fehlt");
+    dm.ShowMessageEx("");
+    std::string out = testing::internal::GetCapturedStdout();
+    ConsoleMode = false;
+    EXPECT_EQ(out, "! Tabelle fehlt\n! \n");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(DataModuleTest, ReadersAreNotBlockedByAWritingProgram) {
+    CreateTestDatabase(dir.root());
+    ExecSql(dir.root(), "INSERT INTO Task (Source) VALUES ('/a')");
+    TDM reader(dir.root());
+    TDM writer(dir.root());
+    writer.TaskTable.Edit();
+    writer.TaskTableSource.SetAsString("/b");
+    // Another program holds a write transaction open while the reader
+    // reopens its tables.
+    QSqlDatabase db = QSqlDatabase::database(writer.myDatabase.ConnectionName());
+    QSqlQuery hold(db);
+    ASSERT_TRUE(hold.exec("BEGIN IMMEDIATE"));
+    ASSERT_TRUE(hold.exec("UPDATE Task SET Destination = '/d'"));
+    EXPECT_NO_THROW(reader.OpenManyDataSet({&reader.ConfigTable, &reader.TaskTable}));
+    EXPECT_EQ(reader.TaskTableSource.AsString(), "/a");
+    ASSERT_TRUE(hold.exec("COMMIT"));
+    hold.finish();
+    writer.TaskTable.Post();
+    reader.OpenData(reader.TaskTable);
+    EXPECT_EQ(reader.TaskTableSource.AsString(), "/b");
+    EXPECT_EQ(reader.TaskTableDestination.AsString(), "/d");
+    EXPECT_TRUE(messages.empty());
+}

@@ -1,0 +1,51 @@
+#include "RunnerFixture.h"
+
+#include "runner/WriteLog.h"
+
+#include "ChildProcess.h"
+
+#include <filesystem>
+
+void RunnerFixture::SetUp() {
+    ConsoleMode = true;
+    CreateTestDatabase(dir.root());
+    log_ = std::tmpfile();
+    LogStream = log_;
+    PendingFiles = &pending;
+}
+
+void RunnerFixture::TearDown() {
+    DM = nullptr;
+    dm.reset();
+    PendingFiles = nullptr;
+    LogStream = stdout;
+    std::fclose(log_);
+    ConsoleMode = false;
+}
+
+void RunnerFixture::openDataModule() {
+    dm = std::make_unique<TDM>(dir.root());
+    DM = dm.get();
+}
+
+std::vector<std::string> RunnerFixture::logMessages() {
+    std::fflush(log_);
+    std::rewind(log_);
+    std::vector<std::string> lines;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, log_)) {
+        std::string line = buffer;
+        auto sep = line.find(": ");
+        // "<date> <time>: <message> \n"
+        lines.push_back(sep == std::string::npos ? line : line.substr(sep + 2, line.size() - sep - 4));
+    }
+    std::fseek(log_, 0, SEEK_END);
+    return lines;
+}
+
+std::string InstallRunner(const std::string& folder) {
+    std::string target = folder + "/ScandorRun";
+    std::filesystem::copy_file(ProgramDir() + "/ScandorRun", target,
+                               std::filesystem::copy_options::overwrite_existing);
+    return target;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The runner's parts in this process: a real database in a temporary
+// folder, the data module on it, the pending-file list, and the log lines
+// captured in a file.
+#include "runner/PendingFiles.h"
+#include "shared/data/Data.h"
+
+#include "TempFolder.h"
+#include "TestDatabase.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+class RunnerFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Opens the data module on the database (after the test filled it).
+    void openDataModule();
+    // The log lines written so far, without their time stamps.
+    std::vector<std::string> logMessages();
+
+    TempFolder dir;
+    std::unique_ptr<TDM> dm;
+    TPendingFiles pending;
+
+  private:
+    std::FILE* log_ = nullptr;
+};
+
+// Installs a copy of ScandorRun in `folder` (it finds the database beside
+// its own file) and returns its path.
+std::string InstallRunner(const std::string& folder);

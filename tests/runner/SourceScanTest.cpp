@@ -1,0 +1,95 @@
+#include "runner/SourceScan.h"
+
+#include "RunnerFixture.h"
+
+namespace {
+
+class SourceScanTest : public RunnerFixture {
+  protected:
+    // One task on the folder `in` with the given minimum age.
+    void task(int fileLiveTime) {
+        in = dir.mkdir("in");
+        ExecSql(dir.root(), QString("INSERT INTO Task (Aktiv, Source, FileLiveTime) VALUES (1, '%1', %2)")
+                                .arg(QString::fromStdString(in))
+                                .arg(fileLiveTime));
+        openDataModule();
+    }
+    std::vector<std::string> pendingPaths() {
+        std::vector<std::string> paths;
+        TPendingFiles copy = pending;
+        while (copy.Count() > 0) {
+            paths.push_back(copy.First());
+            copy.DeleteFirst();
+        }
+        return paths;
+    }
+    std::string in;
+};
+
+} // namespace
+
+TEST_F(SourceScanTest, TakesVisiblePdfFilesOfTheFolderItselfInNameOrderAnyLetterCase) {
+    task(0);
+    dir.write("in/b.pdf", "%PDF");
+    dir.write("in/REPORT.PDF", "%PDF");
+    dir.write("in/a b.Pdf", "%PDF");
+    dir.write("in/.hidden.pdf", "%PDF");
+    dir.write("in/notes.txt", "x");
+    dir.write("in/x.pdfx", "x");
+    dir.write("in/sub/deep.pdf", "%PDF");
+    dir.mkdir("in/folder.pdf");
+    ScanSource(in + "/");
+    std::vector<std::string> expected = {in + "/REPORT.PDF", in + "/a b.Pdf", in + "/b.pdf"};
+    EXPECT_EQ(pendingPaths(), expected);
+    std::vector<std::string> lines = {"Add File: " + in + "/REPORT.PDF", "Add File: " + in + "/a b.Pdf",
+                                      "Add File: " + in + "/b.pdf"};
+    EXPECT_EQ(logMessages(), lines);
+}
+
+TEST_F(SourceScanTest, WaitsForFilesYoungerThanTheMinimumAgeInWholeMinutes) {
+    task(5);
+    dir.write("in/young.pdf", "%PDF");
+    dir.age("in/young.pdf", 4 * 60 + 59);
+    dir.write("in/exact.pdf", "%PDF");
+    dir.age("in/exact.pdf", 5 * 60 + 1);
+    dir.write("in/future.pdf", "%PDF");
+    dir.age("in/future.pdf", -(10 * 60 + 5)); // ten minutes ahead counts as ten old
+    dir.write("in/fresh.pdf", "%PDF");
+    ScanSource(in);
+    std::vector<std::string> lines = {
+        "Add File: " + in + "/exact.pdf",
+        "File 0 min. old, wait for next run " + in + "/fresh.pdf",
+        "Add File: " + in + "/future.pdf",
+        "File 4 min. old, wait for next run " + in + "/young.pdf",
+    };
+    EXPECT_EQ(logMessages(), lines);
+    std::vector<std::string> expected = {in + "/exact.pdf", in + "/future.pdf"};
+    EXPECT_EQ(pendingPaths(), expected);
+}
+
+TEST_F(SourceScanTest, AFolderWithoutPdfFilesOrThatCannotBeListedWritesNothing) {
+    task(0);
+    dir.write("in/readme.txt", "x");
+    ScanSource(in);
+    ScanSource(dir.path("missing"));
+    EXPECT_TRUE(logMessages().empty());
+    EXPECT_EQ(pending.Count(), 0);
+}
+
+TEST_F(SourceScanTest, APathIsListedOnceWhateverItsLetterCase) {
+    task(0);
+    dir.write("in/a.pdf", "%PDF");
+    ScanSource(in);
+    ScanSource(in);
+    AddPendingFile(in + "/A.PDF");
+    EXPECT_EQ(pending.Count(), 1);
+    AddPendingFile(in + "/other.pdfx");
+    AddPendingFile(in + "/noext");
+    EXPECT_EQ(pending.Count(), 1);
+}
+
+TEST(FileAgeMinutes, CutsTheRemainderEitherWayRound) {
+    EXPECT_EQ(FileAgeMinutes(1000, 1000 + 299), 4);
+    EXPECT_EQ(FileAgeMinutes(1000 + 600, 1000), 10);
+    EXPECT_EQ(FileAgeMinutes(0, 6000), 100);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// A real database file for tests, in <folder>/Data, made by the set-up code.
+#include <QString>
+#include <QVariant>
+#include <string>
+
+// Creates the database as the set-up program does (with its config row).
+void CreateTestDatabase(const std::string& folder);
+// Runs SQL statements on the database in <folder>/Data (a connection of
+// its own, closed afterwards); throws on failure.
+void ExecSql(const std::string& folder, const QString& sql);
+// Reads one value (first column of the first row); null when no row.
+QVariant QuerySql(const std::string& folder, const QString& sql);
