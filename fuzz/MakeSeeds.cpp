@@ -1,0 +1,75 @@
+// Writes a first corpus for the fuzz target into the folder given: small
+// PDFs of every kind the converter treats differently.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "MuPdfTools.h"
+#include "PdfBuilder.h"
+
+namespace {
+
+const char* kFont = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+
+void Save(const std::string& folder, const std::string& name, const std::string& pdf) {
+    std::ofstream(folder + "/" + name, std::ios::binary) << pdf;
+}
+
+std::string ImagePage(const std::string& dict, const std::string& data, const std::string& cm) {
+    PdfBuilder pdf;
+    const int image = pdf.addStream(dict, data);
+    pdf.addPage(72, 72, "q " + cm + " cm /I Do Q",
+                "<< /XObject << /I " + PdfBuilder::ref(image) + " >> >>");
+    return pdf.finish();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string out = argv[1];
+
+    PdfBuilder text;
+    text.addPage(72, 72, "BT /F1 12 Tf 5 5 Td (Hello) Tj ET", kFont);
+    text.addPage(72, 72, "0 0 1 rg 5 5 20 20 re f 1 0 0 RG 2 w 0 0 m 72 72 l S");
+    text.setInfo("<< /Title (T) /Author <FEFF004D00FC> /Company (C) /CreationDate (D:2024) >>");
+    Save(out, "text.pdf", text.finish());
+    Save(out, "encrypted.pdf", EncryptPdf(text.finish(), "secret"));
+    Save(out, "encrypted-empty.pdf", EncryptPdf(text.finish(), ""));
+
+    const std::string bits = "\x0F\x0F\x0F\x0F\xF0\xF0\xF0\xF0";
+    Save(out, "bit1.pdf",
+         ImagePage(PdfBuilder::imageDict(8, 8, 1, "/DeviceGray"), bits, "20 0 0 20 5 5"));
+    Save(out, "mask.pdf",
+         ImagePage("/Type /XObject /Subtype /Image /Width 8 /Height 8 /BitsPerComponent 1 "
+                   "/ImageMask true",
+                   bits, "20 0 0 20 5 5"));
+    Save(out, "gray.pdf",
+         ImagePage(PdfBuilder::imageDict(4, 4, 8, "/DeviceGray"), std::string(16, '\x40'),
+                   "72 0 0 72 0 0"));
+    Save(out, "rgb.pdf",
+         ImagePage(PdfBuilder::imageDict(2, 2, 8, "/DeviceRGB"), std::string(12, '\x80'),
+                   "72 0 0 72 0 0"));
+
+    // Whole-page 1-bit images at the render resolution, plain and Group 4.
+    const std::vector<uint8_t> black =
+        PackBits(300, 300, [](int x, int y) { return (x * y) % 7 == 0; });
+    Save(out, "page-bits.pdf",
+         ImagePage(PdfBuilder::imageDict(300, 300, 1, "/DeviceGray"), GraySamples(black),
+                   "72 0 0 72 0 0"));
+    Save(out, "page-g4.pdf",
+         ImagePage(PdfBuilder::imageDict(300, 300, 1, "/DeviceGray") +
+                       " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 300 /Rows 300 >>",
+                   CompressG4(black, 300, 300), "72 0 0 72 0 0"));
+
+    PdfBuilder forms;
+    const int widget = forms.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (n) /V (Value) "
+                                 "/Rect [5 20 70 50] /F 4 /DA (/Helv 20 Tf 0 g) >>");
+    forms.addPage(72, 72, "", "<< >>", "/Annots [" + PdfBuilder::ref(widget) + "]");
+    forms.setCatalogExtra("/AcroForm << /Fields [" + PdfBuilder::ref(widget) + "] >>");
+    Save(out, "form.pdf", forms.finish());
+    return 0;
+}

@@ -1,0 +1,66 @@
+#include "MuPdf.h"
+
+#include <cstdlib>
+
+namespace {
+
+void* CappedMalloc(void*, size_t size) {
+    return size > MuContext::kMaxSingleAllocation ? nullptr : std::malloc(size);
+}
+
+void* CappedRealloc(void*, void* old, size_t size) {
+    return size > MuContext::kMaxSingleAllocation ? nullptr : std::realloc(old, size);
+}
+
+void PlainFree(void*, void* p) {
+    std::free(p);
+}
+
+void LockMutex(void* user, int lock) {
+    static_cast<std::mutex*>(user)[lock].lock();
+}
+void UnlockMutex(void* user, int lock) {
+    static_cast<std::mutex*>(user)[lock].unlock();
+}
+
+void IgnoreMessage(void*, const char*) {}
+
+// Decoded images and other cached objects of the pages being rendered; large
+// enough for two colour pages at once, small enough to keep the converter's
+// memory near that of the pages in hand.
+constexpr size_t kStoreSize = size_t(96) << 20;
+
+} // namespace
+
+[[noreturn]] void ThrowCaught(fz_context* ctx) {
+    const char* message = fz_caught_message(ctx);
+    throw MuError(message && *message ? message : "unknown MuPDF error");
+}
+
+MuContext::MuContext() {
+    const fz_alloc_context alloc{nullptr, CappedMalloc, CappedRealloc, PlainFree};
+    const fz_locks_context locks{locks_.data(), LockMutex, UnlockMutex};
+    base_.reset(fz_new_context(&alloc, &locks, kStoreSize));
+    if (!base_)
+        throw MuError("cannot create the MuPDF context");
+    fz_set_warning_callback(base_.get(), IgnoreMessage, nullptr);
+    fz_set_error_callback(base_.get(), IgnoreMessage, nullptr);
+    bool failed = false;
+    fz_try(base_.get()) {
+        fz_register_document_handlers(base_.get());
+    }
+    fz_catch(base_.get()) {
+        failed = true;
+    }
+    if (failed)
+        ThrowCaught(base_.get());
+}
+
+MuContext::~MuContext() = default;
+
+MuContextPtr MuContext::clone() const {
+    MuContextPtr ctx(fz_clone_context(base_.get()));
+    if (!ctx)
+        throw MuError("cannot clone the MuPDF context");
+    return ctx;
+}

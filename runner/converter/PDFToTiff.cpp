@@ -1,0 +1,130 @@
+#include "runner/converter/PDFToTiff.h"
+
+#include <algorithm>
+#include <new>
+#include <thread>
+
+#include "BlankPageRule.h"
+#include "DocInfoFile.h"
+#include "DocumentInfo.h"
+#include "MuPdf.h"
+#include "PageRenderer.h"
+#include "PageStore.h"
+#include "ParallelRenderer.h"
+#include "PdfDocument.h"
+#include "TextMeasure.h"
+#include "TiffWriter.h"
+#include "shared/ClientRoutines.h"
+
+namespace {
+
+std::string SpillFolder(const ConverterOptions& options) {
+    if (!options.spillFolder.empty())
+        return options.spillFolder;
+    std::string cache = GetCacheDir();
+    return cache.empty() ? GetTempDir() : cache;
+}
+
+unsigned RenderThreads(const ConverterOptions& options) {
+    if (options.threads)
+        return options.threads;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+// Every error leaves the converter as a ConverterError with a message.
+[[noreturn]] void Rethrow() {
+    try {
+        throw;
+    } catch (const ConverterError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw ConverterError("Out of memory");
+    } catch (const std::exception& e) {
+        throw ConverterError(e.what());
+    }
+}
+
+} // namespace
+
+TPDFToTiff::TPDFToTiff() : TPDFToTiff(ConverterOptions{}) {}
+
+TPDFToTiff::TPDFToTiff(ConverterOptions options) : options_(std::move(options)) {}
+
+TPDFToTiff::~TPDFToTiff() = default;
+
+bool TPDFToTiff::PDFRenderFromFile(const std::string& Source, bool& hasText) {
+    try {
+        MuContext mu;
+        if (!pages_)
+            pages_ = std::make_unique<PageStore>(SpillFolder(options_));
+        PdfDocument document(mu.get(), Source);
+        const int pageCount = document.pageCount(mu.get());
+        if (pageCount == 0)
+            throw ConverterError("PDF has no pages");
+
+        std::vector<std::string> info = ReadDocumentInfo(mu.get(), document);
+        PDFInfo.insert(PDFInfo.end(), info.begin(), info.end());
+
+        RenderSettings settings;
+        settings.takeImagesAsTheyAre = options_.takeImagesAsTheyAre;
+        const PageRenderer renderer(document, *pages_, settings);
+        const ParallelRenderer parallel(mu, RenderThreads(options_), options_.pageTimeLimit);
+        uint64_t textUnits = 0;
+        parallel.run(
+            pageCount,
+            [&](fz_context* ctx, int index, fz_cookie* cookie) {
+                return renderer.render(ctx, index, cookie);
+            },
+            [&](int, RenderedPage page) {
+                textUnits += page.textUnits;
+                pages_->append(std::move(page.page));
+            });
+        hasText = IsTextDocument(AverageTextPerPage(textUnits, pageCount));
+        return true;
+    } catch (...) {
+        Rethrow();
+    }
+}
+
+void TPDFToTiff::RemoveBlankPages(double Tolerance) {
+    if (Tolerance == 0 || !pages_)
+        return;
+    try {
+        for (size_t i = 0; i < pages_->count();) {
+            const StoredPage& page = pages_->page(i);
+            if (IsBlankPage(page.blackPixels, page.pixels(), Tolerance))
+                pages_->remove(i);
+            else
+                ++i;
+        }
+    } catch (...) {
+        Rethrow();
+    }
+}
+
+void TPDFToTiff::SaveTiff(const std::string& NewFileName) {
+    if (!pages_ || pages_->count() == 0)
+        return;
+    try {
+        WriteMultiPageTiff(*pages_, NewFileName);
+    } catch (...) {
+        Rethrow();
+    }
+}
+
+void TPDFToTiff::SaveDocInfo(const std::string& NewFileName) {
+    const std::vector<std::string> lines = std::move(PDFInfo);
+    PDFInfo.clear();
+    WriteDocInfoFile(NewFileName, lines);
+}
+
+size_t TPDFToTiff::PageCount() const {
+    return pages_ ? pages_->count() : 0;
+}
+
+PageFacts TPDFToTiff::Page(size_t index) const {
+    if (!pages_ || index >= pages_->count())
+        throw std::out_of_range("no page " + std::to_string(index));
+    const StoredPage& page = pages_->page(index);
+    return PageFacts{page.kind == PageKind::Bilevel, page.width, page.height, page.blackPixels};
+}

@@ -1,0 +1,77 @@
+#pragma once
+// TPDFToTiff turns one PDF into a multi-page TIFF for the OCR program and a
+// small document-information file, and tells whether the PDF already carries
+// text. One converter per file, used in this order: construct,
+// PDFRenderFromFile once, RemoveBlankPages (when wanted), SaveTiff,
+// SaveDocInfo, destroy. Not thread-safe; several converters may run at once.
+//
+// Pages are rendered at 300 pixels per inch on several threads. A page whose
+// images are all of 1 bit per pixel becomes a 1-bit page (CCITT Group 4);
+// any other page, one without images included, a 24-bit RGB page (LZW). The
+// pages are coded as soon as they are rendered and kept in a nameless spill
+// file in the cache folder, so memory does not grow with the page count.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runner/converter/ConverterError.h"
+
+class PageStore;
+
+struct ConverterOptions {
+    // Render threads; 0 takes one per processor core.
+    unsigned threads = 0;
+    // Take a page that is only a 1-bit image at the render resolution from
+    // the image instead of drawing it (same pixels, much faster).
+    bool takeImagesAsTheyAre = true;
+    // A page that takes longer fails the conversion.
+    std::chrono::milliseconds pageTimeLimit{std::chrono::minutes(2)};
+    // Folder of the spill file; empty: the cache folder, else the temp folder.
+    std::string spillFolder;
+};
+
+// What a test or the benchmark may read about a stored page.
+struct PageFacts {
+    bool bilevel = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint64_t blackPixels = 0;
+};
+
+class TPDFToTiff {
+  public:
+    TPDFToTiff();
+    explicit TPDFToTiff(ConverterOptions options);
+    ~TPDFToTiff();
+    TPDFToTiff(const TPDFToTiff&) = delete;
+    TPDFToTiff& operator=(const TPDFToTiff&) = delete;
+
+    // Renders every page of `Source` into the page store and collects the
+    // eight document-information lines. Sets `hasText` when the average text
+    // per page (UTF-16 code units, rounded half to even) is above 500; leaves
+    // it alone on failure. Returns true or throws ConverterError: "File is
+    // encrypted!", "PDF load Error", "Import Error", "PDF has no pages", or
+    // the PDF library's own message. Pages rendered before a failure stay.
+    bool PDFRenderFromFile(const std::string& Source, bool& hasText);
+    // Removes the pages whose minority colour, after a threshold to black
+    // and white, covers no more than `Tolerance` of the page (0 to 1); 0 or
+    // less removes nothing. Throws ConverterError.
+    void RemoveBlankPages(double Tolerance);
+    // Writes the pages as one multi-page TIFF, creating or overwriting the
+    // file; writes nothing when no page is left. Throws ConverterError.
+    void SaveTiff(const std::string& NewFileName);
+    // Writes the document-information lines (CR LF after each, UTF-8) and
+    // empties them, also when writing fails. Throws std::system_error.
+    void SaveDocInfo(const std::string& NewFileName);
+
+    size_t PageCount() const;
+    PageFacts Page(size_t index) const;
+    const std::vector<std::string>& DocInfo() const { return PDFInfo; }
+
+  private:
+    ConverterOptions options_;
+    std::unique_ptr<PageStore> pages_; // made by PDFRenderFromFile
+    std::vector<std::string> PDFInfo;
+};

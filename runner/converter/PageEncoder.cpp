@@ -1,0 +1,124 @@
+#include "PageEncoder.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Tiff.h"
+
+namespace {
+
+// Strips of about a megabyte: large enough that LZW codes well, small enough
+// that the TIFF writer copies them with little memory.
+constexpr size_t kStripBytes = size_t(1) << 20;
+
+void SetLayout(Tiff& tiff, const StoredPage& page) {
+    const bool bilevel = page.kind == PageKind::Bilevel;
+    tiff.set(TIFFTAG_IMAGEWIDTH, page.width);
+    tiff.set(TIFFTAG_IMAGELENGTH, page.height);
+    tiff.set(TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
+    tiff.set(TIFFTAG_SAMPLESPERPIXEL, bilevel ? 1 : 3);
+    tiff.set(TIFFTAG_PHOTOMETRIC, bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
+    tiff.set(TIFFTAG_COMPRESSION, bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
+    tiff.set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    tiff.set(TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    tiff.set(TIFFTAG_ROWSPERSTRIP, page.rowsPerStrip);
+}
+
+StoredPage Layout(PageKind kind, int width, int height, size_t rowBytes, double resolution) {
+    StoredPage page;
+    page.kind = kind;
+    page.width = static_cast<uint32_t>(width);
+    page.height = static_cast<uint32_t>(height);
+    page.resolution = resolution;
+    page.rowsPerStrip = kind == PageKind::Bilevel
+                            ? page.height
+                            : static_cast<uint32_t>(std::clamp<size_t>(
+                                  kStripBytes / std::max<size_t>(rowBytes, 1), 1, page.height));
+    return page;
+}
+
+// Codes `rows` (`rowBytes` each, `stride` apart) strip by strip and hands
+// each coded strip to `sink` as soon as libtiff has made it.
+void EncodeStrips(StoredPage& page, const uint8_t* rows, size_t rowBytes, ptrdiff_t stride,
+                  const StripSink& sink) {
+    MemoryFile file;
+    Tiff tiff = Tiff::OpenMemory(file, "w");
+    SetLayout(tiff, page);
+    std::vector<uint8_t> strip;
+    for (uint32_t first = 0, index = 0; first < page.height; first += page.rowsPerStrip, ++index) {
+        const uint32_t count = std::min(page.rowsPerStrip, page.height - first);
+        const uint8_t* start = rows + stride * static_cast<ptrdiff_t>(first);
+        if (stride != static_cast<ptrdiff_t>(rowBytes)) {
+            strip.resize(rowBytes * count);
+            for (uint32_t y = 0; y < count; ++y)
+                std::copy_n(start + stride * static_cast<ptrdiff_t>(y), rowBytes,
+                            strip.data() + rowBytes * y);
+            start = strip.data();
+        }
+        // Neither codec writes into its input (no predictor is set).
+        if (TIFFWriteEncodedStrip(tiff.get(), index, const_cast<uint8_t*>(start),
+                                  static_cast<tmsize_t>(rowBytes * count)) < 0)
+            tiff.fail("cannot code a page strip");
+        uint64_t* offsets = nullptr;
+        uint64_t* sizes = nullptr;
+        if (!TIFFGetField(tiff.get(), TIFFTAG_STRIPOFFSETS, &offsets) ||
+            !TIFFGetField(tiff.get(), TIFFTAG_STRIPBYTECOUNTS, &sizes))
+            tiff.fail("cannot locate a coded strip");
+        page.strips.push_back(sink(file.at(offsets[index]), sizes[index]));
+        file.dropBefore(offsets[index] + sizes[index]);
+    }
+}
+
+} // namespace
+
+StoredPage EncodeBilevel(const BilevelImage& image, double resolution, const StripSink& sink) {
+    StoredPage page =
+        Layout(PageKind::Bilevel, image.width(), image.height(), image.rowBytes(), resolution);
+    page.blackPixels = image.countBlack();
+    EncodeStrips(page, image.data(), image.rowBytes(), static_cast<ptrdiff_t>(image.rowBytes()),
+                 sink);
+    return page;
+}
+
+StoredPage EncodeRgb(const uint8_t* rgb, int width, int height, ptrdiff_t stride, double resolution,
+                     const StripSink& sink) {
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    StoredPage page = Layout(PageKind::Rgb, width, height, rowBytes, resolution);
+    page.blackPixels = CountDarkRgb(rgb, width, height, stride);
+    EncodeStrips(page, rgb, rowBytes, stride, sink);
+    return page;
+}
+
+std::optional<uint64_t> CheckG4(const uint8_t* data, size_t size, int width, int height) {
+    if (width <= 0 || height <= 0 || size == 0)
+        return std::nullopt;
+    try {
+        StoredPage page = Layout(PageKind::Bilevel, width, height, 0, 300);
+        MemoryFile file;
+        {
+            Tiff writer = Tiff::OpenMemory(file, "w");
+            SetLayout(writer, page);
+            if (TIFFWriteRawStrip(writer.get(), 0, const_cast<uint8_t*>(data),
+                                  static_cast<tmsize_t>(size)) < 0)
+                return std::nullopt;
+            writer.close();
+        }
+        Tiff reader = Tiff::OpenMemory(file, "r");
+        BilevelImage image(width, height);
+        const tmsize_t got = TIFFReadEncodedStrip(reader.get(), 0, image.row(0),
+                                                  static_cast<tmsize_t>(image.size()));
+        if (got != static_cast<tmsize_t>(image.size()) || reader.troubled())
+            return std::nullopt;
+        return image.countBlack();
+    } catch (const TiffError&) {
+        return std::nullopt;
+    }
+}
+
+StoredPage StoreG4(const uint8_t* data, size_t size, int width, int height, uint64_t blackPixels,
+                   double resolution, const StripSink& sink) {
+    StoredPage page = Layout(PageKind::Bilevel, width, height, 0, resolution);
+    page.blackPixels = blackPixels;
+    page.strips.push_back(sink(data, size));
+    return page;
+}

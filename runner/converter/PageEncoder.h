@@ -1,0 +1,29 @@
+#pragma once
+// Codes a rendered page as the TIFF strips it will have in the final file:
+// CCITT Group 4 for 1-bit pages, LZW for RGB pages. Each page is coded once,
+// on the thread that rendered it; the TIFF writer later copies the strips.
+// Thread-safe: every call uses its own libtiff handle.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "BilevelImage.h"
+#include "StoredPage.h"
+
+// Takes one coded strip away (into the page store) and says where it went.
+using StripSink = std::function<StripRef(const uint8_t* data, size_t size)>;
+
+// Throws TiffError.
+StoredPage EncodeBilevel(const BilevelImage& image, double resolution, const StripSink& sink);
+// `rgb`: 3 bytes a pixel, `stride` bytes a row. Throws TiffError.
+StoredPage EncodeRgb(const uint8_t* rgb, int width, int height, ptrdiff_t stride, double resolution,
+                     const StripSink& sink);
+
+// The black pixels of a CCITT Group 4 stream (black runs coded as black) of
+// `width` x `height`, when libtiff decodes it without complaint; nothing
+// when it does not, so that such a stream is never copied into a TIFF.
+std::optional<uint64_t> CheckG4(const uint8_t* data, size_t size, int width, int height);
+// Stores a Group 4 stream that CheckG4 accepted, as it is.
+StoredPage StoreG4(const uint8_t* data, size_t size, int width, int height, uint64_t blackPixels,
+                   double resolution, const StripSink& sink);

@@ -1,0 +1,199 @@
+#include "PageRenderer.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "BilevelImage.h"
+#include "ConverterError.h"
+#include "PageEncoder.h"
+#include "PageProbe.h"
+#include "PageStore.h"
+#include "PdfDocument.h"
+#include "TextMeasure.h"
+
+namespace {
+
+struct Geometry {
+    fz_matrix ctm; // points to pixels
+    fz_irect bbox; // the page in pixels
+    double resolution;
+};
+
+int Width(const fz_irect& r) {
+    return r.x1 - r.x0;
+}
+int Height(const fz_irect& r) {
+    return r.y1 - r.y0;
+}
+
+Geometry PageGeometry(fz_rect bounds, const RenderSettings& settings, int pageNumber) {
+    if (!std::isfinite(bounds.x0) || !std::isfinite(bounds.y0) || !std::isfinite(bounds.x1) ||
+        !std::isfinite(bounds.y1))
+        throw ConverterError("Page " + std::to_string(pageNumber) + " has no valid size");
+    double resolution = settings.resolution;
+    Geometry g{};
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const float scale = static_cast<float>(resolution / 72.0);
+        g.ctm = fz_scale(scale, scale);
+        g.bbox = fz_round_rect(fz_transform_rect(bounds, g.ctm));
+        if (Width(g.bbox) <= 0)
+            g.bbox.x1 = g.bbox.x0 + 1;
+        if (Height(g.bbox) <= 0)
+            g.bbox.y1 = g.bbox.y0 + 1;
+        const double pixels = double(Width(g.bbox)) * double(Height(g.bbox));
+        if (pixels <= double(settings.maxPagePixels))
+            break;
+        resolution *= std::sqrt(double(settings.maxPagePixels) / pixels) * 0.999;
+    }
+    if (double(Width(g.bbox)) * double(Height(g.bbox)) > double(settings.maxPagePixels))
+        throw ConverterError("Page " + std::to_string(pageNumber) + " is too large");
+    g.resolution = resolution;
+    return g;
+}
+
+void CheckAbort(const fz_cookie* cookie, int pageNumber) {
+    if (cookie && cookie->abort)
+        throw ConverterError("Page " + std::to_string(pageNumber) + " was abandoned");
+}
+
+MuPixmap DrawPage(fz_context* ctx, fz_display_list* list, const Geometry& g, fz_colorspace* cs,
+                  fz_cookie* cookie) {
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    bool failed = false;
+    fz_var(pixmap);
+    fz_var(device);
+    fz_try(ctx) {
+        pixmap = fz_new_pixmap_with_bbox(ctx, cs, g.bbox, nullptr, 0);
+        fz_clear_pixmap_with_value(ctx, pixmap, 255);
+        device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        fz_run_display_list(ctx, list, device, g.ctm, fz_rect_from_irect(g.bbox), cookie);
+        fz_close_device(ctx, device);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, device);
+    }
+    fz_catch(ctx) {
+        failed = true;
+    }
+    MuPixmap owner(ctx, pixmap);
+    if (failed)
+        ThrowCaught(ctx);
+    return owner;
+}
+
+bool Near(float a, float b) {
+    return std::fabs(a - b) < 0.01f;
+}
+
+// The image is drawn exactly onto the page's pixel grid, one sample a pixel,
+// and is plain 1-bit gray: then drawing it yields its own samples.
+bool FillsPixelGrid(fz_context* ctx, const fz_image* image, const fz_matrix& m,
+                    const fz_irect& bbox) {
+    return image->bpc == 1 && !image->imagemask && !image->mask && !image->use_colorkey &&
+           image->colorspace && fz_colorspace_type(ctx, image->colorspace) == FZ_COLORSPACE_GRAY &&
+           image->w == Width(bbox) && image->h == Height(bbox) && Near(m.b, 0) && Near(m.c, 0) &&
+           Near(m.a, float(Width(bbox))) && Near(m.d, float(Height(bbox))) &&
+           Near(m.e, float(bbox.x0)) && Near(m.f, float(bbox.y0));
+}
+
+// A CCITT Group 4 stream whose black runs show black on the page.
+const fz_compressed_buffer* PlainG4(fz_context* ctx, fz_image* image) {
+    const fz_compressed_buffer* coded = fz_compressed_image_buffer(ctx, image);
+    if (!coded || !coded->buffer || coded->params.type != FZ_IMAGE_FAX)
+        return nullptr;
+    const auto& fax = coded->params.u.fax;
+    if (fax.k >= 0 || fax.columns != image->w || (fax.rows != 0 && fax.rows != image->h) ||
+        fax.encoded_byte_align || fax.end_of_line)
+        return nullptr;
+    bool inverted = false;
+    if (image->use_decode) {
+        if (image->decode[0] == 1 && image->decode[1] == 0)
+            inverted = true;
+        else if (!(image->decode[0] == 0 && image->decode[1] == 1))
+            return nullptr;
+    }
+    // A black run yields sample 0 unless BlackIs1; the Decode array may turn
+    // the sample around. Only when both agree does a black run show black.
+    return (fax.black_is_1 != 0) == inverted ? coded : nullptr;
+}
+
+MuPixmap DecodeImage(fz_context* ctx, fz_image* image) {
+    fz_pixmap* pixmap = nullptr;
+    bool failed = false;
+    fz_var(pixmap);
+    fz_try(ctx) {
+        pixmap = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+    }
+    fz_catch(ctx) {
+        failed = true;
+    }
+    MuPixmap owner(ctx, pixmap);
+    if (failed)
+        ThrowCaught(ctx);
+    return owner;
+}
+
+} // namespace
+
+PageRenderer::PageRenderer(PdfDocument& document, PageStore& store, RenderSettings settings)
+    : document_(document), store_(store), settings_(settings) {}
+
+RenderedPage PageRenderer::render(fz_context* ctx, int index, fz_cookie* cookie) const {
+    const int pageNumber = index + 1;
+    PageContent content = document_.loadPage(ctx, index, cookie);
+    CheckAbort(cookie, pageNumber);
+    fz_display_list* list = content.list.get();
+
+    RenderedPage result;
+    result.textUnits = CountTextUnits(ctx, list, cookie);
+    CheckAbort(cookie, pageNumber);
+
+    const Geometry g = PageGeometry(content.bounds, settings_, pageNumber);
+    PageProbe probe = ProbePage(ctx, list, g.ctm, cookie);
+    CheckAbort(cookie, pageNumber);
+
+    const StripSink sink = [this](const uint8_t* data, size_t size) {
+        return store_.spill(data, size);
+    };
+    if (probe.maxBitsPerPixel != 1) {
+        MuPixmap pixmap = DrawPage(ctx, list, g, fz_device_rgb(ctx), cookie);
+        CheckAbort(cookie, pageNumber);
+        fz_pixmap* p = pixmap.get();
+        result.page =
+            EncodeRgb(fz_pixmap_samples(ctx, p), fz_pixmap_width(ctx, p), fz_pixmap_height(ctx, p),
+                      fz_pixmap_stride(ctx, p), g.resolution, sink);
+        return result;
+    }
+
+    fz_image* image = probe.soleImage.get();
+    if (settings_.takeImagesAsTheyAre && image &&
+        FillsPixelGrid(ctx, image, probe.imageCtm, g.bbox)) {
+        if (const fz_compressed_buffer* g4 = PlainG4(ctx, image)) {
+            const uint8_t* data = g4->buffer->data;
+            const size_t size = g4->buffer->len;
+            if (auto black = CheckG4(data, size, image->w, image->h)) {
+                result.page = StoreG4(data, size, image->w, image->h, *black, g.resolution, sink);
+                return result;
+            }
+        }
+        MuPixmap decoded = DecodeImage(ctx, image);
+        fz_pixmap* p = decoded.get();
+        if (fz_pixmap_components(ctx, p) == 1 && fz_pixmap_alpha(ctx, p) == 0 &&
+            fz_pixmap_width(ctx, p) == image->w && fz_pixmap_height(ctx, p) == image->h) {
+            BilevelImage bits = BilevelImage::FromGray(fz_pixmap_samples(ctx, p), image->w,
+                                                       image->h, fz_pixmap_stride(ctx, p));
+            result.page = EncodeBilevel(bits, g.resolution, sink);
+            return result;
+        }
+    }
+
+    MuPixmap pixmap = DrawPage(ctx, list, g, fz_device_gray(ctx), cookie);
+    CheckAbort(cookie, pageNumber);
+    fz_pixmap* p = pixmap.get();
+    BilevelImage bits = BilevelImage::FromGray(fz_pixmap_samples(ctx, p), fz_pixmap_width(ctx, p),
+                                               fz_pixmap_height(ctx, p), fz_pixmap_stride(ctx, p));
+    result.page = EncodeBilevel(bits, g.resolution, sink);
+    return result;
+}

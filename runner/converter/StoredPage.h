@@ -1,0 +1,29 @@
+#pragma once
+// One page of the page store: what the TIFF writer needs to copy it into the
+// final file without coding it again, and what the blank-page rule needs.
+// The coded strips themselves lie in the store's spill file.
+#include <cstdint>
+#include <vector>
+
+enum class PageKind {
+    Bilevel, // 1 sample of 1 bit, CCITT Group 4, black = 1 ("min is white")
+    Rgb,     // 3 samples of 8 bits, LZW
+};
+
+struct StripRef {
+    uint64_t offset = 0; // in the spill file
+    uint64_t size = 0;
+};
+
+struct StoredPage {
+    PageKind kind = PageKind::Rgb;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t rowsPerStrip = 0;
+    double resolution = 300; // pixels per inch, both directions
+    std::vector<StripRef> strips;
+    // Pixels that a threshold at middle gray makes black.
+    uint64_t blackPixels = 0;
+
+    uint64_t pixels() const { return uint64_t(width) * height; }
+};

@@ -1,0 +1,135 @@
+// Failures of PDFRenderFromFile: each a ConverterError with its message,
+// `hasText` left alone, and the spill file gone with the converter.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ConverterFixture.h"
+#include "MuPdfTools.h"
+
+namespace {
+
+std::string OnePagePdf() {
+    PdfBuilder pdf;
+    pdf.addPage(72, 72, "BT /F1 12 Tf 5 5 Td (Hello) Tj ET", kFontResources);
+    pdf.setInfo("<< /Title (Secret) >>");
+    return pdf.finish();
+}
+
+std::string NoPagesPdf() {
+    return PdfBuilder().finish();
+}
+
+// The page tree counts two pages but holds one.
+std::string MissingPagePdf() {
+    std::string pdf = OnePagePdf();
+    const std::string count = "/Count 1";
+    pdf.replace(pdf.find(count), count.size(), "/Count 2");
+    return pdf;
+}
+
+struct ErrorCase {
+    const char* name;
+    std::string (*pdf)();
+    const char* message;
+    size_t pagesKept = 0; // rendered before the failure
+};
+
+class RenderError : public ::testing::TestWithParam<ErrorCase>, public ConverterFixture {};
+
+TEST_P(RenderError, FailsWithItsMessage) {
+    const ErrorCase& c = GetParam();
+    const std::string path = writePdf(c.pdf());
+    {
+        TPDFToTiff converter(options());
+        bool hasText = true;
+        try {
+            converter.PDFRenderFromFile(path, hasText);
+            FAIL() << "no error";
+        } catch (const ConverterError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_TRUE(hasText) << "hasText must keep its value";
+        EXPECT_EQ(converter.PageCount(), c.pagesKept);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path("cache")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderError,
+    ::testing::Values(
+        ErrorCase{"Encrypted", [] { return EncryptPdf(OnePagePdf(), "secret"); },
+                  "File is encrypted!"},
+        ErrorCase{"NotAPdf", [] { return std::string("Hello, this is plain text.\n"); },
+                  "PDF load Error"},
+        ErrorCase{"ZeroBytes", [] { return std::string(); }, "PDF load Error"},
+        ErrorCase{"TruncatedToItsHeader", [] { return OnePagePdf().substr(0, 40); },
+                  "PDF load Error"},
+        ErrorCase{"NoPages", NoPagesPdf, "PDF has no pages"},
+        // The library's own message.
+        ErrorCase{"PageMissingFromTheTree", MissingPagePdf, "cannot find page 2 in page tree", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class RenderFailure : public ::testing::Test, public ConverterFixture {};
+
+TEST_F(RenderFailure, MissingFileIsALoadError) {
+    TPDFToTiff converter(options());
+    bool hasText = false;
+    EXPECT_THROW(
+        {
+            try {
+                converter.PDFRenderFromFile(folder.path("absent.pdf"), hasText);
+            } catch (const ConverterError& e) {
+                EXPECT_STREQ(e.what(), "PDF load Error");
+                throw;
+            }
+        },
+        ConverterError);
+}
+
+// An encrypted PDF that opens with the empty password needs none.
+TEST_F(RenderFailure, EncryptionWithAnEmptyPasswordIsNoObstacle) {
+    TPDFToTiff converter(options());
+    bool hasText = true;
+    converter.PDFRenderFromFile(writePdf(EncryptPdf(OnePagePdf(), "")), hasText);
+    EXPECT_EQ(converter.PageCount(), 1u);
+    EXPECT_FALSE(hasText);
+    EXPECT_EQ(converter.DocInfo().at(1), "Title=Secret");
+}
+
+// A file cut in the middle is repaired as far as it goes.
+TEST_F(RenderFailure, TruncatedFileKeepsWhatCanBeRead) {
+    PdfBuilder pdf;
+    for (int i = 0; i < 3; ++i)
+        pdf.addPage(72, 72, "0 0 0 rg 5 5 20 20 re f");
+    const std::string whole = pdf.finish();
+    const std::string cut = whole.substr(0, whole.find("xref"));
+    TPDFToTiff converter(options());
+    bool hasText = true;
+    converter.PDFRenderFromFile(writePdf(cut), hasText);
+    EXPECT_EQ(converter.PageCount(), 3u);
+}
+
+// A page that takes longer than the limit fails the file in bounded time.
+TEST_F(RenderFailure, PageOverTheTimeLimitFails) {
+    std::string content;
+    for (int i = 0; i < 200000; ++i)
+        content += "0 0 0 rg 1 1 70 70 re f\n";
+    PdfBuilder pdf;
+    pdf.addPage(72, 72, "");
+    pdf.addPage(72, 72, content);
+    ConverterOptions o = options(1);
+    o.pageTimeLimit = std::chrono::milliseconds(20);
+    TPDFToTiff converter(o);
+    bool hasText = true;
+    try {
+        converter.PDFRenderFromFile(writePdf(pdf.finish()), hasText);
+        FAIL() << "no error";
+    } catch (const ConverterError& e) {
+        EXPECT_STREQ(e.what(), "Rendering page 2 took longer than 20 ms");
+    }
+    EXPECT_EQ(converter.PageCount(), 1u) << "pages before the failure stay";
+    EXPECT_TRUE(hasText);
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#include "TiffPages.h"
+
+#include <bit>
+#include <memory>
+#include <stdexcept>
+
+#include <tiffio.h>
+
+std::vector<TiffPage> ReadTiffPages(const std::string& path) {
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(path.c_str(), "r"), TIFFClose);
+    if (!tiff)
+        throw std::runtime_error("cannot open " + path);
+    std::vector<TiffPage> pages;
+    do {
+        TiffPage page;
+        TIFF* t = tiff.get();
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &page.width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &page.height);
+        TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &page.bitsPerSample);
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &page.samplesPerPixel);
+        TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &page.compression);
+        TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &page.photometric);
+        TIFFGetField(t, TIFFTAG_XRESOLUTION, &page.xResolution);
+        const tmsize_t stripSize = TIFFStripSize(t);
+        const uint32_t strips = TIFFNumberOfStrips(t);
+        page.pixels.resize(static_cast<size_t>(stripSize) * strips);
+        tmsize_t total = 0;
+        for (uint32_t s = 0; s < strips; ++s) {
+            const tmsize_t got = TIFFReadEncodedStrip(t, s, page.pixels.data() + total, stripSize);
+            if (got < 0)
+                throw std::runtime_error("cannot decode a strip of " + path);
+            total += got;
+        }
+        page.pixels.resize(static_cast<size_t>(total));
+        if (page.bitsPerSample == 1) {
+            const size_t rowBytes = (page.width + 7) / 8;
+            for (uint32_t y = 0; y < page.height; ++y)
+                for (uint32_t x = 0; x < page.width; ++x) {
+                    const bool set = page.pixels[rowBytes * y + x / 8] & (0x80 >> (x % 8));
+                    const bool black = page.photometric == PHOTOMETRIC_MINISWHITE ? set : !set;
+                    page.blackPixels += black ? 1 : 0;
+                }
+        } else {
+            for (size_t i = 0; i + 2 < page.pixels.size(); i += 3) {
+                const unsigned luma =
+                    (77u * page.pixels[i] + 150u * page.pixels[i + 1] + 29u * page.pixels[i + 2]) >>
+                    8;
+                page.blackPixels += luma < 128 ? 1 : 0;
+            }
+        }
+        pages.push_back(std::move(page));
+    } while (TIFFReadDirectory(tiff.get()));
+    return pages;
+}
