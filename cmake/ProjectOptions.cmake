@@ -4,6 +4,9 @@ add_library(scandor_options INTERFACE)
 target_compile_options(scandor_options INTERFACE -Wall -Wextra)
 if(SCANDOR_SANITIZE)
   target_compile_options(scandor_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    # GCC 12 reports false uninitialised reads inside std::function and
+    # std::regex once the sanitizers instrument them.
+    -Wno-maybe-uninitialized)
   target_link_options(scandor_options INTERFACE -fsanitize=address,undefined)
 endif()

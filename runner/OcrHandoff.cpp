@@ -1,0 +1,91 @@
+#include "runner/OcrHandoff.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "shared/ClientRoutines.h"
+#include "shared/data/Data.h"
+
+#include <stdexcept>
+#include <strings.h>
+
+namespace {
+
+std::string setting(const TField& field) { return field.AsString().toStdString(); }
+
+std::string replaceAllIgnoringCase(std::string text, const std::string& variable,
+                                   const std::string& value) {
+    size_t at = 0;
+    while (at + variable.size() <= text.size()) {
+        if (::strncasecmp(text.c_str() + at, variable.c_str(), variable.size()) == 0) {
+            text.replace(at, variable.size(), value);
+            at += value.size();
+        } else {
+            ++at;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+std::string ReplaceOcrVariables(const std::string& templ, const std::string& tiffPath,
+                                const std::string& destinationFolder, const std::string& fileName) {
+    std::string text = replaceAllIgnoringCase(templ, "{Source}", tiffPath);
+    text = replaceAllIgnoringCase(text, "{Destination}", destinationFolder);
+    return replaceAllIgnoringCase(text, "{Filename}", fileName);
+}
+
+std::vector<std::string> SplitOcrTemplate(const std::string& templ) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool quoted = false, started = false;
+    for (char c : templ) {
+        if (c == '"') {
+            quoted = !quoted;
+            started = true;
+        } else if (c == ' ' && !quoted) {
+            if (started)
+                arguments.push_back(current);
+            current.clear();
+            started = false;
+        } else {
+            current += c;
+            started = true;
+        }
+    }
+    if (started)
+        arguments.push_back(current);
+    return arguments;
+}
+
+std::vector<std::string> BuildOcrArguments(const std::string& tiffPath, const std::string& destination,
+                                           const std::string& infoPath, bool pdfA) {
+    if (!DM->ConfigTableUseExOCR.AsBoolean())
+        return {"Source=" + tiffPath,
+                "Dest=" + destination,
+                "Info=" + infoPath,
+                std::string("PDFA=") + (pdfA ? "YES" : "NO"),
+                std::string("PID=") + OcrCallerId,
+                "I=" + std::to_string(platform::currentProcessId())};
+    auto slash = destination.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "" : destination.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
+    std::vector<std::string> arguments = SplitOcrTemplate(setting(DM->ConfigTableOcrAppParam));
+    for (auto& argument : arguments)
+        argument = ReplaceOcrVariables(argument, tiffPath, folder, name);
+    return arguments;
+}
+
+std::string OcrProgramPath() {
+    if (DM->ConfigTableUseExOCR.AsBoolean())
+        return StripTrailingBackslash(setting(DM->ConfigTableOcrAppPath)) + "/" +
+               setting(DM->ConfigTableOcrAppName);
+    return GetProgramDir() + "/Glyphon64";
+}
+
+void StartOcrApp(const std::vector<std::string>& arguments) {
+    std::string program = OcrProgramPath();
+    if (!platform::isFile(program))
+        throw std::runtime_error("File not exists, Glyphon64.exe");
+    StartProcess(program, arguments);
+}

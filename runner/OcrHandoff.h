@@ -1,0 +1,34 @@
+#pragma once
+// Hands one rendered file to the OCR program: builds its argument list and
+// starts it without waiting. Reads the OCR settings of DM's config row.
+#include <string>
+#include <vector>
+
+// Identifies the runner to the OCR program; the same in every call.
+inline constexpr const char* OcrCallerId = "VellmarkScandorRunner-34";
+
+// The OCR program's arguments: by default Source=, Dest=, Info=, PDFA=,
+// PID= and I=, each one argument; with UseExOCR the configured template,
+// split into arguments first and the variables replaced inside each, so
+// no file name can add, remove or change an argument.
+std::vector<std::string> BuildOcrArguments(const std::string& tiffPath, const std::string& destination,
+                                           const std::string& infoPath, bool pdfA);
+
+// The template with every {Source}, {Destination} and {Filename} (letter
+// case ignored) replaced, in this order, each over the result of the one
+// before.
+std::string ReplaceOcrVariables(const std::string& templ, const std::string& tiffPath,
+                                const std::string& destinationFolder, const std::string& fileName);
+
+// Splits a command-line template at blanks outside double quotes; the
+// quotes are removed.
+std::vector<std::string> SplitOcrTemplate(const std::string& templ);
+
+// The program: the configured folder and name with UseExOCR, else
+// Glyphon64 beside the runner.
+std::string OcrProgramPath();
+
+// Starts the OCR program; throws std::runtime_error("File not exists,
+// Glyphon64.exe") when its file is missing. Whether the start succeeded is
+// not looked at: the runner never waits for the program.
+void StartOcrApp(const std::vector<std::string>& arguments);

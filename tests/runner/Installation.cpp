@@ -1,0 +1,73 @@
+#include "Installation.h"
+
+#include "RunnerFixture.h"
+#include "TestDatabase.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+std::string FakeOcrProgram() { return ProgramDir() + "/fake_ocr"; }
+
+Installation::Installation() {
+    runner = InstallRunner(dir.root());
+    in = dir.mkdir("in");
+    out = dir.mkdir("out");
+    backup = dir.mkdir("backup");
+    calls = dir.mkdir("ocr-calls");
+    tmp = dir.mkdir("tmp");
+    cache = tmp + "/ScandorCache";
+    CreateTestDatabase(dir.root());
+    installFakeOcr();
+    sql(QString("UPDATE config SET WaitForNextRun = 1, WaitFoNextFile = 0;"
+                "INSERT INTO Task (Aktiv, Source, Destination, Backup, PDFA1, FileLiveTime, "
+                "BlankPageDel, BlankPageTol, BackupDateDir, PDFTextIgnore) "
+                "VALUES (1, '%1', '%2', '%3', 0, 0, 0, 0, 0, 0)")
+            .arg(QString::fromStdString(in), QString::fromStdString(out),
+                 QString::fromStdString(backup)));
+}
+
+void Installation::sql(const QString& statements) const { ExecSql(dir.root(), statements); }
+
+void Installation::installFakeOcr(const std::string& path) const {
+    std::string target = path.empty() ? dir.root() + "/Glyphon64" : path;
+    fs::copy_file(FakeOcrProgram(), target, fs::copy_options::overwrite_existing);
+}
+
+std::unique_ptr<ChildProcess> Installation::start(const std::vector<std::string>& environment) const {
+    std::vector<std::string> env = {"LC_ALL=C", "LANG=C", "TMPDIR=" + tmp,
+                                    "SCANDOR_FAKE_OCR_DIR=" + calls};
+    env.insert(env.end(), environment.begin(), environment.end());
+    return std::make_unique<ChildProcess>(runner, std::vector<std::string>{}, env);
+}
+
+std::vector<OcrCall> Installation::ocrCalls() const {
+    std::vector<OcrCall> result;
+    for (const auto& name : list("ocr-calls")) {
+        if (name.ends_with(".part"))
+            continue;
+        std::ifstream f(calls + "/" + name, std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        std::string record = s.str();
+        OcrCall call{std::stoll(name.substr(0, name.find('-'))), {}};
+        size_t start = 0;
+        for (size_t nul; (nul = record.find('\0', start)) != std::string::npos; start = nul + 1)
+            call.arguments.push_back(record.substr(start, nul - start));
+        result.push_back(std::move(call));
+    }
+    std::sort(result.begin(), result.end(),
+              [](const OcrCall& a, const OcrCall& b) { return a.startedMs < b.startedMs; });
+    return result;
+}
+
+std::vector<std::string> Installation::list(const std::string& relative) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path(relative)))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// A complete runner installation in a temporary folder: a copy of
+// ScandorRun with its database, the fake OCR program in place of Glyphon64,
+// one active task on in/ -> out/ with backups in backup/, and a temporary
+// folder of its own (TMPDIR), so the cache files can be looked at.
+#include "ChildProcess.h"
+#include "TempFolder.h"
+
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct OcrCall {
+    long long startedMs;
+    std::vector<std::string> arguments;
+};
+
+class Installation {
+  public:
+    Installation();
+    // Runs SQL on the installation's database.
+    void sql(const QString& statements) const;
+    // Puts the fake OCR program at `path` (default: Glyphon64 beside the runner).
+    void installFakeOcr(const std::string& path = {}) const;
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& environment = {}) const;
+    // The OCR program's starts so far, oldest first.
+    std::vector<OcrCall> ocrCalls() const;
+    // Names of the entries of a folder of the installation, sorted.
+    std::vector<std::string> list(const std::string& relative) const;
+
+    TempFolder dir;
+    std::string runner, in, out, backup, calls, tmp, cache;
+};
+
+// The fake OCR program's own path.
+std::string FakeOcrProgram();
