@@ -15,8 +15,9 @@ TEST(DiskFaults, AFullOrReadOnlyBackupFolderLeavesTheSourceInPlace) {
         if (!disk.mounted()) {
             GTEST_SKIP() << "mounting a small file system needs root";
         }
-        if (readOnly)
+        if (readOnly) {
             ASSERT_TRUE(disk.makeReadOnly());
+        }
         std::string big = ScanPdf(1, 200'000); // larger than the disk
         inst.dir.write("in/big.pdf", big);
         auto runner = inst.start();
