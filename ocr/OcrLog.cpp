@@ -48,11 +48,6 @@ class LockedLogFile {
 OcrLog::OcrLog(std::string path, std::string caller, std::size_t limitBytes)
     : path_(std::move(path)), caller_(std::move(caller)), limit_(limitBytes) {}
 
-void OcrLog::setCaller(std::string caller) {
-    std::lock_guard lock(mutex_);
-    caller_ = std::move(caller);
-}
-
 void OcrLog::write(const std::string& message) {
     std::lock_guard lock(mutex_);
     std::string line = platform::localTimestampNow() + ": ";

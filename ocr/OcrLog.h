@@ -19,7 +19,6 @@ class OcrLog {
     OcrLog(std::string path, std::string caller, std::size_t limitBytes = kDefaultLimit);
 
     void write(const std::string& message);
-    void setCaller(std::string caller);
     const std::string& path() const { return path_; }
 
   private:

@@ -2,10 +2,12 @@
 
 #include "ocr/Errors.h"
 
+#include <algorithm>
 #include <allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
+#include <vector>
 
 namespace glyphon {
 
@@ -18,6 +20,23 @@ Recognizer::Recognizer(const std::string& dataDir, const std::string& languages)
     if (impl_->api.Init(dataDir.c_str(), languages.c_str(), tesseract::OEM_DEFAULT) != 0)
         throw RecognitionError("the language data \"" + languages + "\" cannot be loaded from " +
                                dataDir);
+    // The engine goes on with the languages it found and only prints the
+    // others' failure; text read with half the languages is not what was
+    // asked for.
+    std::vector<std::string> loaded;
+    impl_->api.GetLoadedLanguagesAsVector(&loaded);
+    std::string missing;
+    size_t start = 0;
+    while (start <= languages.size()) {
+        size_t end = std::min(languages.find('+', start), languages.size());
+        std::string language = languages.substr(start, end - start);
+        if (!language.empty() && std::find(loaded.begin(), loaded.end(), language) == loaded.end())
+            missing += (missing.empty() ? "" : ", ") + language;
+        start = end + 1;
+    }
+    if (!missing.empty())
+        throw RecognitionError("the language data \"" + languages + "\" cannot be loaded from " +
+                               dataDir + " (missing: " + missing + ")");
     // The library's own default segments the page as one block; scans have
     // columns, headings and tables.
     impl_->api.SetPageSegMode(tesseract::PSM_AUTO);

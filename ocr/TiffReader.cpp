@@ -74,7 +74,16 @@ TiffReader::TiffReader(const std::string& path) : impl_(std::make_unique<Impl>()
     impl_->tiff.reset(TIFFOpen(path.c_str(), "r"));
     if (!impl_->tiff)
         throw InputError("cannot open the TIFF " + path + ": " + takeError());
-    impl_->pages = TIFFNumberOfDirectories(impl_->tiff.get());
+    // Walk the whole chain of pages now: a chain that breaks off (a cut
+    // file) must not pass for a shorter document.
+    int pages = 0;
+    do
+        ++pages;
+    while (TIFFReadDirectory(impl_->tiff.get()));
+    if (!lastTiffError.empty())
+        throw InputError("the TIFF " + path + " is damaged after page " + std::to_string(pages) +
+                         ": " + takeError());
+    impl_->pages = pages;
     if (impl_->pages <= 0)
         throw InputError("the TIFF " + path + " holds no page");
 }

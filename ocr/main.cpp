@@ -13,6 +13,7 @@
 #include "ocr/OcrJob.h"
 #include "ocr/OcrLog.h"
 #include "ocr/Settings.h"
+#include "platform/FileSystem.h"
 #include "platform/LocaleText.h"
 #include "shared/ClientRoutines.h"
 
@@ -72,20 +73,25 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> args(argv + 1, argv + argc);
     const std::string cacheDir = GetCacheDir();
-    glyphon::OcrLog log(glyphon::logPathBeside(glyphon::findSourceArgument(args),
-                                               cacheDir.empty() ? "/tmp" : cacheDir),
-                        "");
+    const std::string fallbackFolder = cacheDir.empty() ? "/tmp" : cacheDir;
 
     glyphon::Arguments arguments;
     try {
         arguments = glyphon::parseArguments(args);
     } catch (const glyphon::UsageError& e) {
+        // Beside the Source only when it names a real file: a garbled
+        // command line must not leave logs in random folders.
+        std::string source = glyphon::findSourceArgument(args);
+        glyphon::OcrLog log(
+            glyphon::logPathBeside(platform::isFile(source) ? source : "", fallbackFolder), "");
         log.write(
             std::string("wrong call: ") + e.what() +
             "; expected Source=<tiff> Dest=<pdf> Info=<file> PDFA=YES|NO PID=<id> I=<process>");
         return kUsage;
     }
-    log.setCaller("I=" + std::to_string(arguments.callerProcess) + " PID=" + arguments.callerId);
+    glyphon::OcrLog log(glyphon::logPathBeside(arguments.source, fallbackFolder),
+                        "I=" + std::to_string(arguments.callerProcess) +
+                            " PID=" + arguments.callerId);
 
     glyphon::Settings settings =
         glyphon::loadSettings(GetProgramDir() + "/Glyphon64.conf", cores());
