@@ -3,6 +3,8 @@
 #include "OcrTestSupport.h"
 #include "TempFolder.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -16,34 +18,49 @@ namespace {
 
 const char* const kProfile = "/usr/share/color/icc/sRGB.icc";
 
+// Makes the sample document in `folder`; the exit status of Glyphon64.
+int makeSample(const std::string& folder) {
+    TempFolder work;
+    work.mkdir("tmp/ScandorCache");
+    std::string source = work.path("tmp/ScandorCache/a.tif");
+    std::string info = work.path("tmp/ScandorCache/a.DAT");
+    TestPage page;
+    page.lines = {{24, 60, 28, "Archive"}, {24, 110, 28, "Number"}};
+    writeTiff(source,
+              {{page, PageForm::G4MinIsWhite},
+               {page, PageForm::RgbLzwGray},
+               {page, PageForm::RgbLzwColour}},
+              work.mkdir("render"));
+    writeInfo(info, {{"Title", "Prüfbericht <Entwurf> & Anhang"},
+                     {"Company", "Müller GmbH"},
+                     {"CreationDate", "D:20250301120000+01'00'"},
+                     {"Creator", "Scanner 9000"},
+                     {"Author", "Jürgen Weiß"},
+                     {"Subject", "Qualität"},
+                     {"Keywords", "PDF/A, Archiv"}});
+    std::filesystem::remove(folder + "/a.pdf");
+    return runGlyphon(work.path("bin"),
+                      {"Source=" + source, "Dest=" + folder + "/a.pdf", "Info=" + info, "PDFA=YES",
+                       "PID=SCANDOR-RUN-0000000001", "I=1"},
+                      "Languages=eng\n", work.path("tmp"))
+        .exitStatus;
+}
+
 class PdfAConformanceTest : public ::testing::Test {
   protected:
+    // Under ctest a setup test has made the sample once for all (the
+    // environment names it); run alone, the suite makes its own.
     static void SetUpTestSuite() {
+        if (const char* shared = std::getenv("GLYPHON_PDFA_SAMPLE")) {
+            sample = shared;
+            return;
+        }
         if (!haveTool("pdftoppm"))
             return;
         folder = new TempFolder;
-        folder->mkdir("tmp/ScandorCache");
-        std::string source = folder->path("tmp/ScandorCache/a.tif");
-        std::string info = folder->path("tmp/ScandorCache/a.DAT");
-        TestPage page;
-        page.lines = {{24, 60, 28, "Archive"}, {24, 110, 28, "Number"}};
-        writeTiff(source,
-                  {{page, PageForm::G4MinIsWhite},
-                   {page, PageForm::RgbLzwGray},
-                   {page, PageForm::RgbLzwColour}},
-                  folder->mkdir("render"));
-        writeInfo(info, {{"Title", "Prüfbericht <Entwurf> & Anhang"},
-                         {"Company", "Müller GmbH"},
-                         {"CreationDate", "D:20250301120000+01'00'"},
-                         {"Creator", "Scanner 9000"},
-                         {"Author", "Jürgen Weiß"},
-                         {"Subject", "Qualität"},
-                         {"Keywords", "PDF/A, Archiv"}});
-        status = runGlyphon(folder->path("bin"),
-                            {"Source=" + source, "Dest=" + folder->path("out/a.pdf"),
-                             "Info=" + info, "PDFA=YES", "PID=SCANDOR-RUN-0000000001", "I=1"},
-                            "Languages=eng\n", folder->path("tmp"))
-                     .exitStatus;
+        sample = folder->path("a.pdf");
+        if (makeSample(folder->root()) != 0)
+            sample.clear();
     }
     static void TearDownTestSuite() {
         delete folder;
@@ -51,11 +68,11 @@ class PdfAConformanceTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        if (!folder)
+        if (!haveTool("pdftoppm"))
             GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
-        ASSERT_EQ(status, 0);
-        bytes = readFile(folder->path("out/a.pdf"));
-        pdf.processFile(folder->path("out/a.pdf").c_str());
+        ASSERT_TRUE(std::filesystem::exists(sample)) << "no PDF/A sample was made";
+        bytes = readFile(sample);
+        pdf.processFile(sample.c_str());
     }
 
     std::vector<QPDFObjectHandle> streams() {
@@ -82,13 +99,13 @@ class PdfAConformanceTest : public ::testing::Test {
     }
 
     static TempFolder* folder;
-    static int status;
+    static std::string sample;
     std::string bytes;
     QPDF pdf;
 };
 
 TempFolder* PdfAConformanceTest::folder = nullptr;
-int PdfAConformanceTest::status = -1;
+std::string PdfAConformanceTest::sample;
 
 } // namespace
 
@@ -255,9 +272,18 @@ TEST_F(PdfAConformanceTest, NoJavaScriptNoActions) {
 }
 
 TEST_F(PdfAConformanceTest, TextLayerStillThere) {
-    auto words = extractWords(folder->path("out/a.pdf"));
+    auto words = extractWords(sample);
     std::string text;
     for (auto& w : words)
         text += w.text + " ";
     EXPECT_EQ(text, "Archive Number Archive Number Archive Number ");
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--make-sample") {
+        std::filesystem::create_directories(argv[2]);
+        return makeSample(argv[2]) == 0 ? 0 : 1;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
