@@ -1,0 +1,119 @@
+#include "ocr/DocumentInfo.h"
+
+#include "ocr/Errors.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace glyphon {
+namespace {
+
+std::string latin1ToUtf8(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+bool isValidUtf8(const std::string& text) {
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t extra;
+        if (c < 0x80)
+            extra = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            extra = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            extra = 3;
+        else
+            return false;
+        if (n - i - 1 < extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+DocumentInfo parseDocumentInfo(const std::string& raw) {
+    std::string text = raw;
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    if (!isValidUtf8(text))
+        text = latin1ToUtf8(text);
+
+    DocumentInfo info;
+    const std::array<std::pair<const char*, std::string*>, 8> fields{{
+        {"Producer=", &info.producer},
+        {"Title=", &info.title},
+        {"Company=", &info.company},
+        {"CreationDate=", &info.creationDate},
+        {"Creator=", &info.creator},
+        {"Author=", &info.author},
+        {"Subject=", &info.subject},
+        {"Keywords=", &info.keywords},
+    }};
+    size_t next = 0; // index of the key expected next
+    std::string* current = nullptr;
+    for (const auto& line : splitLines(text)) {
+        if (next < fields.size() && line.rfind(fields[next].first, 0) == 0) {
+            current = fields[next].second;
+            *current = line.substr(std::strlen(fields[next].first));
+            ++next;
+        } else if (current) {
+            *current += '\n';
+            *current += line;
+        }
+    }
+    if (info.producer.empty())
+        info.producer = DocumentInfo{}.producer;
+    return info;
+}
+
+DocumentInfo readDocumentInfo(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw InputError("cannot open the document information " + path + ": " +
+                         std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        throw InputError("cannot read the document information " + path);
+    return parseDocumentInfo(text.str());
+}
+
+} // namespace glyphon

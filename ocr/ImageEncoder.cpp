@@ -1,0 +1,88 @@
+#include "ocr/ImageEncoder.h"
+
+#include <allheaders.h>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace glyphon {
+namespace {
+
+// Colour renderers and scanners leave a little noise in gray areas.
+constexpr int kGrayTolerance = 6;
+
+struct CompressedDeleter {
+    void operator()(L_COMP_DATA* cid) const { l_CIDataDestroy(&cid); }
+};
+using CompressedPtr = std::unique_ptr<L_COMP_DATA, CompressedDeleter>;
+
+CompressedPtr compress(Pix& pix, l_int32 type, int quality) {
+    L_COMP_DATA* cid = nullptr;
+    if (pixGenerateCIData(&pix, type, quality, 0, &cid) != 0 || !cid)
+        throw std::runtime_error("the page image cannot be compressed");
+    return CompressedPtr(cid);
+}
+
+EncodedImage fromCompressed(const L_COMP_DATA& cid, EncodedImage::Filter filter) {
+    EncodedImage image;
+    image.filter = filter;
+    image.width = cid.w;
+    image.height = cid.h;
+    image.components = cid.spp;
+    image.bitsPerComponent = cid.bps;
+    image.data.assign(reinterpret_cast<const char*>(cid.datacomp), cid.nbytescomp);
+    return image;
+}
+
+} // namespace
+
+bool isGrayContent(const Pix& constPix, int tolerance) {
+    Pix& pix = const_cast<Pix&>(constPix); // Leptonica's getters are not const
+    if (pixGetDepth(&pix) != 32)
+        return false;
+    const int w = pixGetWidth(&pix), h = pixGetHeight(&pix), wpl = pixGetWpl(&pix);
+    const l_uint32* data = pixGetData(&pix);
+    for (int y = 0; y < h; ++y) {
+        const l_uint32* row = data + static_cast<size_t>(y) * wpl;
+        for (int x = 0; x < w; ++x) {
+            l_int32 r, g, b;
+            extractRGBValues(row[x], &r, &g, &b);
+            if (std::abs(r - g) > tolerance || std::abs(g - b) > tolerance)
+                return false;
+        }
+    }
+    return true;
+}
+
+PixPtr prepareForStorage(Pix& pix) {
+    if (pixGetDepth(&pix) == 32 && isGrayContent(pix, kGrayTolerance)) {
+        Pix* gray = pixConvertRGBToLuminance(&pix);
+        if (!gray)
+            throw std::runtime_error("the page image cannot be converted to gray");
+        pixCopyResolution(gray, &pix);
+        return PixPtr(gray);
+    }
+    if (pixGetDepth(&pix) != 1 && pixGetDepth(&pix) != 8 && pixGetDepth(&pix) != 32)
+        throw std::runtime_error("unsupported page depth");
+    return PixPtr(pixClone(&pix));
+}
+
+EncodedImage encodeImage(Pix& pix, int jpegQuality) {
+    if (pixGetDepth(&pix) == 1) {
+        CompressedPtr g4 = compress(pix, L_G4_ENCODE, 0);
+        EncodedImage image = fromCompressed(*g4, EncodedImage::Filter::CcittG4);
+        image.components = 1;
+        image.bitsPerComponent = 1;
+        image.blackIs1 = g4->minisblack != 0;
+        return image;
+    }
+    CompressedPtr flate = compress(pix, L_FLATE_ENCODE, 0);
+    CompressedPtr jpeg = compress(pix, L_JPEG_ENCODE, jpegQuality);
+    if (flate->nbytescomp <= jpeg->nbytescomp && flate->ncolors == 0) {
+        EncodedImage image = fromCompressed(*flate, EncodedImage::Filter::Flate);
+        image.pngPredictor = flate->predictor ? 14 : 0;
+        return image;
+    }
+    return fromCompressed(*jpeg, EncodedImage::Filter::Dct);
+}
+
+} // namespace glyphon

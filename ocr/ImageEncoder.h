@@ -1,0 +1,37 @@
+#pragma once
+// Turns a page image into the compressed bytes of a PDF image XObject:
+// 1-bit pages as CCITT G4, gray and colour pages as Flate or JPEG, whichever
+// is smaller (a page of clean rendered text is often smaller lossless). A
+// colour page whose pixels are all gray is stored as gray. Thread-safe for
+// different images.
+#include "ocr/Leptonica.h"
+
+#include <string>
+
+namespace glyphon {
+
+struct EncodedImage {
+    enum class Filter { CcittG4, Flate, Dct };
+    Filter filter = Filter::Flate;
+    int width = 0;
+    int height = 0;
+    int components = 1;       // 1 gray, 3 RGB
+    int bitsPerComponent = 8; // 1 for CCITT
+    bool blackIs1 = false;    // CCITT data with 1 meaning black
+    int pngPredictor = 0;     // Flate data with PNG predictors (Columns = width)
+    std::string data;
+};
+
+// True when every pixel of a 32-bit image has red, green and blue within
+// `tolerance` of each other.
+bool isGrayContent(const Pix& pix, int tolerance);
+
+// The image to recognise and to store: a gray copy of a gray-content colour
+// image, otherwise a clone (shared pixels) of the page.
+PixPtr prepareForStorage(Pix& pix);
+
+// Compresses a 1-bit, 8-bit gray or 32-bit colour image. Throws
+// std::runtime_error when Leptonica cannot.
+EncodedImage encodeImage(Pix& pix, int jpegQuality);
+
+} // namespace glyphon

@@ -1,0 +1,100 @@
+#include "ocr/OcrJob.h"
+
+#include "ocr/DocumentInfo.h"
+#include "ocr/DurableOutput.h"
+#include "ocr/Errors.h"
+#include "ocr/PagePipeline.h"
+#include "ocr/PageSlots.h"
+#include "ocr/PdfAWriter.h"
+#include "ocr/TiffReader.h"
+
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+namespace glyphon {
+namespace {
+
+std::unique_ptr<PdfWriter> makeWriter(const Arguments& args, const Settings& settings) {
+    const std::string font = settings.languageData + "/pdf.ttf";
+    if (args.pdfa)
+        return std::make_unique<PdfAWriter>(font, settings.colorProfile);
+    return std::make_unique<PdfWriter>(font);
+}
+
+} // namespace
+
+JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::string& slotFolder,
+                    OcrLog& log) {
+    JobResult result;
+    DocumentInfo info;
+    try {
+        info = readDocumentInfo(args.info);
+    } catch (const InputError& e) {
+        // The pages matter more than their title: go on without it.
+        log.write(std::string(e.what()) + "; the PDF gets no document information");
+        result.infoUnreadable = true;
+    }
+
+    TiffReader reader(args.source);
+    std::unique_ptr<PdfWriter> writer = makeWriter(args, settings);
+    writer->begin(info);
+
+    std::optional<PageSlots> slots;
+    if (!slotFolder.empty())
+        slots.emplace(slotFolder, settings.pagesAtOnce);
+    PipelineOptions options;
+    options.threads = settings.pagesAtOnce;
+    options.languageData = settings.languageData;
+    options.languages = settings.languages;
+    options.pageTimeLimit = settings.pageTimeLimit;
+    options.jpegQuality = settings.jpegQuality;
+    options.slots = slots ? &*slots : nullptr;
+    options.pageTrace = settings.pageTrace;
+
+    // Runs of pages with the same problem (a missing language fails every
+    // page alike) get one line.
+    std::string runProblem;
+    int runStart = 0, runEnd = 0;
+    auto flushRun = [&] {
+        if (runProblem.empty())
+            return;
+        std::string pages =
+            runStart == runEnd ? "page " + std::to_string(runStart)
+                               : "pages " + std::to_string(runStart) + "-" + std::to_string(runEnd);
+        log.write(pages + ": " + runProblem + "; without text");
+        runProblem.clear();
+    };
+    runPagePipeline(reader, options, [&](int index, PdfPage&& page, const std::string& problem) {
+        if (problem != runProblem || index + 1 != runEnd + 1)
+            flushRun();
+        if (!problem.empty()) {
+            ++result.pagesWithoutText;
+            if (runProblem.empty())
+                runStart = index + 1;
+            runProblem = problem;
+            runEnd = index + 1;
+        }
+        writer->addPage(page);
+    });
+    flushRun();
+    result.pages = writer->pageCount();
+
+    DurableOutput output(args.dest);
+    writer->end(output.file());
+    result.renamedAside = output.commit();
+    if (!result.renamedAside.empty())
+        log.write("the existing " + args.dest + " was renamed to " + result.renamedAside);
+
+    if (result.complete()) {
+        for (const std::string& cacheFile : {args.source, args.info})
+            if (::unlink(cacheFile.c_str()) != 0)
+                log.write("cannot remove the cache file " + cacheFile);
+    } else {
+        log.write("the cache files " + args.source + " and " + args.info +
+                  " are kept for another attempt");
+    }
+    return result;
+}
+
+} // namespace glyphon

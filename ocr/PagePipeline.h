@@ -1,0 +1,35 @@
+#pragma once
+// Recognises the pages of a TIFF in parallel and hands them over in page
+// order. Each worker thread reads the next page (reading is serialised:
+// one TIFF handle), stores it compactly, takes a machine page slot for the
+// recognition only, and leaves its result for the coordinating thread,
+// which alone calls `deliver`. At most `threads` pages are in flight.
+#include "ocr/PageSlots.h"
+#include "ocr/PdfWriter.h"
+#include "ocr/TiffReader.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace glyphon {
+
+struct PipelineOptions {
+    int threads = 1;
+    std::string languageData;
+    std::string languages;
+    std::chrono::milliseconds pageTimeLimit{0};
+    int jpegQuality = 80;
+    const PageSlots* slots = nullptr; // none: no machine-wide limit
+    std::string pageTrace;            // see Settings::pageTrace
+};
+
+// `problem` is empty when the page got its text, otherwise why not.
+using PageSink = std::function<void(int index, PdfPage&& page, const std::string& problem)>;
+
+// Throws InputError when a page cannot be read (the document is then not
+// complete, and nothing of it must be written); other failures of a page's
+// recognition only leave that page without text.
+void runPagePipeline(TiffReader& reader, const PipelineOptions& options, const PageSink& deliver);
+
+} // namespace glyphon

@@ -1,0 +1,32 @@
+#pragma once
+// The optional settings file Glyphon64.conf beside the program: one
+// Key=value a line, '#' starts a comment line, keys without regard to
+// letter case. A value that cannot be used keeps its default and is
+// reported in `problems`, so that the log can name it.
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace glyphon {
+
+struct Settings {
+    std::string languages = "deu+eng";               // Languages=
+    int pagesAtOnce = 1;                             // PagesAtOnce= (machine-wide)
+    std::chrono::milliseconds pageTimeLimit{180000}; // PageTimeLimit= seconds, 0: none
+    int jpegQuality = 80;                            // JpegQuality= 1..100
+    std::string languageData = "/usr/share/tesseract-ocr/5/tessdata"; // LanguageData=
+    std::string colorProfile = "/usr/share/color/icc/sRGB.icc";       // ColorProfile=
+    // PageTrace=: a file to which every recognised page appends one line
+    // "process page start end" (monotonic nanoseconds), for checking how
+    // the machine's page slots are shared.
+    std::string pageTrace;
+    std::vector<std::string> problems;
+};
+
+// Defaults with `cores` pages at once.
+Settings defaultSettings(int cores);
+Settings parseSettings(const std::string& text, int cores);
+// A missing file gives the defaults; an unreadable one too, with a problem.
+Settings loadSettings(const std::string& path, int cores);
+
+} // namespace glyphon

@@ -1,0 +1,123 @@
+// Glyphon64: turns the runner's multi-page TIFF into a searchable PDF.
+// Started detached with no console; everything it has to say goes to
+// Glyphon64.log beside the Source file. Exit status:
+//   0  Dest written, every page with text, cache files removed
+//   1  Dest written, but some pages without text (or no document
+//      information); cache files kept
+//   2  wrong arguments; 3 Source unreadable; 4 Dest cannot be written;
+//   70 unexpected failure. Nothing is written and the cache files stay in
+//   all of these.
+#include "ocr/Arguments.h"
+#include "ocr/Errors.h"
+#include "ocr/Leptonica.h"
+#include "ocr/OcrJob.h"
+#include "ocr/OcrLog.h"
+#include "ocr/Settings.h"
+#include "platform/FileSystem.h"
+#include "platform/LocaleText.h"
+#include "shared/ClientRoutines.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+enum ExitStatus {
+    kComplete = 0,
+    kWithoutSomeText = 1,
+    kUsage = 2,
+    kInput = 3,
+    kOutput = 4,
+    kUnexpected = 70,
+};
+
+// Tesseract's OpenMP would start several threads per page, on top of the
+// pages that already run in parallel; the OpenMP runtime reads its limit
+// only at program start, so the program starts itself once more with it.
+void limitEngineThreads(char** argv) {
+    if (std::getenv("OMP_THREAD_LIMIT"))
+        return;
+    ::setenv("OMP_THREAD_LIMIT", "1", 1);
+    ::execv("/proc/self/exe", argv);
+    // Not fatal: the program works the same, only less evenly.
+}
+
+std::string seconds(std::chrono::steady_clock::duration d) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios::fixed);
+    out.precision(1);
+    out << std::chrono::duration<double>(d).count() << " s";
+    return out.str();
+}
+
+int cores() {
+    long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    limitEngineThreads(argv);
+    platform::useEnvironmentLocale();
+    glyphon::silenceLeptonica();
+    const auto started = std::chrono::steady_clock::now();
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string cacheDir = GetCacheDir();
+    const std::string fallbackFolder = cacheDir.empty() ? "/tmp" : cacheDir;
+
+    glyphon::Arguments arguments;
+    try {
+        arguments = glyphon::parseArguments(args);
+    } catch (const glyphon::UsageError& e) {
+        // Beside the Source only when it names a real file: a garbled
+        // command line must not leave logs in random folders.
+        std::string source = glyphon::findSourceArgument(args);
+        glyphon::OcrLog log(
+            glyphon::logPathBeside(platform::isFile(source) ? source : "", fallbackFolder), "");
+        log.write(
+            std::string("wrong call: ") + e.what() +
+            "; expected Source=<tiff> Dest=<pdf> Info=<file> PDFA=YES|NO PID=<id> I=<process>");
+        return kUsage;
+    }
+    glyphon::OcrLog log(glyphon::logPathBeside(arguments.source, fallbackFolder),
+                        "I=" + std::to_string(arguments.callerProcess) +
+                            " PID=" + arguments.callerId);
+
+    glyphon::Settings settings =
+        glyphon::loadSettings(GetProgramDir() + "/Glyphon64.conf", cores());
+    for (const auto& problem : settings.problems)
+        log.write(problem);
+
+    const std::string subject = "Dest=" + arguments.dest + ": ";
+    try {
+        glyphon::JobResult result = glyphon::runOcrJob(arguments, settings, cacheDir, log);
+        std::string outcome = arguments.pdfa ? "PDF/A-1b written" : "PDF written";
+        if (result.pagesWithoutText > 0)
+            outcome += ", " + std::to_string(result.pagesWithoutText) + " of them without text";
+        log.write(subject + std::to_string(result.pages) + " pages, " +
+                  seconds(std::chrono::steady_clock::now() - started) + ", " + outcome);
+        return result.complete() ? kComplete : kWithoutSomeText;
+    } catch (const glyphon::InputError& e) {
+        log.write(subject + "failed after " + seconds(std::chrono::steady_clock::now() - started) +
+                  ": " + e.what() + "; nothing written, Source and Info kept");
+        return kInput;
+    } catch (const glyphon::OutputError& e) {
+        log.write(subject + "failed after " + seconds(std::chrono::steady_clock::now() - started) +
+                  ": " + e.what() + "; nothing written, Source and Info kept");
+        return kOutput;
+    } catch (const std::exception& e) {
+        log.write(subject + "failed after " + seconds(std::chrono::steady_clock::now() - started) +
+                  ": unexpected: " + e.what() + "; nothing written, Source and Info kept");
+        return kUnexpected;
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Makes the inputs of the OCR program as the runner's converter would, and
+// runs the real Glyphon64 on them.
+#include <map>
+#include <string>
+#include <vector>
+
+struct Pix;
+
+namespace ocrtest {
+
+// A line of text on a test page, in points from the page's top left.
+struct TextLine {
+    double x = 0, y = 0; // baseline start
+    double size = 24;
+    std::string text; // PDF string body: ASCII, octal escapes for WinAnsi letters
+};
+
+struct TestPage {
+    double widthPt = 288, heightPt = 144;
+    std::vector<TextLine> lines;
+};
+
+// Writes a PDF with Helvetica text; the pages as given.
+void writeTextPdf(const std::string& path, const std::vector<TestPage>& pages);
+
+enum class PageForm { G4MinIsWhite, G4MinIsBlack, RgbLzwGray, RgbLzwColour };
+
+struct TiffPage {
+    TestPage content;
+    PageForm form = PageForm::G4MinIsWhite;
+    bool resolutionTags = true;
+    int dpi = 300;
+};
+
+// Renders each page with pdftoppm at its resolution and writes them all as
+// one multi-page TIFF in the converter's forms. Throws when pdftoppm fails.
+void writeTiff(const std::string& path, const std::vector<TiffPage>& pages,
+               const std::string& workFolder);
+
+// The document-information file: UTF-8, CR LF after every line.
+void writeInfo(const std::string& path, const std::map<std::string, std::string>& values);
+
+struct RunResult {
+    int exitStatus = -1;
+};
+
+// Copies build/bin/Glyphon64 into `programFolder` (so that a settings file
+// can lie beside it), writes `settings` there as Glyphon64.conf when not
+// empty, and runs it with `args`, TMPDIR set to `tmpDir` (its cache folder
+// holds the page slots). Waits for it.
+RunResult runGlyphon(const std::string& programFolder, const std::vector<std::string>& args,
+                     const std::string& settings, const std::string& tmpDir);
+
+// Starts it without waiting; returns the process id.
+int startGlyphon(const std::string& programFolder, const std::vector<std::string>& args,
+                 const std::string& tmpDir);
+int waitGlyphon(int pid);
+void installGlyphon(const std::string& programFolder, const std::string& settings);
+
+// Runs a command (no shell) and returns its standard output; exit status in
+// `status`.
+std::string runCommand(const std::vector<std::string>& argv, int* status = nullptr);
+bool haveTool(const std::string& name);
+
+struct FoundWord {
+    std::string text;
+    double xMin, yMin, xMax, yMax; // points, from the top left
+    int page;                      // 1-based
+};
+// Words that pdftotext -bbox finds.
+std::vector<FoundWord> extractWords(const std::string& pdf);
+
+std::string readFile(const std::string& path);
+
+} // namespace ocrtest

@@ -1,0 +1,75 @@
+#include "ocr/TextLayer.h"
+
+#include <clocale>
+#include <gtest/gtest.h>
+
+using namespace glyphon;
+
+TEST(TextLayerTest, NumbersUseThePointWhateverTheLocale) {
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    std::string saved = old ? old : "C";
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    EXPECT_EQ(pdfNumber(1234.5678), "1234.568");
+    EXPECT_EQ(pdfNumber(-0.0001), "0");
+    EXPECT_EQ(pdfNumber(12), "12");
+    EXPECT_EQ(pdfNumber(1e-7), "0");
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(TextLayerTest, CharacterCodesAreUtf16Units) {
+    int units = 0;
+    EXPECT_EQ(utf16HexOf("A\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", units), "004100E420ACD83DDE00");
+    EXPECT_EQ(units, 5);
+    EXPECT_EQ(utf16HexOf("a\xFF"
+                         "b\xC3",
+                         units),
+              "00610062"); // broken bytes dropped
+    EXPECT_EQ(units, 2);
+}
+
+TEST(TextLayerTest, WordIsStretchedOverItsBoxOnTheBaseline) {
+    // 300 DPI: 100 px = 24 pt. A line 50 px high gives a 12 pt font whose
+    // glyphs are 6 pt wide; four letters over 24 pt need no stretching.
+    PageGeometry page{1200, 600, 300, 300};
+    PageText text;
+    RecognizedLine line;
+    line.box = {100, 100, 400, 150};
+    line.baseX1 = 100;
+    line.baseX2 = 400;
+    line.baseY1 = line.baseY2 = 140;
+    line.words = {{"Word", {100, 100, 200, 150}}, {"xy", {250, 110, 300, 140}}};
+    text.lines = {line};
+    std::string content = pageContent(page, text, "Im0", "F1");
+
+    EXPECT_EQ(content.rfind("q 288 0 0 144 0 0 cm /Im0 Do Q\nBT\n3 Tr\n/F1 12 Tf\n", 0), 0u)
+        << content;
+    // Word: x = 24 pt, baseline 140 px from the top = 144 - 33.6 pt.
+    EXPECT_NE(content.find("1 0 0 1 24 110.4 Tm 100 Tz <0057006F00720064> Tj"), std::string::npos)
+        << content;
+    // The 50 px gap (12 pt) is filled by one space of 6 pt stretched twice.
+    EXPECT_NE(content.find("200 Tz <0020> Tj"), std::string::npos) << content;
+    // xy: 12 pt over two 6 pt glyphs.
+    EXPECT_NE(content.find("1 0 0 1 60 110.4 Tm 100 Tz <00780079> Tj\n"), std::string::npos)
+        << content;
+    EXPECT_EQ(content.substr(content.size() - 3), "ET\n");
+}
+
+TEST(TextLayerTest, TiltedLineTurnsItsWords) {
+    PageGeometry page{1200, 600, 300, 300};
+    PageText text;
+    RecognizedLine line;
+    line.box = {0, 0, 1000, 150};
+    line.baseX1 = 0;
+    line.baseY1 = 150;
+    line.baseX2 = 1000;
+    line.baseY2 = 50; // rising to the right by about 5.7 degrees
+    line.words = {{"up", {0, 50, 1000, 150}}};
+    text.lines = {line};
+    std::string content = pageContent(page, text, "Im0", "F1");
+    EXPECT_NE(content.find("0.995 0.1 -0.1 0.995 0 108 Tm"), std::string::npos) << content;
+}
+
+TEST(TextLayerTest, PageWithoutTextIsTheImageAlone) {
+    EXPECT_EQ(pageContent({600, 300, 150, 150}, {}, "Im0", "F1"),
+              "q 288 0 0 144 0 0 cm /Im0 Do Q\n");
+}

@@ -1,0 +1,75 @@
+#include "ocr/TiffReader.h"
+#include "ocr/Errors.h"
+#include "ocr/ImageEncoder.h"
+
+#include "OcrTestSupport.h"
+#include "TempFolder.h"
+
+#include <allheaders.h>
+#include <gtest/gtest.h>
+
+using namespace glyphon;
+using namespace ocrtest;
+
+namespace {
+TestPage samplePage() {
+    TestPage page;
+    page.lines = {{24, 60, 28, "Sample"}};
+    return page;
+}
+} // namespace
+
+// Both photometric interpretations of 1-bit pages give the same pixels,
+// ink as 1; gray pages stored as RGB become gray, colour stays colour.
+TEST(TiffReaderTest, EveryConverterFormReadsTheSamePage) {
+    if (!haveTool("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    TempFolder tmp;
+    writeTiff(tmp.path("a.tif"),
+              {{samplePage(), PageForm::G4MinIsWhite},
+               {samplePage(), PageForm::G4MinIsBlack},
+               {samplePage(), PageForm::RgbLzwGray},
+               {samplePage(), PageForm::RgbLzwColour},
+               {samplePage(), PageForm::G4MinIsWhite, false, 200}},
+              tmp.mkdir("render"));
+    TiffReader reader(tmp.path("a.tif"));
+    ASSERT_EQ(reader.pageCount(), 5);
+
+    PageImage white = reader.readPage(0);
+    PageImage black = reader.readPage(1);
+    ASSERT_EQ(pixDepth(*white.pix), 1);
+    l_int32 same = 0;
+    pixEqual(white.pix.get(), black.pix.get(), &same);
+    EXPECT_TRUE(same);
+    l_int32 ink = 0;
+    pixCountPixels(white.pix.get(), &ink, nullptr);
+    EXPECT_GT(ink, 1000);
+    EXPECT_LT(ink, 1200 * 600 / 10); // ink, not paper
+    EXPECT_EQ(white.xDpi, 300);
+
+    PageImage gray = reader.readPage(2);
+    ASSERT_EQ(pixDepth(*gray.pix), 32);
+    EXPECT_EQ(pixDepth(*prepareForStorage(*gray.pix)), 8);
+    PageImage colour = reader.readPage(3);
+    EXPECT_EQ(pixDepth(*prepareForStorage(*colour.pix)), 32);
+
+    PageImage untagged = reader.readPage(4);
+    EXPECT_EQ(untagged.xDpi, 300); // assumed
+    EXPECT_EQ(untagged.yDpi, 300);
+    EXPECT_EQ(pixWidth(*untagged.pix), 800); // rendered at 200
+}
+
+TEST(TiffReaderTest, NotATiffIsAnInputError) {
+    TempFolder tmp;
+    tmp.write("a.tif", "II*\0garbage");
+    EXPECT_THROW(TiffReader(tmp.path("a.tif")), InputError);
+    EXPECT_THROW(TiffReader(tmp.path("missing.tif")), InputError);
+}
+
+TEST(ImageEncoderTest, GrayNeedsEqualChannels) {
+    PixPtr pix = makePix(4, 4, 32);
+    pixSetAllArbitrary(pix.get(), 0x80808000);
+    EXPECT_TRUE(isGrayContent(*pix, 6));
+    pixSetPixel(pix.get(), 3, 3, 0x80809000); // one bluish pixel
+    EXPECT_FALSE(isGrayContent(*pix, 6));
+}
