@@ -13,6 +13,10 @@ TDBSpinEdit::TDBSpinEdit(TDataMapper& mapper, const QString& fieldName, QWidget*
     // The limits are applied by this class, not by QSpinBox, which would
     // refuse the keys of a value outside them instead of correcting it.
     setRange(INT_MIN, INT_MAX);
+    // The lowest integer stands for a field without a value and shows as
+    // a blank (QSpinBox redraws its text on its own, so a cleared text
+    // would not stay cleared).
+    setSpecialValueText(QStringLiteral(" "));
     setSingleStep(1);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     mapper_.Bind(*this, fieldName);
@@ -36,16 +40,15 @@ int TDBSpinEdit::limited(int value) const {
 
 void TDBSpinEdit::ShowValue(const QVariant& value) {
     QSignalBlocker block(this);
-    if (value.isNull()) {
-        setValue(0);
-        lineEdit()->clear();
-    } else {
-        setValue(value.toInt());
-    }
+    setValue(value.isNull() ? minimum() : std::max(value.toInt(), minimum() + 1));
+}
+
+bool TDBSpinEdit::isBlank() const {
+    return value() == minimum() || lineEdit()->text().trimmed().isEmpty();
 }
 
 QVariant TDBSpinEdit::EditValue() const {
-    if (lineEdit()->text().trimmed().isEmpty())
+    if (isBlank())
         return QVariant();
     return limited(valueFromText(lineEdit()->text()));
 }
@@ -58,7 +61,7 @@ bool TDBSpinEdit::beginChange() {
 
 void TDBSpinEdit::stepBy(int steps) {
     // Stepping from an empty edit starts at 0, or the lower limit.
-    bool wasEmpty = lineEdit()->text().trimmed().isEmpty();
+    bool wasEmpty = isBlank();
     int from = wasEmpty ? limited(0) : limited(value());
     if (!beginChange())
         return;
@@ -67,7 +70,7 @@ void TDBSpinEdit::stepBy(int steps) {
 }
 
 QAbstractSpinBox::StepEnabled TDBSpinEdit::stepEnabled() const {
-    if (!limits_ || lineEdit()->text().trimmed().isEmpty())
+    if (!limits_ || isBlank())
         return StepUpEnabled | StepDownEnabled;
     StepEnabled enabled = StepNone;
     if (value() < limits_->second)
@@ -85,7 +88,7 @@ void TDBSpinEdit::focusOutEvent(QFocusEvent* event) {
         mapper_.Revert(*this);
         return;
     }
-    if (!lineEdit()->text().trimmed().isEmpty()) {
+    if (!isBlank()) {
         QSignalBlocker block(this);
         setValue(limited(value()));
     }

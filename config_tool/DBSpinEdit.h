@@ -3,7 +3,7 @@
 // step by 1, page keys by 10. Without limits any integer can be entered;
 // with limits the buttons stay inside them and a typed value outside is
 // corrected to the nearer bound when the edit is left. An empty field
-// shows an empty edit. Typing or stepping asks for edit mode at once; the
+// shows a blank edit. Typing or stepping asks for edit mode at once; the
 // value reaches the field when the edit is left.
 #include "BoundEditor.h"
 
@@ -32,6 +32,7 @@ class TDBSpinEdit : public QSpinBox, public TBoundEditor {
 
   private:
     bool beginChange();
+    bool isBlank() const;
     int limited(int value) const;
     TDataMapper& mapper_;
     std::optional<std::pair<int, int>> limits_;

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QTabWidget>
@@ -31,8 +32,16 @@ QAction* action(const QString& caption, const QIcon& picture, QObject* parent) {
 }
 
 QFont tahoma(int pixels) {
+    // Tahoma where it is installed, else a face as narrow, so that the
+    // captions fit the places of the layout. (Font configuration would
+    // answer a missing Tahoma with a wider face.)
     QFont font;
-    font.setFamilies({"Tahoma", "DejaVu Sans Condensed", "DejaVu Sans"});
+    QStringList installed = QFontDatabase::families();
+    for (const char* family : {"Tahoma", "DejaVu Sans Condensed", "Liberation Sans Narrow"})
+        if (installed.contains(family)) {
+            font.setFamily(family);
+            break;
+        }
     font.setPixelSize(pixels);
     return font;
 }

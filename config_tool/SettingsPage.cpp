@@ -5,6 +5,8 @@
 #include "DBTextEdit.h"
 #include "DataMapper.h"
 
+#include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 
 namespace {
@@ -54,4 +56,16 @@ TSettingsPage::~TSettingsPage() = default;
 
 void TSettingsPage::SetDataSource(TDataSource* dataSource) {
     mapper_->SetDataSource(dataSource);
+}
+
+void TSettingsPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitCaptions();
+}
+
+void TSettingsPage::fitCaptions() {
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child))
+            child->adjustSize();
 }

@@ -33,6 +33,12 @@ class TSettingsPage : public QWidget {
     QLabel* cxLabel8;
     QLabel* cxLabel9;
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
+    // A check box or label takes the width of its caption in the font
+    // that it has now.
+    void fitCaptions();
     std::unique_ptr<TDataMapper> mapper_;
 };

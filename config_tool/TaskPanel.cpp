@@ -4,6 +4,8 @@
 #include "DBCheckBox.h"
 #include "DBSpinEdit.h"
 
+#include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -103,4 +105,16 @@ void TTaskPanel::paintEvent(QPaintEvent* event) {
 void TTaskPanel::mousePressEvent(QMouseEvent* event) {
     emit pressed();
     event->accept();
+}
+
+void TTaskPanel::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitCaptions();
+}
+
+void TTaskPanel::fitCaptions() {
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child))
+            child->adjustSize();
 }

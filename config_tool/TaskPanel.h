@@ -42,9 +42,13 @@ class TTaskPanel : public QFrame {
     void pressed();
 
   protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    // A check box or label takes the width of its caption in the font
+    // that it has now.
+    void fitCaptions();
     bool focusFrame_ = false;
 };
