@@ -41,6 +41,19 @@ QVariant ConfigToolFixture::sql(const QString& query) const {
     return QuerySql(dir.root(), query);
 }
 
+void ConfigToolFixture::injectFault(const QString& table, const QString& event,
+                                    const QString& message) {
+    QuerySql(dir.root(), QString("CREATE TRIGGER fault_%1_%2 BEFORE %2 ON \"%1\" BEGIN "
+                                 "SELECT RAISE(ABORT, '%3'); END")
+                             .arg(table, event, message));
+}
+
+void ConfigToolFixture::dropAllFaults() {
+    for (const char* table : {"Task", "config"})
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            QuerySql(dir.root(), QString("DROP TRIGGER IF EXISTS fault_%1_%2").arg(table, event));
+}
+
 int ConfigToolFixture::storedTasks() const {
     return sql("SELECT COUNT(*) FROM Task").toInt();
 }

@@ -25,6 +25,10 @@ class ConfigToolFixture : public ::testing::Test {
     // Adds tasks (Aktiv, Source) in ID order; returns nothing.
     void addTask(bool aktiv, const QString& source);
     QVariant sql(const QString& query) const;
+    // Makes the engine refuse every `event` (INSERT, UPDATE, DELETE) on
+    // `table` with `message`, until dropAllFaults.
+    void injectFault(const QString& table, const QString& event, const QString& message);
+    void dropAllFaults();
     int storedTasks() const;
 
     TTaskPanel& panel() const;

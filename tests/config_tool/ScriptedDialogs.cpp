@@ -35,9 +35,12 @@ std::optional<QString> TScriptedDialogs::ChooseFolder(QWidget*, const QString& s
         ADD_FAILURE() << "unexpected folder dialog";
         return std::nullopt;
     }
-    std::optional<QString> answer = folderAnswers.front();
+    bool confirmed = folderAnswers.front().has_value();
+    QString path = folderAnswers.front().value_or(QString());
     folderAnswers.pop_front();
-    return answer;
+    if (!confirmed)
+        return std::nullopt;
+    return path;
 }
 
 std::vector<ShownBox> TScriptedDialogs::errors() const {
