@@ -1,6 +1,8 @@
 // ScandorConfigPicture <folder with Data> <out.png>: renders the window of
 // the tool, filled from the database in <folder>/Data, to a PNG file,
-// without a display. Nothing is written to the database.
+// without a display. Nothing is written to the database. Exit code 0 when
+// the picture was written, 1 when the database could not be read or the
+// file not written, 2 for wrong arguments.
 #include "MainConfigFm.h"
 #include "QtDialogs.h"
 #include "ToolApplication.h"
@@ -30,7 +32,23 @@ int main(int argc, char** argv) {
     auto dataModule = std::make_unique<TDM>(argv[1]);
     DM = dataModule.get();
     window->BindDataModule();
+    // A picture of an empty window would hide the fault: fail instead (the
+    // data module has said why on standard error).
+    bool filled = DM->TaskTable.Active() && DM->ConfigTable.Active();
+    if (!filled) {
+        window.reset();
+        DM = nullptr;
+        dataModule.reset();
+        return 1;
+    }
     window->show();
+    QApplication::processEvents();
+    // Without a display the pointer rests at the origin, on the first
+    // command, which would be drawn hovered.
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        widget->setAttribute(Qt::WA_UnderMouse, false);
+        widget->update();
+    }
     QApplication::processEvents();
     QPixmap picture = window->grab();
     bool saved = picture.save(QString::fromLocal8Bit(argv[2]), "PNG");
