@@ -164,6 +164,12 @@ void TDBCtrlGrid::SelectPanel(int index) {
 }
 
 void TDBCtrlGrid::keyPressEvent(QKeyEvent* event) {
+    // Keys that a panel's control leaves alone come up here: the grid's
+    // keys work only while it has the focus itself.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Up:
         move([](TTable& t) { t.Prior(); });

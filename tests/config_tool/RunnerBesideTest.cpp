@@ -12,26 +12,39 @@
 #include "RunnerFixture.h"
 
 #include <QTest>
-#include <regex>
+#include <cctype>
 #include <signal.h>
 
 using namespace std::chrono_literals;
 
 namespace {
 
+// "dd/dd/dd dd:dd:dd: <message> ", the runner's line in the C locale.
+// (Checked by hand: std::regex draws false warnings in the sanitizer build.)
+bool splitStamped(const std::string& line, std::string& message) {
+    static const std::string shape = "00/00/00 00:00:00: ";
+    if (line.size() < shape.size() + 1 || line.back() != ' ')
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i)
+        if (shape[i] == '0' ? !std::isdigit(static_cast<unsigned char>(line[i]))
+                            : line[i] != shape[i])
+            return false;
+    message = line.substr(shape.size(), line.size() - shape.size() - 1);
+    return true;
+}
+
 // The messages of the runner's output; a line without a time stamp (a
-// "! " line of the data module, or anything else) is kept whole.
+// "! " line of the data module, or anything else) goes to `unstamped`.
 std::vector<std::string> runnerMessages(const std::string& output,
                                         std::vector<std::string>& unstamped) {
     std::vector<std::string> messages;
-    std::regex stamped(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d: (.*) )");
     size_t start = 0;
     while (start < output.size()) {
         size_t end = output.find('\n', start);
         std::string line = output.substr(start, end - start);
-        std::smatch m;
-        if (std::regex_match(line, m, stamped))
-            messages.push_back(m[1].str());
+        std::string message;
+        if (splitStamped(line, message))
+            messages.push_back(message);
         else if (!line.empty())
             unstamped.push_back(line);
         if (end == std::string::npos)

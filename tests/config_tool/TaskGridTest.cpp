@@ -85,6 +85,16 @@ TEST_F(TaskGrid, EscInTheGridDropsTheCurrentTasksTypedChange) {
     EXPECT_TRUE(sql("SELECT FileLiveTime FROM Task ORDER BY ID LIMIT 1").isNull());
 }
 
+TEST_F(TaskGrid, TheGridsKeysDoNothingWhileAControlOfThePanelHasTheFocus) {
+    openWithFiveTasks();
+    QTest::mouseClick(panel().cxDBCheckBox3, Qt::LeftButton); // a change, in its field
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Escape})
+        key(panel().SourceEdit, k);
+    EXPECT_EQ(current(), 0);
+    EXPECT_EQ(DM->TaskTable.State(), DataSetState::Edit);
+    EXPECT_TRUE(DM->TaskTablePDFA1.AsBoolean());
+}
+
 TEST_F(TaskGrid, EnterAndF2GoFromTheGridIntoThePanel) {
     openWithFiveTasks();
     for (Qt::Key k : {Qt::Key_Return, Qt::Key_F2}) {
