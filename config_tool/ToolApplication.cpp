@@ -8,15 +8,17 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-void SetUpApplication(QApplication& application) {
+bool SetUpApplication(QApplication& application) {
+    (void)application; // the look belongs to the one application object
     // The application name, not the display name: Qt appends a display
     // name to every window caption, and the caption is fixed.
     QApplication::setApplicationName(ApplicationTitle);
-    if (QStyle* fusion = QStyleFactory::create("Fusion")) {
-        QApplication::setStyle(fusion);
-        QApplication::setPalette(fusion->standardPalette());
-    }
-    (void)application;
+    QStyle* style = QStyleFactory::create(StyleName);
+    if (!style)
+        return false;
+    QApplication::setStyle(style);
+    QApplication::setPalette(style->standardPalette());
+    return true;
 }
 
 void InstallMessageHooks(TDialogs& dialogs) {

@@ -11,9 +11,11 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    SetUpApplication(application);
+    bool styled = SetUpApplication(application);
     TQtDialogs dialogs;
     InstallMessageHooks(dialogs);
+    if (!styled)
+        dialogs.ShowError(ApplicationTitle, QString("Stil '%1' nicht gefunden").arg(StyleName));
 
     auto window = std::make_unique<TMainFm>(dialogs);
     auto dataModule = std::make_unique<TDM>();
