@@ -1,0 +1,226 @@
+#include "MainConfigFm.h"
+
+#include "DBButtonEdit.h"
+#include "DBCheckBox.h"
+#include "DBCtrlGrid.h"
+#include "DBSpinEdit.h"
+#include "DataMapper.h"
+#include "Dialogs.h"
+#include "HandleException.h"
+#include "Pictures.h"
+#include "SettingsPage.h"
+#include "TaskPanel.h"
+#include "ToolApplication.h"
+
+#include "shared/data/Data.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QAction* action(const QString& caption, const QIcon& picture, QObject* parent) {
+    auto* result = new QAction(picture, caption, parent);
+    result->setObjectName(caption);
+    return result;
+}
+
+QFont tahoma(int pixels) {
+    // Tahoma where it is installed, else a face as narrow, so that the
+    // captions fit the places of the layout. (Font configuration would
+    // answer a missing Tahoma with a wider face.)
+    QFont font;
+    QStringList installed = QFontDatabase::families();
+    for (const char* family : {"Tahoma", "DejaVu Sans Condensed", "Liberation Sans Narrow"})
+        if (installed.contains(family)) {
+            font.setFamily(family);
+            break;
+        }
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+TMainFm::TMainFm(TDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), ShellBrowserDialog(dialogs), dialogs_(dialogs) {
+    setObjectName("MainFm");
+    setWindowTitle("Konfigurator Scandor Pro Server 3.5");
+    setFont(tahoma(11));
+    setContextMenuPolicy(Qt::NoContextMenu); // the bar cannot be hidden or customised
+    resize(831, 509);
+
+    acClose = action("acClose", pictures::SaveAndClose(), this);
+    acAdd = action("acAdd", pictures::Add(), this);
+    acDelete = action("acDelete", pictures::Delete(), this);
+
+    dxBarManagerBar1 = new QToolBar(this);
+    dxBarManagerBar1->setObjectName("dxBarManagerBar1");
+    dxBarManagerBar1->setMovable(false);
+    dxBarManagerBar1->setFloatable(false);
+    dxBarManagerBar1->setIconSize(QSize(16, 16));
+    dxBarManagerBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    dxBarManagerBar1->setFixedHeight(22);
+    dxBarManagerBar1->setStyleSheet("QToolBar { border: 0; padding: 0; spacing: 1px; }");
+    dxBarManagerBar1->addAction(acClose);
+    dxBarManagerBar1->addSeparator();
+    dxBarManagerBar1->addAction(acAdd);
+    dxBarManagerBar1->addAction(acDelete);
+    for (QAction* a : {acClose, acAdd, acDelete})
+        if (QWidget* button = dxBarManagerBar1->widgetForAction(a)) {
+            button->installEventFilter(this); // no hints on the buttons
+            button->setFocusPolicy(Qt::NoFocus);
+        }
+    addToolBar(Qt::TopToolBarArea, dxBarManagerBar1);
+
+    cxPageControl = new QTabWidget(this);
+    cxPageControl->setObjectName("cxPageControl");
+    cxPageControl->setFont(tahoma(13));
+    cxTabSheet1 = new QWidget;
+    DBCtrlGrid = new TDBCtrlGrid(cxTabSheet1);
+    DBCtrlGrid->setFont(tahoma(11));
+    auto* tasksLayout = new QVBoxLayout(cxTabSheet1);
+    tasksLayout->setContentsMargins(0, 0, 0, 0);
+    tasksLayout->addWidget(DBCtrlGrid);
+    cxTabSheet2 = new TSettingsPage(nullptr);
+    cxTabSheet2->setFont(tahoma(11));
+    cxPageControl->addTab(cxTabSheet1, "Tasks");
+    cxPageControl->addTab(cxTabSheet2, "Konfiguration");
+    cxPageControl->setCurrentIndex(0);
+    setCentralWidget(cxPageControl);
+    DBCtrlGrid->setFocus(Qt::OtherFocusReason);
+
+    connectHandlers();
+}
+
+TMainFm::~TMainFm() {
+    // The bound controls go with the window; they must not follow the data
+    // module any longer, whichever of the two is freed first.
+    DBCtrlGrid->SetDataSource(nullptr);
+    cxTabSheet2->SetDataSource(nullptr);
+}
+
+TTaskPanel& TMainFm::Panel() const {
+    return *DBCtrlGrid->Panel();
+}
+
+void TMainFm::connectHandlers() {
+    auto guarded = [](auto handler) { return [handler] { Guarded(handler); }; };
+    connect(acClose, &QAction::triggered, this, guarded([this] { acCloseExecute(); }));
+    connect(acAdd, &QAction::triggered, this, guarded([this] { acAddExecute(); }));
+    connect(acDelete, &QAction::triggered, this, guarded([this] { acDeleteExecute(); }));
+    TTaskPanel& panel = Panel();
+    connect(panel.BlankPageDBCheckBox, &TDBCheckBox::Click, this,
+            guarded([this] { BlankPageDBCheckBoxClick(); }));
+    connect(panel.SourceEdit, &TDBButtonEdit::ButtonClick, this,
+            [this](int index) { Guarded([&] { cxDBButtonEdit1PropertiesButtonClick(index); }); });
+    connect(panel.cxDBButtonEdit2, &TDBButtonEdit::ButtonClick, this,
+            [this](int index) { Guarded([&] { cxDBButtonEdit2PropertiesButtonClick(index); }); });
+    connect(panel.cxDBButtonEdit3, &TDBButtonEdit::ButtonClick, this,
+            [this](int index) { Guarded([&] { cxDBButtonEdit3PropertiesButtonClick(index); }); });
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(
+            application, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager& manager) {
+                if (!CommitData())
+                    manager.cancel();
+            },
+            Qt::DirectConnection);
+    }
+}
+
+void TMainFm::BindDataModule() {
+    if (!DM)
+        return;
+    DBCtrlGrid->SetDataSource(&DM->dsTaskTable);
+    cxTabSheet2->SetDataSource(&DM->dsConfigTable);
+}
+
+bool TMainFm::FormCloseQuery() {
+    return Guarded([this] {
+        cxPageControl->setCurrentIndex(0);
+        DBCtrlGrid->setFocus(Qt::OtherFocusReason);
+        // The focus move hands the typed value over only in an active
+        // window; these hand over what it left behind.
+        DBCtrlGrid->Mapper().UpdateRecord();
+        cxTabSheet2->Mapper().UpdateRecord();
+        if (!DM)
+            return;
+        DM->AutoSaveData(DM->TaskTable);
+        DM->AutoSaveData(DM->ConfigTable);
+        DM->myDatabase.CloseDataSets();
+        DM->myDatabase.Close();
+    });
+}
+
+bool TMainFm::CommitData() {
+    return FormCloseQuery();
+}
+
+void TMainFm::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TMainFm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip)
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainFm::acCloseExecute() {
+    close();
+}
+
+void TMainFm::acAddExecute() {
+    // Appending settles the current task: a value still in its editor
+    // belongs to it.
+    DBCtrlGrid->Mapper().UpdateRecord();
+    DM->TaskTable.Append();
+    DM->TaskTableAktiv.SetAsBoolean(true);
+    DM->TaskTable.Post();
+}
+
+void TMainFm::acDeleteExecute() {
+    if (!dialogs_.AskYesNo("Warnung", "Möchten Sie diesen Task löschen?"))
+        return;
+    DM->TaskTable.Delete();
+}
+
+void TMainFm::BlankPageDBCheckBoxClick() {
+    if (!Panel().BlankPageDBCheckBox->isChecked())
+        return;
+    dialogs_.ShowMessage(ApplicationTitle,
+                         "Warnung! Es können vereinzelt auch bedruckte Seiten gelöscht werden.");
+    if (DM->TaskTableBlankPageTol.AsInteger() == 0) {
+        DM->dsTaskTable.Edit();
+        DM->TaskTableBlankPageTol.SetAsInteger(24);
+    }
+}
+
+void TMainFm::pickFolder(TField& field) {
+    if (!ShellBrowserDialog.Execute(this))
+        return;
+    DM->TaskTable.Edit();
+    field.SetAsString(ShellBrowserDialog.Path());
+}
+
+void TMainFm::cxDBButtonEdit1PropertiesButtonClick(int) {
+    pickFolder(DM->TaskTableSource);
+}
+
+void TMainFm::cxDBButtonEdit2PropertiesButtonClick(int) {
+    pickFolder(DM->TaskTableDestination);
+}
+
+void TMainFm::cxDBButtonEdit3PropertiesButtonClick(int) {
+    pickFolder(DM->TaskTableBackup);
+}

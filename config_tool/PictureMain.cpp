@@ -1,0 +1,65 @@
+// ScandorConfigPicture <folder with Data> <out.png>: renders the window of
+// the tool, filled from the database in <folder>/Data, to a PNG file,
+// without a display. Nothing is written to the database. Exit code 0 when
+// the picture was written, 1 when the database could not be read or the
+// file not written, 2 for wrong arguments.
+#include "MainConfigFm.h"
+#include "QtDialogs.h"
+#include "ToolApplication.h"
+
+#include "shared/data/Data.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <folder with Data> <out.png>\n", argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    SetUpApplication(application);
+    // A picture is made unattended: messages go to standard error.
+    auto report = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+    ShowMessageDialog = report;
+    ApplicationErrorHandler = report;
+
+    TQtDialogs dialogs;
+    auto window = std::make_unique<TMainFm>(dialogs);
+    auto dataModule = std::make_unique<TDM>(argv[1]);
+    DM = dataModule.get();
+    window->BindDataModule();
+    // A picture of an empty window would hide the fault: fail instead (the
+    // data module has said why on standard error).
+    bool filled = DM->TaskTable.Active() && DM->ConfigTable.Active();
+    if (!filled) {
+        window.reset();
+        DM = nullptr;
+        dataModule.reset();
+        return 1;
+    }
+    window->show();
+    QApplication::processEvents();
+    // Without a display the pointer rests at the origin, on the first
+    // command, which would be drawn hovered.
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        widget->setAttribute(Qt::WA_UnderMouse, false);
+        widget->update();
+    }
+    QApplication::processEvents();
+    QPixmap picture = window->grab();
+    bool saved = picture.save(QString::fromLocal8Bit(argv[2]), "PNG");
+
+    window.reset();
+    DM = nullptr;
+    dataModule.reset();
+    RemoveMessageHooks();
+    if (!saved) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The real boxes and the folder dialog of the program.
+#include "Dialogs.h"
+
+class TQtDialogs : public TDialogs {
+  public:
+    bool AskYesNo(const QString& title, const QString& text) override;
+    void ShowMessage(const QString& title, const QString& text) override;
+    void ShowError(const QString& title, const QString& text) override;
+    std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder) override;
+};

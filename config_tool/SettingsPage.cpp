@@ -1,0 +1,71 @@
+#include "SettingsPage.h"
+
+#include "DBCheckBox.h"
+#include "DBSpinEdit.h"
+#include "DBTextEdit.h"
+#include "DataMapper.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+
+namespace {
+
+constexpr int EditHeight = 21;
+
+template <typename W> W* place(W* widget, int left, int top, int width = -1) {
+    if (width < 0) {
+        widget->adjustSize();
+        widget->move(left, top);
+    } else {
+        widget->setGeometry(left, top, width, EditHeight);
+    }
+    return widget;
+}
+
+QLabel* label(const QString& caption, QWidget* parent, int left, int top) {
+    return place(new QLabel(caption, parent), left, top);
+}
+
+} // namespace
+
+TSettingsPage::TSettingsPage(QWidget* parent)
+    : QWidget(parent), mapper_(std::make_unique<TDataMapper>()) {
+    TDataMapper& m = *mapper_;
+    cxDBCheckBox6 =
+        place(new TDBCheckBox("Anderes OCR Programm verwenden", m, "UseExOCR", this), 16, 98);
+    cxDBSpinEdit2 = place(new TDBSpinEdit(m, "WaitForNextRun", this), 16, 14, 57);
+    cxDBSpinEdit3 = place(new TDBSpinEdit(m, "WaitFoNextFile", this), 16, 41, 57);
+    cxDBTextEdit1 = place(new TDBTextEdit(m, "OcrAppName", this), 16, 123, 241);
+    cxDBTextEdit2 = place(new TDBTextEdit(m, "OcrAppPath", this), 16, 150, 241);
+    cxDBTextEdit3 = place(new TDBTextEdit(m, "OcrAppParam", this), 16, 199, 521);
+    cxLabel5 = label("Zeit Interval bis zum nächsten Lauf (Sec)", this, 79, 15);
+    cxLabel6 = label("Wartezeit bis zur nächsten Dateiverarbeitung (Sec)", this, 79, 42);
+    cxLabel7 = label("OCR Programm", this, 263, 124);
+    cxLabel8 = label("OCR Programm Verzeichnis", this, 263, 151);
+    cxLabel9 = label("OCR Programm Parameter: (Variablen {Source}, {Destination}, {Filename})",
+                     this, 16, 177);
+
+    QWidget* order[] = {cxDBCheckBox6, cxDBSpinEdit2, cxDBSpinEdit3,
+                        cxDBTextEdit1, cxDBTextEdit2, cxDBTextEdit3};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+}
+
+TSettingsPage::~TSettingsPage() = default;
+
+void TSettingsPage::SetDataSource(TDataSource* dataSource) {
+    mapper_->SetDataSource(dataSource);
+}
+
+void TSettingsPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitCaptions();
+}
+
+void TSettingsPage::fitCaptions() {
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child))
+            child->adjustSize();
+}

@@ -1,0 +1,120 @@
+#include "TaskPanel.h"
+
+#include "DBButtonEdit.h"
+#include "DBCheckBox.h"
+#include "DBSpinEdit.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
+namespace {
+
+// Places at the window's design size; a check box or label takes the
+// width of its caption, an edit is one line high.
+constexpr int EditHeight = 21;
+
+template <typename W> W* place(W* widget, int left, int top, int width = -1) {
+    if (width < 0) {
+        widget->adjustSize();
+        widget->move(left, top);
+    } else {
+        widget->setGeometry(left, top, width, EditHeight);
+    }
+    return widget;
+}
+
+QLabel* label(const QString& caption, QWidget* parent, int left, int top) {
+    auto* result = new QLabel(caption, parent);
+    result->setFocusPolicy(Qt::NoFocus);
+    return place(result, left, top);
+}
+
+} // namespace
+
+TTaskPanel::TTaskPanel(TDataMapper& mapper, QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    // Inside a scroll area's viewport it would take the viewport's role.
+    setBackgroundRole(QPalette::Window);
+    setFocusPolicy(Qt::NoFocus);
+
+    cxDBCheckBox1 = place(new TDBCheckBox("Aktiver Task", mapper, "Aktiv", this), 16, 8);
+    SourceEdit = place(new TDBButtonEdit(mapper, "Source", this), 16, 31, 321);
+    cxDBButtonEdit2 = place(new TDBButtonEdit(mapper, "Destination", this), 16, 58, 321);
+    cxDBButtonEdit3 = place(new TDBButtonEdit(mapper, "Backup", this), 16, 85, 321);
+    cxLabel1 = label("Quell Verzeichnis", this, 343, 32);
+    cxLabel2 = label("Ziel Verzeichnis", this, 343, 59);
+    cxLabel3 = label("Backup Verzeichnis", this, 343, 86);
+    cxDBCheckBox3 = place(new TDBCheckBox("PDF A1b", mapper, "PDFA1", this), 460, 33);
+    cxDBCheckBox4 =
+        place(new TDBCheckBox("PDF mit Text nur kopieren", mapper, "PDFTextIgnore", this), 460, 60);
+    cxDBSpinEdit1 = place(new TDBSpinEdit(mapper, "FileLiveTime", this), 460, 85, 45);
+    cxLabel4 = label("Mindestalter der Datei (min)", this, 511, 86);
+    BlankPageDBCheckBox =
+        place(new TDBCheckBox("Leerseiten entfernen ->", mapper, "BlankPageDel", this), 540, 32);
+    cxDBSpinEdit4 = place(new TDBSpinEdit(mapper, "BlankPageTol", this), 700, 31, 45);
+    cxDBSpinEdit4->SetLimits(10, 35);
+    cxDBSpinEdit4->setToolTip("Leerseiten Toleranz.\nKleiner Wert = wenig Toleranz");
+    cxDBCheckBox2 = place(
+        new TDBCheckBox("Backup nach Datum organisieren", mapper, "BackupDateDir", this), 16, 115);
+
+    QWidget* order[] = {cxDBCheckBox1, SourceEdit,    cxDBButtonEdit2, cxDBButtonEdit3,
+                        cxDBCheckBox3, cxDBCheckBox4, cxDBSpinEdit1,   BlankPageDBCheckBox,
+                        cxDBSpinEdit4, cxDBCheckBox2};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    SetCurrent(false);
+}
+
+QWidget* TTaskPanel::FirstControl() const {
+    return cxDBCheckBox1;
+}
+
+void TTaskPanel::SetCurrent(bool current) {
+    // The light 3-D colour for every task, a light blue for the current one
+    // (the original's desktop colour has no meaning here).
+    QPalette p = palette();
+    p.setColor(QPalette::Window, current ? QColor(0xd5, 0xe4, 0xf7) : QColor(0xe3, 0xe3, 0xe3));
+    setPalette(p);
+}
+
+void TTaskPanel::SetFocusFrame(bool shown) {
+    if (focusFrame_ == shown)
+        return;
+    focusFrame_ = shown;
+    update();
+}
+
+void TTaskPanel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!focusFrame_)
+        return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = contentsRect().adjusted(2, 2, -2, -2);
+    option.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+void TTaskPanel::mousePressEvent(QMouseEvent* event) {
+    emit pressed();
+    event->accept();
+}
+
+void TTaskPanel::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitCaptions();
+}
+
+void TTaskPanel::fitCaptions() {
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child))
+            child->adjustSize();
+}
