@@ -39,6 +39,10 @@ struct LzwCase {
     std::vector<uint8_t> (*make)();
 };
 
+void PrintTo(const LzwCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LzwRoundTrip : public ::testing::TestWithParam<LzwCase> {};
 
 TEST_P(LzwRoundTrip, LibtiffDecodesTheSameBytes) {
