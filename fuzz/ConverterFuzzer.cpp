@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ConverterOptions options;
     options.threads = 1 + size % 2; // both the serial and the threaded path
     options.pageTimeLimit = std::chrono::seconds(3);
+    // A quarter of the resolution: the same paths, a sixteenth of the pixels.
+    options.resolution = 75;
     options.spillFolder = scratch.folder;
     {
         TPDFToTiff converter(options);

@@ -54,16 +54,17 @@ int main(int argc, char** argv) {
          ImagePage(PdfBuilder::imageDict(2, 2, 8, "/DeviceRGB"), std::string(12, '\x80'),
                    "72 0 0 72 0 0"));
 
-    // Whole-page 1-bit images at the render resolution, plain and Group 4.
+    // Whole-page 1-bit images at the fuzzer's render resolution (75 dpi),
+    // plain and Group 4.
     const std::vector<uint8_t> black =
-        PackBits(300, 300, [](int x, int y) { return (x * y) % 7 == 0; });
+        PackBits(75, 75, [](int x, int y) { return (x * y) % 7 == 0; });
     Save(out, "page-bits.pdf",
-         ImagePage(PdfBuilder::imageDict(300, 300, 1, "/DeviceGray"), GraySamples(black),
+         ImagePage(PdfBuilder::imageDict(75, 75, 1, "/DeviceGray"), GraySamples(black),
                    "72 0 0 72 0 0"));
     Save(out, "page-g4.pdf",
-         ImagePage(PdfBuilder::imageDict(300, 300, 1, "/DeviceGray") +
-                       " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 300 /Rows 300 >>",
-                   CompressG4(black, 300, 300), "72 0 0 72 0 0"));
+         ImagePage(PdfBuilder::imageDict(75, 75, 1, "/DeviceGray") +
+                       " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 75 /Rows 75 >>",
+                   CompressG4(black, 75, 75), "72 0 0 72 0 0"));
 
     PdfBuilder forms;
     const int widget = forms.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (n) /V (Value) "

@@ -55,14 +55,35 @@ uint64_t CountBlackBits(const uint8_t* bits, int width, int height, size_t strid
     return black;
 }
 
+namespace {
+
+bool AllWhite(const uint8_t* p) {
+    uint64_t a, b, c;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    std::memcpy(&c, p + 16, 8);
+    return (a & b & c) == ~uint64_t(0);
+}
+
+} // namespace
+
 uint64_t CountDarkRgb(const uint8_t* rgb, int width, int height, ptrdiff_t stride) {
     uint64_t dark = 0;
     for (int y = 0; y < height; ++y) {
         const uint8_t* p = rgb + stride * y;
-        for (int x = 0; x < width; ++x, p += 3) {
+        int x = 0;
+        while (x < width) {
+            // Eight white pixels at a time: most of a page is paper.
+            if (x + 8 <= width && AllWhite(p)) {
+                x += 8;
+                p += 24;
+                continue;
+            }
             // ITU-R BT.601 weights, as MuPDF's own RGB-to-gray conversion.
             const unsigned luma = (77u * p[0] + 150u * p[1] + 29u * p[2]) >> 8;
             dark += luma < 128 ? 1 : 0;
+            ++x;
+            p += 3;
         }
     }
     return dark;

@@ -1,19 +1,29 @@
 #include "MuPdf.h"
 
 #include <cstdlib>
+#include <malloc.h>
 
 namespace {
 
-void* CappedMalloc(void*, size_t size) {
-    return size > MuContext::kMaxSingleAllocation ? nullptr : std::malloc(size);
+BlockCache& Cache(void* user) {
+    return *static_cast<BlockCache*>(user);
+}
+
+void* CachedMalloc(void* user, size_t size) {
+    if (size > MuContext::kMaxSingleAllocation)
+        return nullptr;
+    if (void* block = Cache(user).take(size))
+        return block;
+    return std::malloc(size);
 }
 
 void* CappedRealloc(void*, void* old, size_t size) {
     return size > MuContext::kMaxSingleAllocation ? nullptr : std::realloc(old, size);
 }
 
-void PlainFree(void*, void* p) {
-    std::free(p);
+void CachedFree(void* user, void* block) {
+    if (block && !Cache(user).give(block))
+        std::free(block);
 }
 
 void LockMutex(void* user, int lock) {
@@ -38,7 +48,7 @@ constexpr size_t kStoreSize = size_t(96) << 20;
 }
 
 MuContext::MuContext() {
-    const fz_alloc_context alloc{nullptr, CappedMalloc, CappedRealloc, PlainFree};
+    const fz_alloc_context alloc{&blocks_, CachedMalloc, CappedRealloc, CachedFree};
     const fz_locks_context locks{locks_.data(), LockMutex, UnlockMutex};
     base_.reset(fz_new_context(&alloc, &locks, kStoreSize));
     if (!base_)
@@ -63,4 +73,35 @@ MuContextPtr MuContext::clone() const {
     if (!ctx)
         throw MuError("cannot clone the MuPDF context");
     return ctx;
+}
+
+BlockCache::~BlockCache() {
+    for (const auto& [size, block] : free_)
+        std::free(block);
+}
+
+void* BlockCache::take(size_t size) {
+    if (size < kMinBlock)
+        return nullptr;
+    std::lock_guard guard(lock_);
+    // A block a little larger serves as well; much larger would waste it.
+    auto it = free_.lower_bound(size);
+    if (it == free_.end() || it->first > size + size / 4)
+        return nullptr;
+    void* block = it->second;
+    held_ -= it->first;
+    free_.erase(it);
+    return block;
+}
+
+bool BlockCache::give(void* block) {
+    const size_t size = malloc_usable_size(block);
+    if (size < kMinBlock)
+        return false;
+    std::lock_guard guard(lock_);
+    if (free_.size() >= kMaxBlocks || held_ + size > kMaxHeld)
+        return false;
+    free_.emplace(size, block);
+    held_ += size;
+    return true;
 }

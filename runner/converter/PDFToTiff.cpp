@@ -67,6 +67,7 @@ bool TPDFToTiff::PDFRenderFromFile(const std::string& Source, bool& hasText) {
 
         RenderSettings settings;
         settings.takeImagesAsTheyAre = options_.takeImagesAsTheyAre;
+        settings.resolution = options_.resolution;
         const PageRenderer renderer(document, *pages_, settings);
         const ParallelRenderer parallel(mu, RenderThreads(options_), options_.pageTimeLimit);
         uint64_t textUnits = 0;

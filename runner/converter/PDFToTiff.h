@@ -28,6 +28,9 @@ struct ConverterOptions {
     bool takeImagesAsTheyAre = true;
     // A page that takes longer fails the conversion.
     std::chrono::milliseconds pageTimeLimit{std::chrono::minutes(2)};
+    // Pixels per inch of the pages (twice the base of 150); lower only in
+    // tests and fuzzing, where it saves time.
+    double resolution = 300;
     // Folder of the spill file; empty: the cache folder, else the temp folder.
     std::string spillFolder;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "LzwEncoder.h"
 #include "Tiff.h"
 
 namespace {
@@ -84,8 +85,24 @@ StoredPage EncodeRgb(const uint8_t* rgb, int width, int height, ptrdiff_t stride
                      const StripSink& sink) {
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     StoredPage page = Layout(PageKind::Rgb, width, height, rowBytes, resolution);
-    page.blackPixels = CountDarkRgb(rgb, width, height, stride);
-    EncodeStrips(page, rgb, rowBytes, stride, sink);
+    LzwEncoder lzw;
+    std::vector<uint8_t> rows;
+    for (uint32_t first = 0; first < page.height; first += page.rowsPerStrip) {
+        const uint32_t count = std::min(page.rowsPerStrip, page.height - first);
+        const uint8_t* start = rgb + stride * static_cast<ptrdiff_t>(first);
+        if (stride != static_cast<ptrdiff_t>(rowBytes)) {
+            rows.resize(rowBytes * count);
+            for (uint32_t y = 0; y < count; ++y)
+                std::copy_n(start + stride * static_cast<ptrdiff_t>(y), rowBytes,
+                            rows.data() + rowBytes * y);
+            start = rows.data();
+        }
+        const std::span<const uint8_t> coded = lzw.encode(start, rowBytes * count);
+        page.strips.push_back(sink(coded.data(), coded.size()));
+        // Counted strip by strip while the rows are still in the cache.
+        page.blackPixels +=
+            CountDarkRgb(start, width, static_cast<int>(count), static_cast<ptrdiff_t>(rowBytes));
+    }
     return page;
 }
 

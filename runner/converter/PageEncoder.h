@@ -1,6 +1,7 @@
 #pragma once
 // Codes a rendered page as the TIFF strips it will have in the final file:
-// CCITT Group 4 for 1-bit pages, LZW for RGB pages. Each page is coded once,
+// CCITT Group 4 for 1-bit pages (libtiff's coder), LZW for RGB pages (our
+// own, see LzwEncoder.h). Each page is coded once,
 // on the thread that rendered it; the TIFF writer later copies the strips.
 // Thread-safe: every call uses its own libtiff handle.
 #include <cstddef>

@@ -141,6 +141,15 @@ PageRenderer::PageRenderer(PdfDocument& document, PageStore& store, RenderSettin
     : document_(document), store_(store), settings_(settings) {}
 
 RenderedPage PageRenderer::render(fz_context* ctx, int index, fz_cookie* cookie) const {
+    RenderedPage page = renderPage(ctx, index, cookie);
+    // MuPDF keeps what it loaded for a page (above all the coded images) in
+    // its store until the store is full; emptied after every page, the
+    // memory stays that of the pages in hand, whatever the page count.
+    fz_empty_store(ctx);
+    return page;
+}
+
+RenderedPage PageRenderer::renderPage(fz_context* ctx, int index, fz_cookie* cookie) const {
     const int pageNumber = index + 1;
     PageContent content = document_.loadPage(ctx, index, cookie);
     CheckAbort(cookie, pageNumber);

@@ -36,6 +36,8 @@ class PageRenderer {
     RenderedPage render(fz_context* ctx, int index, fz_cookie* cookie) const;
 
   private:
+    RenderedPage renderPage(fz_context* ctx, int index, fz_cookie* cookie) const;
+
     PdfDocument& document_;
     PageStore& store_;
     RenderSettings settings_;

@@ -30,6 +30,10 @@ struct BlankCase {
     std::vector<uint32_t> widthsLeft;
 };
 
+void PrintTo(const BlankCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BlankPages : public ::testing::TestWithParam<BlankCase>, public ConverterFixture {};
 
 TEST_P(BlankPages, RemovesThePagesWithinTheTolerance) {

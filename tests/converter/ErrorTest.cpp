@@ -28,12 +28,24 @@ std::string MissingPagePdf() {
     return pdf;
 }
 
+// The catalog's page tree is not a dictionary.
+std::string BrokenTreePdf() {
+    std::string pdf = OnePagePdf();
+    const std::string tree = "/Pages 2 0 R";
+    pdf.replace(pdf.find(tree), tree.size(), "/Pages [2]  ");
+    return pdf;
+}
+
 struct ErrorCase {
     const char* name;
     std::string (*pdf)();
     const char* message;
     size_t pagesKept = 0; // rendered before the failure
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RenderError : public ::testing::TestWithParam<ErrorCase>, public ConverterFixture {};
 
@@ -66,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"TruncatedToItsHeader", [] { return OnePagePdf().substr(0, 40); },
                   "PDF load Error"},
         ErrorCase{"NoPages", NoPagesPdf, "PDF has no pages"},
+        ErrorCase{"BrokenPageTree", BrokenTreePdf, "PDF has no pages"},
         // The library's own message.
         ErrorCase{"PageMissingFromTheTree", MissingPagePdf, "cannot find page 2 in page tree", 1}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -55,6 +55,10 @@ struct DepthCase {
     bool bilevel;
 };
 
+void PrintTo(const DepthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class RenderDepth : public ::testing::TestWithParam<DepthCase>, public ConverterFixture {};
 
 TEST_P(RenderDepth, PageDepthFollowsTheDeepestImage) {
@@ -165,6 +169,10 @@ struct ImagePage {
     std::string filter; // entries of the image dictionary beyond the sizes
     bool g4;            // data coded with Group 4, else plain samples
 };
+
+void PrintTo(const ImagePage& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TakeImage : public ::testing::TestWithParam<ImagePage>, public ConverterFixture {};
 

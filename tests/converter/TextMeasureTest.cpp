@@ -13,6 +13,10 @@ struct TextCase {
     bool hasText;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class HasText : public ::testing::TestWithParam<TextCase>, public ConverterFixture {};
 
 TEST_P(HasText, IsSetFromTheAverageTextPerPage) {
