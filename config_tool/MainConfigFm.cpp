@@ -212,6 +212,9 @@ void TMainFm::BlankPageDBCheckBoxClick() {
 void TMainFm::pickFolder(TField& field) {
     if (!ShellBrowserDialog.Execute(this))
         return;
+    // Text still typed into the picker's edit goes to the field first, so
+    // that the chosen path replaces it even where it equals the field.
+    DBCtrlGrid->Mapper().UpdateRecord();
     DM->TaskTable.Edit();
     field.SetAsString(ShellBrowserDialog.Path());
 }
