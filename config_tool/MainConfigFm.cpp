@@ -83,12 +83,15 @@ TMainFm::TMainFm(TDialogs& dialogs, QWidget* parent)
     cxPageControl->setObjectName("cxPageControl");
     cxPageControl->setFont(tahoma(13));
     cxTabSheet1 = new QWidget;
+    cxTabSheet1->setObjectName("cxTabSheet1");
     DBCtrlGrid = new TDBCtrlGrid(cxTabSheet1);
+    DBCtrlGrid->setObjectName("DBCtrlGrid");
     DBCtrlGrid->setFont(tahoma(11));
     auto* tasksLayout = new QVBoxLayout(cxTabSheet1);
     tasksLayout->setContentsMargins(0, 0, 0, 0);
     tasksLayout->addWidget(DBCtrlGrid);
     cxTabSheet2 = new TSettingsPage(nullptr);
+    cxTabSheet2->setObjectName("cxTabSheet2");
     cxTabSheet2->setFont(tahoma(11));
     cxPageControl->addTab(cxTabSheet1, "Tasks");
     cxPageControl->addTab(cxTabSheet2, "Konfiguration");
@@ -209,6 +212,9 @@ void TMainFm::BlankPageDBCheckBoxClick() {
 void TMainFm::pickFolder(TField& field) {
     if (!ShellBrowserDialog.Execute(this))
         return;
+    // Text still typed into the picker's edit goes to the field first, so
+    // that the chosen path replaces it even where it equals the field.
+    DBCtrlGrid->Mapper().UpdateRecord();
     DM->TaskTable.Edit();
     field.SetAsString(ShellBrowserDialog.Path());
 }

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
+#include <utility>
 
 namespace {
 
@@ -45,6 +46,20 @@ TSettingsPage::TSettingsPage(QWidget* parent)
     cxLabel8 = label("OCR Programm Verzeichnis", this, 263, 151);
     cxLabel9 = label("OCR Programm Parameter: (Variablen {Source}, {Destination}, {Filename})",
                      this, 16, 177);
+
+    const std::pair<QWidget*, const char*> names[] = {{cxDBCheckBox6, "cxDBCheckBox6"},
+                                                      {cxDBSpinEdit2, "cxDBSpinEdit2"},
+                                                      {cxDBSpinEdit3, "cxDBSpinEdit3"},
+                                                      {cxDBTextEdit1, "cxDBTextEdit1"},
+                                                      {cxDBTextEdit2, "cxDBTextEdit2"},
+                                                      {cxDBTextEdit3, "cxDBTextEdit3"},
+                                                      {cxLabel5, "cxLabel5"},
+                                                      {cxLabel6, "cxLabel6"},
+                                                      {cxLabel7, "cxLabel7"},
+                                                      {cxLabel8, "cxLabel8"},
+                                                      {cxLabel9, "cxLabel9"}};
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(name);
 
     QWidget* order[] = {cxDBCheckBox6, cxDBSpinEdit2, cxDBSpinEdit3,
                         cxDBTextEdit1, cxDBTextEdit2, cxDBTextEdit3};

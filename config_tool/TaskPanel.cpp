@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
+#include <utility>
 
 namespace {
 
@@ -62,6 +63,24 @@ TTaskPanel::TTaskPanel(TDataMapper& mapper, QWidget* parent) : QFrame(parent) {
     cxDBSpinEdit4->setToolTip("Leerseiten Toleranz.\nKleiner Wert = wenig Toleranz");
     cxDBCheckBox2 = place(
         new TDBCheckBox("Backup nach Datum organisieren", mapper, "BackupDateDir", this), 16, 115);
+
+    // Components carry the names of the layout.
+    const std::pair<QWidget*, const char*> names[] = {{cxDBCheckBox1, "cxDBCheckBox1"},
+                                                      {SourceEdit, "SourceEdit"},
+                                                      {cxDBButtonEdit2, "cxDBButtonEdit2"},
+                                                      {cxDBButtonEdit3, "cxDBButtonEdit3"},
+                                                      {cxLabel1, "cxLabel1"},
+                                                      {cxLabel2, "cxLabel2"},
+                                                      {cxLabel3, "cxLabel3"},
+                                                      {cxDBCheckBox3, "cxDBCheckBox3"},
+                                                      {cxDBCheckBox4, "cxDBCheckBox4"},
+                                                      {cxDBSpinEdit1, "cxDBSpinEdit1"},
+                                                      {cxLabel4, "cxLabel4"},
+                                                      {BlankPageDBCheckBox, "BlankPageDBCheckBox"},
+                                                      {cxDBSpinEdit4, "cxDBSpinEdit4"},
+                                                      {cxDBCheckBox2, "cxDBCheckBox2"}};
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(name);
 
     QWidget* order[] = {cxDBCheckBox1, SourceEdit,    cxDBButtonEdit2, cxDBButtonEdit3,
                         cxDBCheckBox3, cxDBCheckBox4, cxDBSpinEdit1,   BlankPageDBCheckBox,

@@ -247,14 +247,24 @@ TEST_F(ConfigToolFixture, EveryPickerStartsAtTheFolderChosenLastByAnyOfThem) {
 TEST_F(ConfigToolFixture, APickedPathReplacesTextTypedIntoTheSameEditAndIsCutToTheColumn) {
     addTask(true, "/old");
     openTool();
-    typeInto(panel().SourceEdit, "/typed");
+    // Each pick is made while other text is still typed into the edit; the
+    // pick wins, also when it equals the stored path.
     QString longPath = "/" + QString(600, 'x');
-    dialogs.folderAnswers = {longPath};
-    QTest::mouseClick(panel().SourceEdit->Button(), Qt::LeftButton);
-    EXPECT_EQ(DM->TaskTableSource.AsString(), longPath.left(512));
-    leave(panel().SourceEdit);
-    ASSERT_TRUE(window->close());
-    EXPECT_EQ(sql("SELECT Source FROM Task").toString(), longPath.left(512));
+    for (const QString& picked : {QString("/old"), longPath}) {
+        typeInto(panel().SourceEdit, "/typed");
+        dialogs.folderAnswers = {picked};
+        QTest::mouseClick(panel().SourceEdit->Button(), Qt::LeftButton);
+        EXPECT_EQ(DM->TaskTableSource.AsString(), picked.left(512));
+        EXPECT_EQ(panel().SourceEdit->text(), picked.left(512));
+        leave(panel().SourceEdit);
+        ASSERT_TRUE(window->close());
+        EXPECT_EQ(sql("SELECT Source FROM Task").toString(), picked.left(512));
+        // The next run of the tool.
+        window.reset();
+        DM = nullptr;
+        dm.reset();
+        openTool();
+    }
 }
 
 TEST_F(ConfigToolFixture, APickWhoseEditFailsShowsTheErrorAndWritesNothing) {

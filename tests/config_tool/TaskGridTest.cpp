@@ -53,6 +53,19 @@ TEST_F(TaskGrid, KeysMoveBetweenTasksAndTheCurrentPanelStaysInView) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+TEST_F(TaskGrid, TheScrollBarScrollsThePanelsWithoutMovingUntilAPanelIsClicked) {
+    openWithFiveTasks();
+    grid().verticalScrollBar()->setValue(2);
+    EXPECT_EQ(grid().TopRow(), 2);
+    EXPECT_EQ(current(), 0);
+    EXPECT_FALSE(panel().isVisible()); // the current task is scrolled out of view
+    QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, grid().PanelRect(3).center());
+    EXPECT_EQ(current(), 3);
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_EQ(panel().geometry(), grid().PanelRect(3));
+    EXPECT_EQ(panel().SourceEdit->text(), "/t4");
+}
+
 TEST_F(TaskGrid, ClickingAPanelMakesItsTaskCurrentAndSavesTheTypedChangeOfTheOldOne) {
     openWithFiveTasks();
     typeInto(panel().SourceEdit, "/changed");

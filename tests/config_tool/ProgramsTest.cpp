@@ -1,5 +1,6 @@
-// The picture command renders the filled window to a PNG without a display
-// and leaves the database as it was.
+// The two programs run for real: the picture command renders the filled
+// window to a PNG without a display and leaves the database as it was; the
+// tool opens the database beside its own file.
 #include "ChildProcess.h"
 #include "TempFolder.h"
 #include "TestDatabase.h"
@@ -7,6 +8,8 @@
 #include <QImage>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -58,4 +61,31 @@ TEST(PictureCommand, WrongArgumentsGiveTheUsage) {
     ChildProcess command(pictureCommand(), {"only-one"});
     EXPECT_EQ(command.wait(60s), 2);
     EXPECT_NE(command.output().find("usage:"), std::string::npos);
+}
+
+// Whether process `pid` holds `file` open.
+bool holdsOpen(pid_t pid, const std::string& file) {
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+        if (std::filesystem::read_symlink(entry.path(), error) == file)
+            return true;
+    return false;
+}
+
+TEST(ProgramStart, ScandorConfigOpensTheDatabaseBesideItsFileAndKeepsRunning) {
+    TempFolder dir;
+    CreateTestDatabase(dir.root());
+    std::string program = dir.path("ScandorConfig");
+    std::filesystem::copy_file(ProgramDir() + "/ScandorConfig", program);
+    ChildProcess tool(program, {}, {"QT_QPA_PLATFORM=offscreen"});
+    bool connected = false;
+    for (int i = 0; i < 100 && !connected && tool.running(); ++i) {
+        std::this_thread::sleep_for(100ms);
+        connected = holdsOpen(tool.pid(), dir.path("Data/scandor.db"));
+    }
+    EXPECT_TRUE(connected) << tool.output();
+    EXPECT_TRUE(tool.running()) << tool.output();
+    tool.kill(SIGTERM);
+    tool.wait(10s);
 }
