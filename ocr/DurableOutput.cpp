@@ -5,6 +5,7 @@
 #include "shared/RenameAside.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,6 +54,26 @@ mode_t currentUmask() {
     return static_cast<mode_t>(mask);
 }
 
+// The temporary file a signal handler may remove: a fixed buffer, since
+// the handler may only make async-signal-safe calls. One output at a time.
+char pendingTemporary[4096];
+volatile std::sig_atomic_t pendingSet = 0;
+
+void registerTemporary(const std::string& path) {
+    if (path.size() >= sizeof pendingTemporary)
+        return;
+    pendingSet = 0;
+    std::memcpy(pendingTemporary, path.c_str(), path.size() + 1);
+    pendingSet = 1;
+}
+
+void onStopSignal(int signal) {
+    if (pendingSet)
+        ::unlink(pendingTemporary);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
 // Attempts before giving up when other writers keep taking the name.
 constexpr int kRenameAttempts = 100;
 
@@ -70,6 +91,7 @@ DurableOutput::DurableOutput(std::string dest) : dest_(std::move(dest)) {
     if (fd < 0)
         throw OutputError(systemError("cannot create a file in " + folder));
     tempPath_ = buffer.data();
+    registerTemporary(tempPath_);
     // mkostemp made it private; the PDF gets the usual rights of a new file.
     ::fchmod(fd, 0666 & ~currentUmask());
     file_ = ::fdopen(fd, "wb");
@@ -81,6 +103,7 @@ DurableOutput::DurableOutput(std::string dest) : dest_(std::move(dest)) {
 }
 
 DurableOutput::~DurableOutput() {
+    pendingSet = 0;
     if (file_)
         std::fclose(file_);
     if (!committed_ && !tempPath_.empty())
@@ -100,6 +123,7 @@ std::string DurableOutput::commit() {
     for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
         switch (platform::renameNoReplace(tempPath_, dest_)) {
         case platform::RenameResult::Renamed:
+            pendingSet = 0;
             committed_ = true;
             syncFolder(folderOf(dest_));
             return renamedAside;
@@ -123,6 +147,14 @@ std::string DurableOutput::commit() {
         }
     }
     throw OutputError("cannot take the name " + dest_ + ": other files keep taking it");
+}
+
+void removeTemporaryFileOnSignal() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace glyphon

@@ -32,4 +32,9 @@ class DurableOutput {
     bool committed_ = false;
 };
 
+// Installs handlers for SIGTERM, SIGINT and SIGHUP that remove the
+// temporary file of the DurableOutput in progress before the program ends,
+// so that a stopped program leaves no half-written file beside Dest.
+void removeTemporaryFileOnSignal();
+
 } // namespace glyphon

@@ -1,5 +1,6 @@
 #include "ocr/ImageEncoder.h"
 
+#include <algorithm>
 #include <allheaders.h>
 #include <cstdlib>
 #include <stdexcept>
@@ -31,6 +32,22 @@ EncodedImage fromCompressed(const L_COMP_DATA& cid, EncodedImage::Filter filter)
     image.bitsPerComponent = cid.bps;
     image.data.assign(reinterpret_cast<const char*>(cid.datacomp), cid.nbytescomp);
     return image;
+}
+
+// Compressing a whole noisy page losslessly takes longer than its JPEG and
+// only to lose: a band from the middle of the page tells beforehand.
+bool flateMayWin(Pix& pix, size_t jpegBytes) {
+    const int w = pixGetWidth(&pix), h = pixGetHeight(&pix);
+    const int bandHeight = std::max(1, h / 8);
+    Box* box = boxCreate(0, (h - bandHeight) / 2, w, bandHeight);
+    Pix* band = pixClipRectangle(&pix, box, nullptr);
+    boxDestroy(&box);
+    if (!band)
+        return true;
+    PixPtr owned(band);
+    CompressedPtr sample = compress(*band, L_FLATE_ENCODE, 0);
+    return sample->nbytescomp * static_cast<size_t>(h) / static_cast<size_t>(bandHeight) <
+           jpegBytes * 2;
 }
 
 } // namespace
@@ -75,8 +92,10 @@ EncodedImage encodeImage(Pix& pix, int jpegQuality) {
         image.blackIs1 = g4->minisblack != 0;
         return image;
     }
-    CompressedPtr flate = compress(pix, L_FLATE_ENCODE, 0);
     CompressedPtr jpeg = compress(pix, L_JPEG_ENCODE, jpegQuality);
+    if (!flateMayWin(pix, jpeg->nbytescomp))
+        return fromCompressed(*jpeg, EncodedImage::Filter::Dct);
+    CompressedPtr flate = compress(pix, L_FLATE_ENCODE, 0);
     if (flate->nbytescomp <= jpeg->nbytescomp && flate->ncolors == 0) {
         EncodedImage image = fromCompressed(*flate, EncodedImage::Filter::Flate);
         image.pngPredictor = flate->predictor ? 14 : 0;

@@ -37,6 +37,9 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
     }
 
     TiffReader reader(args.source);
+    // Made before the long recognition, so that a Dest folder that cannot
+    // be written fails at once.
+    DurableOutput output(args.dest);
     std::unique_ptr<PdfWriter> writer = makeWriter(args, settings);
     writer->begin(info);
 
@@ -80,7 +83,6 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
     flushRun();
     result.pages = writer->pageCount();
 
-    DurableOutput output(args.dest);
     writer->end(output.file());
     result.renamedAside = output.commit();
     if (!result.renamedAside.empty())

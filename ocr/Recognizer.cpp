@@ -41,6 +41,10 @@ Recognizer::Recognizer(const std::string& dataDir, const std::string& languages)
     // columns, headings and tables.
     impl_->api.SetPageSegMode(tesseract::PSM_AUTO);
     impl_->api.SetVariable("debug_file", "/dev/null");
+    // The engine would read every doubtful line a second time inverted, for
+    // white-on-black print that office scans hardly ever carry; it costs a
+    // tenth of the time of a page.
+    impl_->api.SetVariable("tessedit_do_invert", "0");
 }
 
 Recognizer::~Recognizer() {

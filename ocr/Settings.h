@@ -13,7 +13,7 @@ struct Settings {
     std::string languages = "deu+eng";               // Languages=
     int pagesAtOnce = 1;                             // PagesAtOnce= (machine-wide)
     std::chrono::milliseconds pageTimeLimit{180000}; // PageTimeLimit= seconds, 0: none
-    int jpegQuality = 80;                            // JpegQuality= 1..100
+    int jpegQuality = 75;                            // JpegQuality= 1..100
     std::string languageData = "/usr/share/tesseract-ocr/5/tessdata"; // LanguageData=
     std::string colorProfile = "/usr/share/color/icc/sRGB.icc";       // ColorProfile=
     // PageTrace=: a file to which every recognised page appends one line

@@ -59,19 +59,22 @@ double baselineYAt(const RecognizedLine& line, double x) {
 
 } // namespace
 
-std::string pdfNumber(double value) {
-    double rounded = std::round(value * 1000.0) / 1000.0;
+std::string pdfNumber(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    double rounded = std::round(value * scale) / scale;
     if (rounded == 0)
         rounded = 0; // no "-0"
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out.setf(std::ios::fixed);
-    out.precision(3);
+    out.precision(decimals);
     out << rounded;
     std::string text = out.str();
-    text.erase(text.find_last_not_of('0') + 1);
-    if (text.back() == '.')
-        text.pop_back();
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
     return text;
 }
 
@@ -115,6 +118,11 @@ std::string pageContent(const PageGeometry& page, const PageText& text,
         const double fontSize = std::max(1.0, (line.box.bottom - line.box.top) * toPtY);
         const double glyphWidth = fontSize * kGlyphWidthEm;
         out += "/" + fontName + " " + pdfNumber(fontSize) + " Tf\n";
+        // The first word is placed absolutely, the next ones relative to the
+        // word before (in the turned frame of the line): shorter, and the
+        // text layer is a good part of a 1-bit page's bytes.
+        bool placed = false;
+        double lastX = 0, lastY = 0;
         for (size_t k = 0; k < line.words.size(); ++k) {
             const RecognizedWord& word = line.words[k];
             int units = 0;
@@ -124,13 +132,22 @@ std::string pageContent(const PageGeometry& page, const PageText& text,
                 continue;
             double x = word.box.left * toPtX;
             double y = heightPt - baselineYAt(line, word.box.left) * toPtY;
-            out += pdfNumber(cosT) + " " + pdfNumber(sinT) + " " + pdfNumber(-sinT) + " " +
-                   pdfNumber(cosT) + " " + pdfNumber(x) + " " + pdfNumber(y) + " Tm ";
-            out += pdfNumber(100.0 * wordWidth / (units * glyphWidth)) + " Tz <" + hex + "> Tj";
+            if (!placed) {
+                out += pdfNumber(cosT) + " " + pdfNumber(sinT) + " " + pdfNumber(-sinT) + " " +
+                       pdfNumber(cosT) + " " + pdfNumber(x, 2) + " " + pdfNumber(y, 2) + " Tm ";
+                placed = true;
+            } else {
+                double dx = x - lastX, dy = y - lastY;
+                out += pdfNumber(dx * cosT + dy * sinT, 2) + " " +
+                       pdfNumber(dy * cosT - dx * sinT, 2) + " Td ";
+            }
+            lastX = x;
+            lastY = y;
+            out += pdfNumber(100.0 * wordWidth / (units * glyphWidth), 1) + " Tz<" + hex + ">Tj";
             if (k + 1 < line.words.size()) {
                 double gap = (line.words[k + 1].box.left - word.box.right) * toPtX;
                 if (gap > 0)
-                    out += " " + pdfNumber(100.0 * gap / glyphWidth) + " Tz <0020> Tj";
+                    out += " " + pdfNumber(100.0 * gap / glyphWidth, 1) + " Tz<0020>Tj";
             }
             out += "\n";
         }

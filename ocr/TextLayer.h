@@ -29,9 +29,9 @@ struct PageGeometry {
 std::string pageContent(const PageGeometry& page, const PageText& text,
                         const std::string& imageName, const std::string& fontName);
 
-// A number as PDF content expects it: '.' as decimal point, at most three
-// decimals, no exponent.
-std::string pdfNumber(double value);
+// A number as PDF content expects it: '.' as decimal point, at most
+// `decimals` decimals, no exponent.
+std::string pdfNumber(double value, int decimals = 3);
 
 // The UTF-16BE code units of a UTF-8 text as upper-case hex digits, four
 // per unit; invalid sequences are dropped. `units` receives their count.

@@ -8,6 +8,7 @@
 //   70 unexpected failure. Nothing is written and the cache files stay in
 //   all of these.
 #include "ocr/Arguments.h"
+#include "ocr/DurableOutput.h"
 #include "ocr/Errors.h"
 #include "ocr/Leptonica.h"
 #include "ocr/OcrJob.h"
@@ -89,34 +90,35 @@ int main(int argc, char** argv) {
             "; expected Source=<tiff> Dest=<pdf> Info=<file> PDFA=YES|NO PID=<id> I=<process>");
         return kUsage;
     }
+    // Many documents share one log: every line names its caller and Dest.
     glyphon::OcrLog log(glyphon::logPathBeside(arguments.source, fallbackFolder),
                         "I=" + std::to_string(arguments.callerProcess) +
-                            " PID=" + arguments.callerId);
+                            " PID=" + arguments.callerId + " Dest=" + arguments.dest);
+    glyphon::removeTemporaryFileOnSignal();
 
     glyphon::Settings settings =
         glyphon::loadSettings(GetProgramDir() + "/Glyphon64.conf", cores());
     for (const auto& problem : settings.problems)
         log.write(problem);
 
-    const std::string subject = "Dest=" + arguments.dest + ": ";
     try {
         glyphon::JobResult result = glyphon::runOcrJob(arguments, settings, cacheDir, log);
         std::string outcome = arguments.pdfa ? "PDF/A-1b written" : "PDF written";
         if (result.pagesWithoutText > 0)
             outcome += ", " + std::to_string(result.pagesWithoutText) + " of them without text";
-        log.write(subject + std::to_string(result.pages) + " pages, " +
+        log.write(std::to_string(result.pages) + " pages, " +
                   seconds(std::chrono::steady_clock::now() - started) + ", " + outcome);
         return result.complete() ? kComplete : kWithoutSomeText;
     } catch (const glyphon::InputError& e) {
-        log.write(subject + "failed after " + seconds(std::chrono::steady_clock::now() - started) +
-                  ": " + e.what() + "; nothing written, Source and Info kept");
+        log.write("failed after " + seconds(std::chrono::steady_clock::now() - started) + ": " +
+                  e.what() + "; nothing written, Source and Info kept");
         return kInput;
     } catch (const glyphon::OutputError& e) {
-        log.write(subject + "failed after " + seconds(std::chrono::steady_clock::now() - started) +
-                  ": " + e.what() + "; nothing written, Source and Info kept");
+        log.write("failed after " + seconds(std::chrono::steady_clock::now() - started) + ": " +
+                  e.what() + "; nothing written, Source and Info kept");
         return kOutput;
     } catch (const std::exception& e) {
-        log.write(subject + "failed after " + seconds(std::chrono::steady_clock::now() - started) +
+        log.write("failed after " + seconds(std::chrono::steady_clock::now() - started) +
                   ": unexpected: " + e.what() + "; nothing written, Source and Info kept");
         return kUnexpected;
     }

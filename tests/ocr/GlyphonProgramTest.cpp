@@ -4,12 +4,18 @@
 #include "TempFolder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <sstream>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace ocrtest;
 
@@ -449,8 +455,15 @@ TEST_F(GlyphonTest, OneSlotMeansOnePageAtATimeAcrossProcesses) {
     second[0] = "Source=" + cacheFolder() + "/second.tif";
     second[1] = "Dest=" + tmp.path("out/second.pdf");
     second[2] = "Info=" + cacheFolder() + "/second.DAT";
+    // The test holds the machine's only slot first: nobody may recognise.
+    int slot = ::open((cacheFolder() + "/Glyphon64-slot-0.lock").c_str(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_EQ(::flock(slot, LOCK_EX), 0);
     int a = startGlyphon(tmp.path("bin"), arguments(), tmp.path("tmp"));
     int b = startGlyphon(tmp.path("bin"), second, tmp.path("tmp"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(std::filesystem::exists(trace)) << "recognised while the slot was taken";
+    ::close(slot);
     EXPECT_EQ(0, waitGlyphon(a));
     EXPECT_EQ(0, waitGlyphon(b));
 
@@ -474,4 +487,24 @@ TEST_F(GlyphonTest, OneSlotMeansOnePageAtATimeAcrossProcesses) {
         std::count_if(spans.begin(), spans.end(), [&](auto& x) { return x.pid == spans[0].pid; }),
         3);
     EXPECT_EQ(pageWords(extractWords(tmp.path("out/second.pdf")), 3), "Charlie Three");
+}
+
+TEST_F(GlyphonTest, StoppedProgramLeavesNoHalfWrittenFile) {
+    settings += "PagesAtOnce=1\n";
+    installGlyphon(tmp.path("bin"), settings);
+    makeInputs({{twoWordPage("Hello", "World")}});
+    int slot = ::open((cacheFolder() + "/Glyphon64-slot-0.lock").c_str(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_EQ(::flock(slot, LOCK_EX), 0);
+    int pid = startGlyphon(tmp.path("bin"), arguments(), tmp.path("tmp"));
+    // The output file is open while the program waits for the slot.
+    for (int i = 0; i < 200 && std::filesystem::is_empty(tmp.path("out")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(std::filesystem::is_empty(tmp.path("out")));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitGlyphon(pid), 128 + SIGTERM);
+    ::close(slot);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path("out")));
+    EXPECT_TRUE(tmp.exists("tmp/ScandorCache/0A1B2C3D.tif"));
+    EXPECT_TRUE(tmp.exists("tmp/ScandorCache/4E5F6A7B.DAT"));
 }

@@ -13,6 +13,9 @@ TEST(TextLayerTest, NumbersUseThePointWhateverTheLocale) {
     EXPECT_EQ(pdfNumber(-0.0001), "0");
     EXPECT_EQ(pdfNumber(12), "12");
     EXPECT_EQ(pdfNumber(1e-7), "0");
+    EXPECT_EQ(pdfNumber(100, 1), "100");
+    EXPECT_EQ(pdfNumber(99.96, 1), "100");
+    EXPECT_EQ(pdfNumber(2.345, 0), "2");
     std::setlocale(LC_ALL, saved.c_str());
 }
 
@@ -44,13 +47,12 @@ TEST(TextLayerTest, WordIsStretchedOverItsBoxOnTheBaseline) {
     EXPECT_EQ(content.rfind("q 288 0 0 144 0 0 cm /Im0 Do Q\nBT\n3 Tr\n/F1 12 Tf\n", 0), 0u)
         << content;
     // Word: x = 24 pt, baseline 140 px from the top = 144 - 33.6 pt.
-    EXPECT_NE(content.find("1 0 0 1 24 110.4 Tm 100 Tz <0057006F00720064> Tj"), std::string::npos)
+    EXPECT_NE(content.find("1 0 0 1 24 110.4 Tm 100 Tz<0057006F00720064>Tj"), std::string::npos)
         << content;
     // The 50 px gap (12 pt) is filled by one space of 6 pt stretched twice.
-    EXPECT_NE(content.find("200 Tz <0020> Tj"), std::string::npos) << content;
-    // xy: 12 pt over two 6 pt glyphs.
-    EXPECT_NE(content.find("1 0 0 1 60 110.4 Tm 100 Tz <00780079> Tj\n"), std::string::npos)
-        << content;
+    EXPECT_NE(content.find(" 200 Tz<0020>Tj"), std::string::npos) << content;
+    // xy: 36 pt further on the same baseline, 12 pt over two 6 pt glyphs.
+    EXPECT_NE(content.find("\n36 0 Td 100 Tz<00780079>Tj\n"), std::string::npos) << content;
     EXPECT_EQ(content.substr(content.size() - 3), "ET\n");
 }
 

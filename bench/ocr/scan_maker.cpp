@@ -1,0 +1,330 @@
+// Benchmark documents with known text, and the character error rate of a
+// text against them.
+//
+//   scan_maker make <folder> <pages>
+//     For each kind (bw: 1-bit, gray: 8-bit) writes into <folder>:
+//       <kind>.pdf   a scanned-like PDF: one 300 DPI page image per page
+//                    (CCITT G4 or JPEG), no text; what a scanner delivers
+//       <kind>.tif   the same pixels as the runner's converter hands them
+//                    to the OCR program (1-bit G4, or 24-bit RGB LZW)
+//       <kind>.DAT   a document-information file
+//       <kind>.txt   the known text, pages separated by form feeds
+//   scan_maker cer <known.txt> <found.txt>
+//     Prints "<errors> <characters>": the edit distance between the two
+//     texts, page by page, with all white space folded to single blanks.
+#include <allheaders.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// German and English words, some with the letters that need deu.
+const char* const kWords[] = {
+    "Rechnung", "Lieferung", "Betrag",    "Kunde",      "Vertrag",  "Straße",      "Größe",
+    "Prüfung",  "Übersicht", "Zahlung",   "Bestellung", "Datum",    "Menge",       "Preis",
+    "Steuer",   "Bericht",   "Abteilung", "Gebäude",    "müssen",   "schließlich", "während",
+    "für",      "über",      "und",       "der",        "die",      "das",         "mit",
+    "nach",     "invoice",   "delivery",  "amount",     "customer", "contract",    "street",
+    "payment",  "order",     "date",      "quantity",   "price",    "report",      "department",
+    "building", "the",       "and",       "with",       "after",    "before",      "account",
+    "balance",  "office",    "meeting",   "project",    "summary",  "number",      "total",
+    "service",  "2025",      "1.250,00",  "EUR",        "Nr.",      "14:30",       "19%",
+    "Seite",    "page",      "(Anlage)",  "Herr",       "Frau",
+};
+
+std::string latin1(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c == 0xC3 && i + 1 < utf8.size())
+            out += static_cast<char>(0xC0 + (static_cast<unsigned char>(utf8[++i]) - 0x80));
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string pdfString(const std::string& utf8) {
+    std::string out;
+    for (unsigned char c : latin1(utf8)) {
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x80) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\%03o", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// Lines of one page of known text.
+std::vector<std::string> pageLines(std::mt19937& random, int lines, int width) {
+    std::vector<std::string> out;
+    std::uniform_int_distribution<size_t> pick(0, std::size(kWords) - 1);
+    for (int l = 0; l < lines; ++l) {
+        std::string line;
+        for (;;) {
+            std::string word = kWords[pick(random)];
+            if (!line.empty() && line.size() + 1 + word.size() > static_cast<size_t>(width))
+                break;
+            line += (line.empty() ? "" : " ") + word;
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+void writeTextPdf(const std::string& path, const std::vector<std::vector<std::string>>& pages) {
+    std::vector<std::string> objects;
+    std::string kids;
+    for (size_t i = 0; i < pages.size(); ++i)
+        kids += std::to_string(4 + 2 * i) + " 0 R ";
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " +
+                      std::to_string(pages.size()) + " >>");
+    objects.push_back(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+    for (size_t i = 0; i < pages.size(); ++i) {
+        std::string content = "BT /F1 11 Tf 14 TL 60 780 Td\n";
+        for (const auto& line : pages[i]) {
+            content += '(';
+            content += pdfString(line);
+            content += ") Tj T*\n";
+        }
+        content += "ET\n";
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << "
+            "/F1 3 0 R >> >> /Contents " +
+            std::to_string(5 + 2 * i) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+                          content + "endstream");
+    }
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t off : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::ofstream(path, std::ios::binary) << out;
+}
+
+void run(const std::vector<std::string>& argv) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("failed: " + argv[0]);
+}
+
+// A scanner's page: slightly turned, noisy, the ink not quite black.
+Pix* scanLike(Pix* rendered, std::mt19937& random, bool bilevel) {
+    std::uniform_real_distribution<float> angle(-0.006f, 0.006f); // about 0.35 degrees
+    Pix* turned = pixRotate(rendered, angle(random), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
+    Pix* noisy = pixAddGaussianNoise(turned, bilevel ? 24.0f : 12.0f);
+    pixDestroy(&turned);
+    if (!bilevel) {
+        // Toner and lamp: black comes out as a dark gray.
+        Pix* paper = pixGammaTRC(nullptr, noisy, 1.0f, -40, 255);
+        pixDestroy(&noisy);
+        return paper;
+    }
+    Pix* bw = pixThresholdToBinary(noisy, 140);
+    pixDestroy(&noisy);
+    return bw;
+}
+
+void writeTiffPage(TIFF* tiff, Pix* pix) {
+    const int w = pixGetWidth(pix), h = pixGetHeight(pix);
+    const bool bilevel = pixGetDepth(pix) == 1;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 300.0f);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, bilevel ? 1 : 3);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, bilevel ? h : 16);
+    std::vector<unsigned char> row(static_cast<size_t>(bilevel ? (w + 7) / 8 : w * 3));
+    l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    for (int y = 0; y < h; ++y) {
+        l_uint32* line = data + static_cast<size_t>(y) * wpl;
+        if (bilevel) {
+            for (int x = 0; x < (w + 7) / 8; ++x)
+                row[static_cast<size_t>(x)] = static_cast<unsigned char>(GET_DATA_BYTE(line, x));
+        } else {
+            for (int x = 0; x < w; ++x)
+                std::fill_n(row.begin() + x * 3, 3,
+                            static_cast<unsigned char>(GET_DATA_BYTE(line, x)));
+        }
+        TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0);
+    }
+    TIFFWriteDirectory(tiff);
+}
+
+int make(const std::string& folder, int pageCount) {
+    std::mt19937 random(20250301);
+    std::vector<std::vector<std::string>> pages;
+    for (int p = 0; p < pageCount; ++p)
+        pages.push_back(pageLines(random, 48, 80));
+    const std::string textPdf = folder + "/known.pdf";
+    writeTextPdf(textPdf, pages);
+
+    std::string known;
+    for (const auto& page : pages) {
+        for (const auto& line : page)
+            known += line + "\n";
+        known += "\f";
+    }
+    for (const std::string kind : {"bw", "gray"}) {
+        std::ofstream(folder + "/" + kind + ".txt", std::ios::binary) << known;
+        std::ofstream(folder + "/" + kind + ".DAT", std::ios::binary)
+            << "Producer=Vellmark Scandor Pro\r\nTitle=Benchmark " << kind
+            << "\r\nCompany=\r\nCreationDate=D:20250301120000+01'00'\r\nCreator=scan_maker\r\n"
+               "Author=\r\nSubject=\r\nKeywords=\r\n";
+        const bool bilevel = kind == "bw";
+        TIFF* tiff = TIFFOpen((folder + "/" + kind + ".tif").c_str(), "w");
+        Pixa* pixa = pixaCreate(pageCount);
+        for (int p = 1; p <= pageCount; ++p) {
+            const std::string prefix = folder + "/render";
+            run({"pdftoppm", "-r", "300", "-gray", "-f", std::to_string(p), "-l", std::to_string(p),
+                 "-singlefile", textPdf, prefix});
+            Pix* rendered = pixRead((prefix + ".pgm").c_str());
+            Pix* scan = scanLike(rendered, random, bilevel);
+            pixSetResolution(scan, 300, 300);
+            writeTiffPage(tiff, scan);
+            pixaAddPix(pixa, scan, L_INSERT);
+            pixDestroy(&rendered);
+            std::remove((prefix + ".pgm").c_str());
+        }
+        TIFFClose(tiff);
+        if (pixaConvertToPdf(pixa, 300, 1.0f, bilevel ? L_G4_ENCODE : L_JPEG_ENCODE, 75, nullptr,
+                             (folder + "/" + kind + ".pdf").c_str()) != 0)
+            throw std::runtime_error("cannot write the scanned PDF");
+        pixaDestroy(&pixa);
+    }
+    std::remove(textPdf.c_str());
+    return 0;
+}
+
+// Pages of a text, each with its white space folded.
+std::vector<std::u32string> foldedPages(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string text = s.str();
+    std::vector<std::u32string> pages;
+    std::u32string page;
+    bool blank = false;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        char32_t cp = c;
+        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        if (extra)
+            cp = c & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += static_cast<size_t>(extra) + 1;
+        if (cp == '\f') {
+            while (!page.empty() && page.back() == ' ')
+                page.pop_back();
+            pages.push_back(page);
+            page.clear();
+            blank = false;
+        } else if (cp == ' ' || cp == '\n' || cp == '\r' || cp == '\t') {
+            blank = !page.empty();
+        } else {
+            if (blank)
+                page += U' ';
+            blank = false;
+            page += cp;
+        }
+    }
+    if (!page.empty())
+        pages.push_back(page);
+    return pages;
+}
+
+size_t editDistance(const std::u32string& a, const std::u32string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t up = row[j];
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+int cer(const std::string& knownPath, const std::string& foundPath) {
+    auto known = foldedPages(knownPath);
+    auto found = foldedPages(foundPath);
+    size_t errors = 0, characters = 0;
+    for (size_t p = 0; p < known.size(); ++p) {
+        std::u32string other = p < found.size() ? found[p] : U"";
+        errors += editDistance(known[p], other);
+        characters += known[p].size();
+    }
+    std::cout << errors << " " << characters << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setMsgSeverity(L_SEVERITY_NONE);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.size() == 3 && args[0] == "make")
+            return make(args[1], std::stoi(args[2]));
+        if (args.size() == 3 && args[0] == "cer")
+            return cer(args[1], args[2]);
+    } catch (const std::exception& e) {
+        std::cerr << "scan_maker: " << e.what() << "\n";
+        return 1;
+    }
+    std::cerr
+        << "usage: scan_maker make <folder> <pages> | scan_maker cer <known.txt> <found.txt>\n";
+    return 2;
+}
