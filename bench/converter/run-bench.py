@@ -6,8 +6,10 @@ gray scans, colour scans, born-digital text) and times, in the same run,
 the converter (render + SaveTiff) against what a user would take instead:
   pdftoppm -r 300 -tiff [-mono] + tiffcp -c g4|lzw into one file
   Ghostscript tiffg4 / tiff24nc (LZW)
-For each it prints pages per second, the ratio of ours to the fastest peer
-and the peak memory (largest resident set of the processes of the job).
+For each it prints pages per second, the ratio to the fastest peer, the peak
+memory (largest resident set of the processes of the job) and the CPU time
+per page (user + system), which shows what the tools cost when the two
+cores are shared with other work.
 
   python3 bench/converter/run-bench.py [--pages 20] [--memory-pages 300]
 """
@@ -32,10 +34,15 @@ def build():
                     "converter_bench_run"], check=True, stdout=subprocess.DEVNULL)
 
 
+CPU = {}  # CPU seconds of the last measure()
+
+
 def measure(steps):
-    """Runs the commands one after the other; (seconds, peak MiB)."""
+    """Runs the commands one after the other; (seconds, peak MiB). The CPU
+    seconds they took (user + system) are left in CPU["last"]."""
     start = time.monotonic()
     peak = 0
+    cpu = 0.0
     for cmd in steps:
         proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         _, status, usage = os.wait4(proc.pid, 0)
@@ -45,6 +52,8 @@ def measure(steps):
         if proc.returncode != 0:
             raise RuntimeError(f"{cmd[0]} failed ({proc.returncode}): {err.strip()}")
         peak = max(peak, usage.ru_maxrss / 1024)
+        cpu += usage.ru_utime + usage.ru_stime
+    CPU["last"] = cpu
     return time.monotonic() - start, peak
 
 
@@ -61,8 +70,10 @@ def poppler(pdf, out, work, mono):
         os.remove(f)
     render = ["pdftoppm", "-r", "300", "-tiff"] + (["-mono"] if mono else []) + [pdf, prefix]
     seconds, peak = measure([render])
+    cpu = CPU["last"]
     pages = sorted(glob.glob(prefix + "*.tif"))
     s2, p2 = measure([["tiffcp", "-c", "g4" if mono else "lzw"] + pages + [out]])
+    CPU["last"] += cpu
     for f in pages:
         os.remove(f)
     return seconds + s2, max(peak, p2)
@@ -100,23 +111,26 @@ def main():
                                check=True)
             pdf, n = docs[args.pages], args.pages
             out = os.path.join(work, "out.tif")
-            results = {
-                "ours": ours(pdf, out),
-                "ours 1 thread": ours(pdf, out, 1),
-                "pdftoppm+tiffcp": poppler(pdf, out, work, mono),
-                "gs " + ("tiffg4" if mono else "tiff24nc"): ghostscript(pdf, out, mono),
-            }
+            results = {}
+            for name, run in (("ours", lambda: ours(pdf, out)),
+                              ("ours 1 thread", lambda: ours(pdf, out, 1)),
+                              ("pdftoppm+tiffcp", lambda: poppler(pdf, out, work, mono)),
+                              ("gs " + ("tiffg4" if mono else "tiff24nc"),
+                               lambda: ghostscript(pdf, out, mono))):
+                seconds, peak = run()
+                results[name] = (seconds, peak, CPU["last"])
             peers = {k: v for k, v in results.items() if not k.startswith("ours")}
             fastest = min(peers.values(), key=lambda r: r[0])
-            for name, (seconds, peak) in results.items():
-                ratio = fastest[0] / seconds
-                rows.append((kind, n, name, n / seconds, ratio, peak))
+            for name, (seconds, peak, cpu) in results.items():
+                rows.append((kind, n, name, n / seconds, fastest[0] / seconds, peak,
+                             1000 * cpu / n))
             if args.memory_pages != args.pages:
                 m = args.memory_pages
                 seconds, peak = ours(docs[m], out)
-                rows.append((kind, m, "ours", m / seconds, None, peak))
+                rows.append((kind, m, "ours", m / seconds, None, peak, 1000 * CPU["last"] / m))
                 small = [r for r in rows if r[0] == kind and r[1] == n and r[2] == "ours"][0]
-                rows.append((kind, m, f"ours peak {m}/{n} pages", None, None, peak / small[5]))
+                rows.append((kind, m, f"ours peak {m}/{n} pages", None, None, peak / small[5],
+                             None))
             print_rows(rows[-len(results) - 2 if args.memory_pages != args.pages else -len(results):])
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -125,12 +139,14 @@ def main():
 
 
 def print_rows(rows):
-    print(f"{'kind':8} {'pages':>5}  {'tool':28} {'pages/s':>8} {'vs fastest peer':>16} {'peak MiB':>9}")
-    for kind, n, name, rate, ratio, peak in rows:
+    print(f"{'kind':8} {'pages':>5}  {'tool':28} {'pages/s':>8} {'vs fastest peer':>16} "
+          f"{'peak MiB':>9} {'CPU ms/page':>12}")
+    for kind, n, name, rate, ratio, peak, cpu in rows:
         rate_s = f"{rate:8.2f}" if rate is not None else " " * 8
         ratio_s = f"{ratio:15.2f}x" if ratio is not None else " " * 16
         peak_s = f"{peak:9.1f}" if "/" not in name else f"{peak:8.2f}x"
-        print(f"{kind:8} {n:5}  {name:28} {rate_s} {ratio_s} {peak_s}", flush=True)
+        cpu_s = f"{cpu:12.0f}" if cpu is not None else ""
+        print(f"{kind:8} {n:5}  {name:28} {rate_s} {ratio_s} {peak_s} {cpu_s}", flush=True)
 
 
 if __name__ == "__main__":

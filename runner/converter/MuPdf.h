@@ -7,7 +7,6 @@
 // and throws MuError only after the block has ended, so that neither a C++
 // exception nor an object with a destructor ever crosses a longjmp.
 #include <array>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -15,6 +14,8 @@
 #include <utility>
 
 #include <mupdf/fitz.h>
+
+#include "BlockCache.h"
 
 // An error that MuPDF reported, carrying MuPDF's own message.
 class MuError : public std::runtime_error {
@@ -70,31 +71,6 @@ struct ContextDrop {
     void operator()(fz_context* ctx) const { fz_drop_context(ctx); }
 };
 using MuContextPtr = std::unique_ptr<fz_context, ContextDrop>;
-
-// Large blocks that MuPDF freed, kept for its next page: pixmaps of a page
-// size come and go with every page, and fresh memory from the system costs
-// a page fault every 4 KiB, which took a fifth of a colour page's time.
-// Bounded, and given back when the conversion ends. Thread-safe.
-class BlockCache {
-  public:
-    BlockCache() = default;
-    ~BlockCache();
-    BlockCache(const BlockCache&) = delete;
-    BlockCache& operator=(const BlockCache&) = delete;
-
-    // A kept block of at least `size` bytes, or nullptr.
-    void* take(size_t size);
-    // Keeps `block` (from malloc) when it is large and there is room.
-    bool give(void* block);
-
-  private:
-    static constexpr size_t kMinBlock = size_t(1) << 20;
-    static constexpr size_t kMaxBlocks = 6;
-    static constexpr size_t kMaxHeld = size_t(160) << 20;
-    std::mutex lock_;
-    std::multimap<size_t, void*> free_;
-    size_t held_ = 0;
-};
 
 // The base context of one conversion, with the locks that let cloned contexts
 // run on other threads, and an allocator that refuses single allocations

@@ -126,20 +126,20 @@ TEST_F(RenderFailure, TruncatedFileKeepsWhatCanBeRead) {
 // A page that takes longer than the limit fails the file in bounded time.
 TEST_F(RenderFailure, PageOverTheTimeLimitFails) {
     std::string content;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 100000; ++i) // seconds of drawing
         content += "0 0 0 rg 1 1 70 70 re f\n";
     PdfBuilder pdf;
     pdf.addPage(72, 72, "");
     pdf.addPage(72, 72, content);
     ConverterOptions o = options(1);
-    o.pageTimeLimit = std::chrono::milliseconds(20);
+    o.pageTimeLimit = std::chrono::milliseconds(500);
     TPDFToTiff converter(o);
     bool hasText = true;
     try {
         converter.PDFRenderFromFile(writePdf(pdf.finish()), hasText);
         FAIL() << "no error";
     } catch (const ConverterError& e) {
-        EXPECT_STREQ(e.what(), "Rendering page 2 took longer than 20 ms");
+        EXPECT_STREQ(e.what(), "Rendering page 2 took longer than 500 ms");
     }
     EXPECT_EQ(converter.PageCount(), 1u) << "pages before the failure stay";
     EXPECT_TRUE(hasText);

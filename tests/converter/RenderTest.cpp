@@ -168,6 +168,7 @@ struct ImagePage {
     const char* name;
     std::string filter; // entries of the image dictionary beyond the sizes
     bool g4;            // data coded with Group 4, else plain samples
+    bool damaged = false; // the Group 4 data garbled in the middle
 };
 
 void PrintTo(const ImagePage& c, std::ostream* os) {
@@ -183,6 +184,9 @@ TEST_P(TakeImage, GivesTheSamePixelsAsDrawing) {
     });
     const ImagePage& c = GetParam();
     std::string data = c.g4 ? CompressG4(black, w, h) : GraySamples(black);
+    if (c.damaged) // never copied into the TIFF as it is: the reader would fail
+        for (size_t i = data.size() / 3; i < data.size() / 3 + 40; ++i)
+            data[i] = static_cast<char>(data[i] ^ 0x5A);
     PdfBuilder pdf;
     const int image = pdf.addStream(PdfBuilder::imageDict(w, h, 1, "/DeviceGray") + c.filter, data);
     pdf.addPage(72, 86.4, "q 72 0 0 86.4 0 0 cm /Im0 Do Q",
@@ -213,6 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         ImagePage{"GroupFourBlackIs1",
                   " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 300 /BlackIs1 true >>",
+                  true},
+        ImagePage{"DamagedGroupFour",
+                  " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 300 /Rows 360 >>", true,
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
