@@ -12,18 +12,6 @@ namespace {
 // that the TIFF writer copies them with little memory.
 constexpr size_t kStripBytes = size_t(1) << 20;
 
-void SetLayout(Tiff& tiff, const StoredPage& page) {
-    const bool bilevel = page.kind == PageKind::Bilevel;
-    tiff.set(TIFFTAG_IMAGEWIDTH, page.width);
-    tiff.set(TIFFTAG_IMAGELENGTH, page.height);
-    tiff.set(TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
-    tiff.set(TIFFTAG_SAMPLESPERPIXEL, bilevel ? 1 : 3);
-    tiff.set(TIFFTAG_PHOTOMETRIC, bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
-    tiff.set(TIFFTAG_COMPRESSION, bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
-    tiff.set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    tiff.set(TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-    tiff.set(TIFFTAG_ROWSPERSTRIP, page.rowsPerStrip);
-}
 
 StoredPage Layout(PageKind kind, int width, int height, size_t rowBytes, double resolution) {
     StoredPage page;
@@ -44,7 +32,7 @@ void EncodeStrips(StoredPage& page, const uint8_t* rows, size_t rowBytes, ptrdif
                   const StripSink& sink) {
     MemoryFile file;
     Tiff tiff = Tiff::OpenMemory(file, "w");
-    SetLayout(tiff, page);
+    SetStripLayout(tiff, page);
     std::vector<uint8_t> strip;
     for (uint32_t first = 0, index = 0; first < page.height; first += page.rowsPerStrip, ++index) {
         const uint32_t count = std::min(page.rowsPerStrip, page.height - first);
@@ -114,7 +102,7 @@ std::optional<uint64_t> CheckG4(const uint8_t* data, size_t size, int width, int
         MemoryFile file;
         {
             Tiff writer = Tiff::OpenMemory(file, "w");
-            SetLayout(writer, page);
+            SetStripLayout(writer, page);
             if (TIFFWriteRawStrip(writer.get(), 0, const_cast<uint8_t*>(data),
                                   static_cast<tmsize_t>(size)) < 0)
                 return std::nullopt;
@@ -138,4 +126,17 @@ StoredPage StoreG4(const uint8_t* data, size_t size, int width, int height, uint
     page.blackPixels = blackPixels;
     page.strips.push_back(sink(data, size));
     return page;
+}
+
+void SetStripLayout(Tiff& tiff, const StoredPage& page) {
+    const bool bilevel = page.kind == PageKind::Bilevel;
+    tiff.set(TIFFTAG_IMAGEWIDTH, page.width);
+    tiff.set(TIFFTAG_IMAGELENGTH, page.height);
+    tiff.set(TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
+    tiff.set(TIFFTAG_SAMPLESPERPIXEL, bilevel ? 1 : 3);
+    tiff.set(TIFFTAG_PHOTOMETRIC, bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
+    tiff.set(TIFFTAG_COMPRESSION, bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
+    tiff.set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    tiff.set(TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    tiff.set(TIFFTAG_ROWSPERSTRIP, page.rowsPerStrip);
 }

@@ -12,6 +12,13 @@
 #include "BilevelImage.h"
 #include "StoredPage.h"
 
+class Tiff;
+
+// Sets the tags that describe how a stored page's strips are coded (size,
+// depth, colour, compression, strip rows), the same in the coder's scratch
+// TIFF and in the final file, so that copied strips match their directory.
+void SetStripLayout(Tiff& tiff, const StoredPage& page);
+
 // Takes one coded strip away (into the page store) and says where it went.
 using StripSink = std::function<StripRef(const uint8_t* data, size_t size)>;
 

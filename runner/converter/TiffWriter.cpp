@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "PageEncoder.h"
 #include "PageStore.h"
 #include "Tiff.h"
 
@@ -13,17 +14,8 @@ constexpr uint64_t kClassicTiffLimit = (uint64_t(1) << 32) - (uint64_t(64) << 20
 
 void WritePage(Tiff& tiff, const PageStore& store, size_t index, std::vector<uint8_t>& buffer) {
     const StoredPage& page = store.page(index);
-    const bool bilevel = page.kind == PageKind::Bilevel;
     tiff.set(TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    tiff.set(TIFFTAG_IMAGEWIDTH, page.width);
-    tiff.set(TIFFTAG_IMAGELENGTH, page.height);
-    tiff.set(TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
-    tiff.set(TIFFTAG_SAMPLESPERPIXEL, bilevel ? 1 : 3);
-    tiff.set(TIFFTAG_PHOTOMETRIC, bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
-    tiff.set(TIFFTAG_COMPRESSION, bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
-    tiff.set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    tiff.set(TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-    tiff.set(TIFFTAG_ROWSPERSTRIP, page.rowsPerStrip);
+    SetStripLayout(tiff, page);
     tiff.set(TIFFTAG_XRESOLUTION, page.resolution);
     tiff.set(TIFFTAG_YRESOLUTION, page.resolution);
     tiff.set(TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
