@@ -5,30 +5,12 @@
 #include "DBTextEdit.h"
 #include "DataMapper.h"
 
+#include "Placement.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
 #include <utility>
-
-namespace {
-
-constexpr int EditHeight = 21;
-
-template <typename W> W* place(W* widget, int left, int top, int width = -1) {
-    if (width < 0) {
-        widget->adjustSize();
-        widget->move(left, top);
-    } else {
-        widget->setGeometry(left, top, width, EditHeight);
-    }
-    return widget;
-}
-
-QLabel* label(const QString& caption, QWidget* parent, int left, int top) {
-    return place(new QLabel(caption, parent), left, top);
-}
-
-} // namespace
 
 TSettingsPage::TSettingsPage(QWidget* parent)
     : QWidget(parent), mapper_(std::make_unique<TDataMapper>()) {

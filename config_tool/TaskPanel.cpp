@@ -4,6 +4,8 @@
 #include "DBCheckBox.h"
 #include "DBSpinEdit.h"
 
+#include "Placement.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
@@ -11,30 +13,6 @@
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <utility>
-
-namespace {
-
-// Places at the window's design size; a check box or label takes the
-// width of its caption, an edit is one line high.
-constexpr int EditHeight = 21;
-
-template <typename W> W* place(W* widget, int left, int top, int width = -1) {
-    if (width < 0) {
-        widget->adjustSize();
-        widget->move(left, top);
-    } else {
-        widget->setGeometry(left, top, width, EditHeight);
-    }
-    return widget;
-}
-
-QLabel* label(const QString& caption, QWidget* parent, int left, int top) {
-    auto* result = new QLabel(caption, parent);
-    result->setFocusPolicy(Qt::NoFocus);
-    return place(result, left, top);
-}
-
-} // namespace
 
 TTaskPanel::TTaskPanel(TDataMapper& mapper, QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
