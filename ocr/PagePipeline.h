@@ -19,7 +19,7 @@ struct PipelineOptions {
     std::string languageData;
     std::string languages;
     std::chrono::milliseconds pageTimeLimit{0};
-    int jpegQuality = 80;
+    int jpegQuality = 75;
     const PageSlots* slots = nullptr; // none: no machine-wide limit
     std::string pageTrace;            // see Settings::pageTrace
 };

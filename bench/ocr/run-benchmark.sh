@@ -9,7 +9,8 @@
 # Each goes, one after the other, through
 #   - Glyphon64, directly on the TIFF and Info file the runner's converter
 #     would hand it (default settings: deu+eng, as many pages at once as
-#     the machine has cores);
+#     the machine has cores), with PDFA=YES, since ocrmypdf too writes
+#     PDF/A unless told otherwise;
 #     with --through-runner instead through the whole service: the scanned
 #     PDFs are dropped into the source folder of an active task of a running
 #     build/bin/ScandorRun (its database in build/bin/Data, set up with
@@ -76,7 +77,7 @@ run_glyphon_direct() {
     local start end
     start=$(now)
     TMPDIR="$work/tmp" "$root/build/bin/Glyphon64" "Source=$cache/$kind.tif" \
-        "Dest=$work/glyphon/$kind.pdf" "Info=$cache/$kind.DAT" PDFA=NO \
+        "Dest=$work/glyphon/$kind.pdf" "Info=$cache/$kind.DAT" PDFA=YES \
         PID=GLYPHON-BENCHMARK-000001 "I=$$" </dev/null >/dev/null 2>&1 || {
         echo "Glyphon64 failed on $kind; its log:" >&2
         cat "$cache/Glyphon64.log" >&2

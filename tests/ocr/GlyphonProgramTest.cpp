@@ -508,3 +508,19 @@ TEST_F(GlyphonTest, StoppedProgramLeavesNoHalfWrittenFile) {
     EXPECT_TRUE(tmp.exists("tmp/ScandorCache/0A1B2C3D.tif"));
     EXPECT_TRUE(tmp.exists("tmp/ScandorCache/4E5F6A7B.DAT"));
 }
+
+TEST_F(GlyphonTest, UnwritableDestFailsBeforeRecognisingAndKeepsInputs) {
+    // A file where the Dest folder should be: no folder can be made there,
+    // not even by root.
+    tmp.write("out/blocked", "a file");
+    makeInputs({{twoWordPage("Hello", "World")}});
+    auto args = arguments();
+    args[1] = "Dest=" + tmp.path("out/blocked/a.pdf");
+    EXPECT_EQ(4, run(args));
+    EXPECT_EQ(tmp.read("out/blocked"), "a file");
+    EXPECT_TRUE(tmp.exists("tmp/ScandorCache/0A1B2C3D.tif"));
+    EXPECT_TRUE(tmp.exists("tmp/ScandorCache/4E5F6A7B.DAT"));
+    EXPECT_NE(logText().find("cannot create the folder " + tmp.path("out/blocked")),
+              std::string::npos)
+        << logText();
+}

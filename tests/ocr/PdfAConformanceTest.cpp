@@ -9,7 +9,6 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <regex>
 #include <set>
 
 using namespace ocrtest;
@@ -88,10 +87,16 @@ class PdfAConformanceTest : public ::testing::Test {
         return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
     }
 
+    // The text of an XMP element, inside its rdf:Alt or rdf:Seq if it has one.
     static std::string xmpValue(const std::string& xmp, const std::string& element) {
-        std::smatch m;
-        std::regex re("<" + element + ">(?:<rdf:(?:Alt|Seq)><rdf:li[^>]*>)?([^<]*)<");
-        return std::regex_search(xmp, m, re) ? m[1].str() : "<none>";
+        size_t at = xmp.find("<" + element + ">");
+        if (at == std::string::npos)
+            return "<none>";
+        at += element.size() + 2;
+        for (const char* wrapper : {"<rdf:Alt>", "<rdf:Seq>"})
+            if (xmp.compare(at, std::string(wrapper).size(), wrapper) == 0)
+                at = xmp.find('>', xmp.find("<rdf:li", at)) + 1;
+        return xmp.substr(at, xmp.find('<', at) - at);
     }
 
     std::string infoValue(const char* key) {
