@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <pthread.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,13 +17,6 @@
 namespace glyphon {
 namespace {
 
-std::string folderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string nameOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -30,14 +24,6 @@ std::string nameOf(const std::string& path) {
 
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
-}
-
-void syncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Read without changing it: umask() itself would change it for every thread.
@@ -80,18 +66,27 @@ constexpr int kRenameAttempts = 100;
 } // namespace
 
 DurableOutput::DurableOutput(std::string dest) : dest_(std::move(dest)) {
-    const std::string folder = folderOf(dest_);
+    const std::string folder = platform::folderOf(dest_);
     if (!platform::makeDirectories(folder))
         throw OutputError(systemError("cannot create the folder " + folder));
     // A hidden name keeps the half-written file out of every folder scan.
     std::string templ = folder + "/." + nameOf(dest_) + ".glyphon-XXXXXX";
     std::vector<char> buffer(templ.begin(), templ.end());
     buffer.push_back('\0');
+    // A stop signal between the creation and the registration would leave
+    // the file behind: hold the signals back until the handler knows it.
+    sigset_t stops, previous;
+    sigemptyset(&stops);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&stops, signal);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
     int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd >= 0)
+        registerTemporary(buffer.data());
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (fd < 0)
         throw OutputError(systemError("cannot create a file in " + folder));
     tempPath_ = buffer.data();
-    registerTemporary(tempPath_);
     // mkostemp made it private; the PDF gets the usual rights of a new file.
     ::fchmod(fd, 0666 & ~currentUmask());
     file_ = ::fdopen(fd, "wb");
@@ -125,7 +120,7 @@ std::string DurableOutput::commit() {
         case platform::RenameResult::Renamed:
             pendingSet = 0;
             committed_ = true;
-            syncFolder(folderOf(dest_));
+            platform::syncFolder(platform::folderOf(dest_));
             return renamedAside;
         case platform::RenameResult::TargetExists: {
             // Another document of the same name finished first: it keeps its

@@ -15,13 +15,6 @@
 namespace platform {
 namespace {
 
-std::string folderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Closes a descriptor on every path out of a scope.
 class Fd {
   public:
@@ -192,9 +185,7 @@ bool copyFileDurably(const std::string& source, const std::string& target, std::
         return false;
     }
     // The new name must survive a crash as well as the bytes.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    syncFolder(folder);
     return true;
 }
 
@@ -223,6 +214,19 @@ bool sameContents(const std::string& a, const std::string& b) {
         if (std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) != 0)
             return false;
     }
+}
+
+std::string folderOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void syncFolder(const std::string& folder) {
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

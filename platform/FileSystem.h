@@ -39,6 +39,11 @@ bool copyFileDurably(const std::string& source, const std::string& target, std::
 // True when the two files exist and have the same bytes.
 bool sameContents(const std::string& a, const std::string& b);
 
+// The folder part of a path ("." when it has none, "/" for the root).
+std::string folderOf(const std::string& path);
+// Flushes a folder's entries (new names) to disk; failures are ignored.
+void syncFolder(const std::string& folder);
+
 // Deletes a file; true on success.
 bool removeFile(const std::string& path);
 
