@@ -72,36 +72,27 @@ std::optional<PdfDate> parsePdfDate(const std::string& text) {
     return d;
 }
 
+namespace {
+// The offset from UTC: "Z", or sign, hours and minutes in the given form
+// ("%c%02d'%02d'" for PDF, "%c%02d:%02d" for XMP); nothing without a zone.
+std::string zoneText(const PdfDate& d, const char* form) {
+    if (!d.hasZone)
+        return {};
+    if (d.zoneMinutes == 0)
+        return "Z";
+    int m = d.zoneMinutes < 0 ? -d.zoneMinutes : d.zoneMinutes;
+    char zone[16];
+    std::snprintf(zone, sizeof zone, form, d.zoneMinutes < 0 ? '-' : '+', m / 60, m % 60);
+    return zone;
+}
+} // namespace
+
 std::string toPdfDateText(const PdfDate& d) {
-    std::string text = format("D:%04d%02d%02d%02d%02d%02d", d);
-    if (d.hasZone) {
-        if (d.zoneMinutes == 0) {
-            text += "Z";
-        } else {
-            int m = d.zoneMinutes < 0 ? -d.zoneMinutes : d.zoneMinutes;
-            char zone[16];
-            std::snprintf(zone, sizeof zone, "%c%02d'%02d'", d.zoneMinutes < 0 ? '-' : '+', m / 60,
-                          m % 60);
-            text += zone;
-        }
-    }
-    return text;
+    return format("D:%04d%02d%02d%02d%02d%02d", d) + zoneText(d, "%c%02d'%02d'");
 }
 
 std::string toXmpDateText(const PdfDate& d) {
-    std::string text = format("%04d-%02d-%02dT%02d:%02d:%02d", d);
-    if (d.hasZone) {
-        if (d.zoneMinutes == 0) {
-            text += "Z";
-        } else {
-            int m = d.zoneMinutes < 0 ? -d.zoneMinutes : d.zoneMinutes;
-            char zone[16];
-            std::snprintf(zone, sizeof zone, "%c%02d:%02d", d.zoneMinutes < 0 ? '-' : '+', m / 60,
-                          m % 60);
-            text += zone;
-        }
-    }
-    return text;
+    return format("%04d-%02d-%02dT%02d:%02d:%02d", d) + zoneText(d, "%c%02d:%02d");
 }
 
 PdfDate localPdfDate(std::time_t moment) {
