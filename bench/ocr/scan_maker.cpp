@@ -12,6 +12,7 @@
 //   scan_maker cer <known.txt> <found.txt>
 //     Prints "<errors> <characters>": the edit distance between the two
 //     texts, page by page, with all white space folded to single blanks.
+#include "../../tests/support/PdfObjects.h"
 #include <allheaders.h>
 #include <tiffio.h>
 
@@ -113,21 +114,7 @@ void writeTextPdf(const std::string& path, const std::vector<std::vector<std::st
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
                           content + "endstream");
     }
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
-        out += entry;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::string out = SerializePdf(objects, 1);
     std::ofstream(path, std::ios::binary) << out;
 }
 

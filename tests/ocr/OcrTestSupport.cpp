@@ -1,5 +1,7 @@
 #include "OcrTestSupport.h"
 
+#include "PdfObjects.h"
+
 #include <allheaders.h>
 #include <cstdio>
 #include <fcntl.h>
@@ -118,21 +120,7 @@ void writeTextPdf(const std::string& path, const std::vector<TestPage>& pages) {
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
                           content + "endstream");
     }
-    std::string out = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t off : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", off);
-        out += entry;
-    }
-    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::string out = SerializePdf(objects, 1);
     std::ofstream(path, std::ios::binary) << out;
 }
 

@@ -1,5 +1,7 @@
 #include "PdfFixtures.h"
 
+#include "PdfObjects.h"
+
 #include <sstream>
 #include <vector>
 
@@ -15,24 +17,7 @@ class PdfWriter {
         return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
                "\nendstream";
     }
-    std::string finish(int root) const {
-        std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-        std::vector<size_t> offsets;
-        for (size_t i = 0; i < objects_.size(); ++i) {
-            offsets.push_back(out.size());
-            out += std::to_string(i + 1) + " 0 obj\n" + objects_[i] + "\nendobj\n";
-        }
-        size_t xref = out.size();
-        out += "xref\n0 " + std::to_string(objects_.size() + 1) + "\n0000000000 65535 f \n";
-        for (size_t off : offsets) {
-            char line[32];
-            std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-            out += line;
-        }
-        out += "trailer\n<< /Size " + std::to_string(objects_.size() + 1) + " /Root " +
-               std::to_string(root) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-        return out;
-    }
+    std::string finish(int root) const { return SerializePdf(objects_, root); }
 
   private:
     std::vector<std::string> objects_;
