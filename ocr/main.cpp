@@ -13,6 +13,7 @@
 #include "ocr/Leptonica.h"
 #include "ocr/OcrJob.h"
 #include "ocr/OcrLog.h"
+#include "ocr/SerialOpenMp.h"
 #include "ocr/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/LocaleText.h"
@@ -40,10 +41,12 @@ enum ExitStatus {
 };
 
 // Tesseract's OpenMP would start several threads per page, on top of the
-// pages that already run in parallel; the OpenMP runtime reads its limit
-// only at program start, so the program starts itself once more with it.
+// pages that already run in parallel. Normally its regions run on the
+// calling thread (SerialOpenMp.h); should the library not bind to that,
+// libgomp is limited to one thread, which it reads only at program start,
+// so the program starts itself once more with the limit.
 void limitEngineThreads(char** argv) {
-    if (std::getenv("OMP_THREAD_LIMIT"))
+    if (glyphon::engineOpenMpRunsSerially() || std::getenv("OMP_THREAD_LIMIT"))
         return;
     ::setenv("OMP_THREAD_LIMIT", "1", 1);
     ::execv("/proc/self/exe", argv);

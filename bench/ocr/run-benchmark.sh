@@ -3,6 +3,7 @@
 #
 #   bash bench/ocr/run-benchmark.sh [--pages N] [--work DIR] [--keep]
 #   bash bench/ocr/run-benchmark.sh --through-runner --runner-source DIR --runner-dest DIR
+#   (either form also takes --kinds "bw" to run only some documents)
 #
 # Makes two documents of N pages (default 20) with known German and English
 # text: "bw", 1-bit scans, and "gray", 8-bit scans (see scan_maker.cpp).
@@ -30,6 +31,7 @@ keep=0
 through_runner=0
 runner_source=""
 runner_dest=""
+kinds="bw gray"
 while (($#)); do
     case "$1" in
     --pages) pages=$2; shift 2 ;;
@@ -38,6 +40,7 @@ while (($#)); do
     --through-runner) through_runner=1; shift ;;
     --runner-source) runner_source=$2; shift 2 ;;
     --runner-dest) runner_dest=$2; shift 2 ;;
+    --kinds) kinds=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -118,13 +121,13 @@ if ((through_runner)); then
     }
 fi
 
-for kind in bw gray; do
+for kind in $kinds; do
     echo "== Glyphon64 on $kind" >&2
     if ((through_runner)); then run_glyphon_through_runner "$kind"; else run_glyphon_direct "$kind"; fi
 done
 
 if command -v ocrmypdf >/dev/null; then
-    for kind in bw gray; do
+    for kind in $kinds; do
         echo "== ocrmypdf on $kind" >&2
         start=$(now)
         ocrmypdf -q -l deu+eng --jobs 2 "$work/docs/$kind.pdf" "$work/ocrmypdf/$kind.pdf"
@@ -148,7 +151,7 @@ done
 if command -v ocrmypdf >/dev/null; then
     echo
     echo "Glyphon64 against ocrmypdf (targets: speed >= 1.3, CER not higher, bw size <= 1.0)"
-    for kind in bw gray; do
+    for kind in $kinds; do
         g=$(printf '%s\n' "${results[@]}" | awk -v k="$kind" '$1=="glyphon" && $2==k')
         o=$(printf '%s\n' "${results[@]}" | awk -v k="$kind" '$1=="ocrmypdf" && $2==k')
         read -r _ _ gs ge gc gb <<<"$g"
