@@ -46,6 +46,14 @@ constexpr size_t kStoreSize = size_t(96) << 20;
     throw MuError(message && *message ? message : "unknown MuPDF error");
 }
 
+void RunDisplayList(fz_context* ctx, fz_display_list* list, fz_device* device, fz_matrix ctm,
+                    fz_rect area, fz_cookie* cookie) {
+    MuCall(ctx, [&] {
+        fz_run_display_list(ctx, list, device, ctm, area, cookie);
+        fz_close_device(ctx, device);
+    });
+}
+
 MuContext::MuContext() {
     const fz_alloc_context alloc{&blocks_, CachedMalloc, CappedRealloc, CachedFree};
     const fz_locks_context locks{locks_.data(), LockMutex, UnlockMutex};
@@ -54,15 +62,7 @@ MuContext::MuContext() {
         throw MuError("cannot create the MuPDF context");
     fz_set_warning_callback(base_.get(), IgnoreMessage, nullptr);
     fz_set_error_callback(base_.get(), IgnoreMessage, nullptr);
-    bool failed = false;
-    fz_try(base_.get()) {
-        fz_register_document_handlers(base_.get());
-    }
-    fz_catch(base_.get()) {
-        failed = true;
-    }
-    if (failed)
-        ThrowCaught(base_.get());
+    MuCall(base_.get(), [&] { fz_register_document_handlers(base_.get()); });
 }
 
 MuContext::~MuContext() = default;

@@ -3,9 +3,9 @@
 // objects it hands out, and the way its errors become C++ exceptions.
 //
 // MuPDF reports errors with setjmp/longjmp (fz_try/fz_catch). Code that calls
-// it keeps each fz_try block to a few plain C calls, records failure in a flag
-// and throws MuError only after the block has ended, so that neither a C++
-// exception nor an object with a destructor ever crosses a longjmp.
+// it keeps each fz_try block to a few plain C calls (MuTry), records failure
+// in a flag and throws MuError only after the block has ended, so that neither
+// a C++ exception nor an object with a destructor ever crosses a longjmp.
 #include <array>
 #include <memory>
 #include <mutex>
@@ -25,6 +25,38 @@ class MuError : public std::runtime_error {
 
 // Throws MuError with the message of the error just caught on `ctx`.
 [[noreturn]] void ThrowCaught(fz_context* ctx);
+
+// Runs `calls`, a few plain MuPDF calls, in one fz_try block; no object with a
+// destructor may live inside it. False when MuPDF raised an error; its message
+// then waits on `ctx` for ThrowCaught.
+template <class Calls> bool MuTry(fz_context* ctx, Calls&& calls) {
+    bool failed = false;
+    fz_try(ctx) {
+        calls();
+    }
+    fz_catch(ctx) {
+        failed = true;
+    }
+    return !failed;
+}
+
+// MuTry, throwing MuError with MuPDF's message.
+template <class Calls> void MuCall(fz_context* ctx, Calls&& calls) {
+    if (!MuTry(ctx, calls))
+        ThrowCaught(ctx);
+}
+
+// Makes a MuPDF object with `make` and hands it to its owner at once.
+template <class Owner, class Make> Owner MuNew(fz_context* ctx, Make&& make) {
+    decltype(make()) object = nullptr;
+    MuCall(ctx, [&] { object = make(); });
+    return Owner(ctx, object);
+}
+
+// Runs a display list through `device` and closes the device, which may hold
+// back output until then.
+void RunDisplayList(fz_context* ctx, fz_display_list* list, fz_device* device, fz_matrix ctm,
+                    fz_rect area, fz_cookie* cookie);
 
 // Owner of one MuPDF object that needs its context to be dropped. The context
 // must outlive the owner.

@@ -125,22 +125,10 @@ fz_device* NewProbeDevice(fz_context* ctx) {
 } // namespace
 
 PageProbe ProbePage(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_cookie* cookie) {
-    fz_device* device = nullptr;
-    bool failed = false;
-    fz_var(device);
-    fz_try(ctx) {
-        device = NewProbeDevice(ctx);
-        fz_run_display_list(ctx, list, device, ctm, fz_infinite_rect, cookie);
-        fz_close_device(ctx, device);
-    }
-    fz_catch(ctx) {
-        failed = true;
-    }
-    MuDevice owner(ctx, device);
-    if (failed)
-        ThrowCaught(ctx);
+    auto device = MuNew<MuDevice>(ctx, [&] { return NewProbeDevice(ctx); });
+    RunDisplayList(ctx, list, device.get(), ctm, fz_infinite_rect, cookie);
 
-    ProbeDevice* probe = Probe(device);
+    ProbeDevice* probe = Probe(device.get());
     PageProbe result;
     result.maxBitsPerPixel = probe->maxBits;
     if (probe->images == 1 && probe->otherMarks == 0 && probe->image) {

@@ -59,28 +59,13 @@ void CheckAbort(const fz_cookie* cookie, int pageNumber) {
 
 MuPixmap DrawPage(fz_context* ctx, fz_display_list* list, const Geometry& g, fz_colorspace* cs,
                   fz_cookie* cookie) {
-    fz_pixmap* pixmap = nullptr;
-    fz_device* device = nullptr;
-    bool failed = false;
-    fz_var(pixmap);
-    fz_var(device);
-    fz_try(ctx) {
-        pixmap = fz_new_pixmap_with_bbox(ctx, cs, g.bbox, nullptr, 0);
-        fz_clear_pixmap_with_value(ctx, pixmap, 255);
-        device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_display_list(ctx, list, device, g.ctm, fz_rect_from_irect(g.bbox), cookie);
-        fz_close_device(ctx, device);
-    }
-    fz_always(ctx) {
-        fz_drop_device(ctx, device);
-    }
-    fz_catch(ctx) {
-        failed = true;
-    }
-    MuPixmap owner(ctx, pixmap);
-    if (failed)
-        ThrowCaught(ctx);
-    return owner;
+    auto pixmap =
+        MuNew<MuPixmap>(ctx, [&] { return fz_new_pixmap_with_bbox(ctx, cs, g.bbox, nullptr, 0); });
+    MuCall(ctx, [&] { fz_clear_pixmap_with_value(ctx, pixmap.get(), 255); });
+    auto device =
+        MuNew<MuDevice>(ctx, [&] { return fz_new_draw_device(ctx, fz_identity, pixmap.get()); });
+    RunDisplayList(ctx, list, device.get(), g.ctm, fz_rect_from_irect(g.bbox), cookie);
+    return pixmap;
 }
 
 bool Near(float a, float b) {
@@ -120,19 +105,9 @@ const fz_compressed_buffer* PlainG4(fz_context* ctx, fz_image* image) {
 }
 
 MuPixmap DecodeImage(fz_context* ctx, fz_image* image) {
-    fz_pixmap* pixmap = nullptr;
-    bool failed = false;
-    fz_var(pixmap);
-    fz_try(ctx) {
-        pixmap = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-    }
-    fz_catch(ctx) {
-        failed = true;
-    }
-    MuPixmap owner(ctx, pixmap);
-    if (failed)
-        ThrowCaught(ctx);
-    return owner;
+    return MuNew<MuPixmap>(ctx, [&] {
+        return fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
+    });
 }
 
 } // namespace

@@ -8,28 +8,13 @@
 
 PdfDocument::PdfDocument(fz_context* ctx, const std::string& path) {
     pdf_document* pdf = nullptr;
-    bool failed = false;
-    fz_var(pdf);
     // Always the PDF handler: a file is read as a PDF whatever its name says.
-    fz_try(ctx) {
-        pdf = pdf_open_document(ctx, path.c_str());
-    }
-    fz_catch(ctx) {
-        failed = true;
-    }
-    if (failed || !pdf)
+    if (!MuTry(ctx, [&] { pdf = pdf_open_document(ctx, path.c_str()); }) || !pdf)
         throw ConverterError("PDF load Error");
     document_ = MuDocument(ctx, &pdf->super);
 
     int needsPassword = 0;
-    fz_var(needsPassword);
-    fz_try(ctx) {
-        needsPassword = fz_needs_password(ctx, document_.get());
-    }
-    fz_catch(ctx) {
-        failed = true;
-    }
-    if (failed)
+    if (!MuTry(ctx, [&] { needsPassword = fz_needs_password(ctx, document_.get()); }))
         throw ConverterError("PDF load Error");
     if (needsPassword)
         throw ConverterError("File is encrypted!");
@@ -40,15 +25,7 @@ PdfDocument::~PdfDocument() = default;
 int PdfDocument::pageCount(fz_context* ctx) {
     std::lock_guard guard(lock_);
     int count = 0;
-    bool failed = false;
-    fz_var(count);
-    fz_try(ctx) {
-        count = fz_count_pages(ctx, document_.get());
-    }
-    fz_catch(ctx) {
-        failed = true;
-    }
-    if (failed || count < 0)
+    if (!MuTry(ctx, [&] { count = fz_count_pages(ctx, document_.get()); }) || count < 0)
         throw ConverterError("Import Error");
     return count;
 }
@@ -59,17 +36,10 @@ std::optional<std::string> PdfDocument::info(fz_context* ctx, const std::string&
     std::vector<char> buffer(256);
     for (;;) {
         int needed = -1;
-        bool failed = false;
-        fz_var(needed);
-        fz_try(ctx) {
+        MuCall(ctx, [&] {
             needed = fz_lookup_metadata(ctx, document_.get(), name.c_str(), buffer.data(),
                                         static_cast<int>(buffer.size()));
-        }
-        fz_catch(ctx) {
-            failed = true;
-        }
-        if (failed)
-            ThrowCaught(ctx);
+        });
         if (needed < 0)
             return std::nullopt;
         if (static_cast<size_t>(needed) <= buffer.size())
@@ -80,32 +50,14 @@ std::optional<std::string> PdfDocument::info(fz_context* ctx, const std::string&
 
 PageContent PdfDocument::loadPage(fz_context* ctx, int index, fz_cookie* cookie) {
     std::lock_guard guard(lock_);
-    fz_document* doc = document_.get();
-    fz_page* page = nullptr;
-    fz_device* device = nullptr;
-    fz_display_list* list = nullptr;
+    auto page = MuNew<MuPage>(ctx, [&] { return fz_load_page(ctx, document_.get(), index); });
     fz_rect bounds = fz_empty_rect;
-    bool failed = false;
-    fz_var(page);
-    fz_var(device);
-    fz_var(list);
-    fz_try(ctx) {
-        page = fz_load_page(ctx, doc, index);
-        bounds = fz_bound_page(ctx, page);
-        list = fz_new_display_list(ctx, bounds);
-        device = fz_new_list_device(ctx, list);
-        fz_run_page(ctx, page, device, fz_identity, cookie);
-        fz_close_device(ctx, device);
-    }
-    fz_always(ctx) {
-        fz_drop_device(ctx, device);
-        fz_drop_page(ctx, page);
-    }
-    fz_catch(ctx) {
-        fz_drop_display_list(ctx, list);
-        failed = true;
-    }
-    if (failed)
-        ThrowCaught(ctx);
-    return PageContent{MuDisplayList(ctx, list), bounds};
+    MuCall(ctx, [&] { bounds = fz_bound_page(ctx, page.get()); });
+    auto list = MuNew<MuDisplayList>(ctx, [&] { return fz_new_display_list(ctx, bounds); });
+    auto device = MuNew<MuDevice>(ctx, [&] { return fz_new_list_device(ctx, list.get()); });
+    MuCall(ctx, [&] {
+        fz_run_page(ctx, page.get(), device.get(), fz_identity, cookie);
+        fz_close_device(ctx, device.get());
+    });
+    return PageContent{std::move(list), bounds};
 }

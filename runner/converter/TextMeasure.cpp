@@ -25,27 +25,13 @@ uint64_t CountUnits(const fz_stext_page* page) {
 } // namespace
 
 uint64_t CountTextUnits(fz_context* ctx, fz_display_list* list, fz_cookie* cookie) {
-    fz_stext_page* page = nullptr;
-    fz_device* device = nullptr;
-    bool failed = false;
-    fz_var(page);
-    fz_var(device);
-    fz_try(ctx) {
-        page = fz_new_stext_page(ctx, fz_bound_display_list(ctx, list));
-        device = fz_new_stext_device(ctx, page, nullptr);
-        fz_run_display_list(ctx, list, device, fz_identity, fz_infinite_rect, cookie);
-        fz_close_device(ctx, device);
-    }
-    fz_always(ctx) {
-        fz_drop_device(ctx, device);
-    }
-    fz_catch(ctx) {
-        failed = true;
-    }
-    MuStextPage owner(ctx, page);
-    if (failed)
-        ThrowCaught(ctx);
-    return CountUnits(page);
+    auto page = MuNew<MuStextPage>(
+        ctx, [&] { return fz_new_stext_page(ctx, fz_bound_display_list(ctx, list)); });
+    auto device =
+        MuNew<MuDevice>(ctx, [&] { return fz_new_stext_device(ctx, page.get(), nullptr); });
+    RunDisplayList(ctx, list, device.get(), fz_identity, fz_infinite_rect, cookie);
+    device.reset();
+    return CountUnits(page.get());
 }
 
 int64_t AverageTextPerPage(uint64_t totalUnits, int pages) {
