@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                true},
                       CloseWay{"SessionEnd", [](TMainFm& w) { return w.CommitData(); }, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct FailingSave {
     const char* name;
@@ -165,4 +165,4 @@ TEST_P(FailingSaveAtClosing, ShowsTheErrorKeepsTheWindowOpenOnTasksAndSavesOnThe
 INSTANTIATE_TEST_SUITE_P(Steps, FailingSaveAtClosing,
                          ::testing::Values(FailingSave{"TaskSave", "Task", false},
                                            FailingSave{"SettingsSave", "config", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });

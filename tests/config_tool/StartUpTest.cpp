@@ -194,4 +194,4 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenDatabase{"TaskTableMissing",
                        [](const std::string& root) { ExecSql(root, "DROP TABLE Task"); },
                        ShownBox::Message, "no such table: Task"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });

@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Picker{"Source", &TTaskPanel::SourceEdit, "Source"},
                       Picker{"Destination", &TTaskPanel::cxDBButtonEdit2, "Destination"},
                       Picker{"Backup", &TTaskPanel::cxDBButtonEdit3, "Backup"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ConfigToolFixture, EveryPickerStartsAtTheFolderChosenLastByAnyOfThem) {
     addTask(true, "/old");
@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BlankPageCase{"Tolerance15", "15", false, true, "15", 15},
                       BlankPageCase{"UntickEmpty", "NULL", true, false, "", 0},
                       BlankPageCase{"UntickKeeps15", "15", true, false, "15", 15}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ConfigToolFixture, TheWarningComesOnEveryTickAlsoWithTheKeyboard) {
     addTask(true, "/t1");

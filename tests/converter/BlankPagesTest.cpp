@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Tolerances, BlankPages,
                              BlankCase{"JustBelowTheSpecks", 0.00009, {300, 300, 330}},
                              BlankCase{"ExactlyTheSpecks", 0.0001, {300, 330}},
                              BlankCase{"Quarter", 0.25, {}}, BlankCase{"One", 1.0, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 class NoPageLeft : public ::testing::Test, public ConverterFixture {};
 

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"BrokenPageTree", BrokenTreePdf, "PDF has no pages"},
         // The library's own message.
         ErrorCase{"PageMissingFromTheTree", MissingPagePdf, "cannot find page 2 in page tree", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 class RenderFailure : public ::testing::Test, public ConverterFixture {};
 

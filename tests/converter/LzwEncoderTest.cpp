@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       v[i] = static_cast<uint8_t>((i / 3) ^ (i / 1000));
                                   return v;
                               }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Each length near where the table fills up ends the stream differently.
 TEST(LzwEncoder, EndsCorrectlyWhereverTheTableFills) {

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         DepthCase{"OneBitAndGray", {{&kBit1, &kBit1Data}, {&kGray8, &kGray8Data}}, "", false},
         DepthCase{"OneBitAndColour", {{&kBit1, &kBit1Data}, {&kRgb, &kRgbData}}, "", false},
         DepthCase{"GrayOnly", {{&kGray8, &kGray8Data}}, "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The depth is each page's own: a colour page does not make the next 1-bit
 // page colour, nor the other way round, on one thread or on several.
@@ -221,6 +221,6 @@ INSTANTIATE_TEST_SUITE_P(
         ImagePage{"DamagedGroupFour",
                   " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 300 /Rows 360 >>", true,
                   true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

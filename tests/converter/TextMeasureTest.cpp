@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Averages, HasText,
                                            TextCase{"HalfRoundsUpToEven502", {501, 502}, true},
                                            TextCase{"OnePageOfTextAmongEmptyOnes", {1002, 0}, true},
                                            TextCase{"NoTextAtAll", {0, 0, 0}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 class TextUnits : public ::testing::Test, public ConverterFixture {};
 

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(ConverterForms, PageFormTest,
                                            FormCase{"NoResolutionTags", PageForm::G4MinIsWhite,
                                                     false, 400, "/CCITTFaxDecode", "/DeviceGray",
                                                     1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(GlyphonTest, PagesKeepTheirOrderAcrossParallelRecognition) {
     settings += "PagesAtOnce=3\n";
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                        }
                        return d;
                    }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(GlyphonTest, MissingSourceFailsClearly) {
     writeInfo(info(), {});
@@ -432,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    return a;
                                },
                                "missing argument DEST="}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(GlyphonTest, WithoutSourceArgumentTheLogGoesToTheCacheFolder) {
     EXPECT_EQ(2, run({"Dest=" + dest()}));
