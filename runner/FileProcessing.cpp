@@ -2,12 +2,9 @@
 
 #include "platform/FileSystem.h"
 #include "runner/OcrHandoff.h"
-#include "runner/PendingFiles.h"
-#include "runner/WriteLog.h"
 #include "runner/converter/PDFToTiff.h"
 #include "shared/ClientRoutines.h"
 #include "shared/RenameAside.h"
-#include "shared/data/Data.h"
 
 #include <chrono>
 #include <ctime>
@@ -15,87 +12,103 @@
 
 namespace {
 
-std::string text(const TField& field) { return field.AsString().toStdString(); }
-
 void sleepSeconds(int seconds) {
     if (seconds > 0)
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
 
+// Deletes a source that has left the runner's hands and paces the next one.
+void FinishFile(const TaskContext& context, const std::string& path, FileOutcome outcome) {
+    if (!IsHandedOn(outcome))
+        return;
+    if (!platform::removeFile(path))
+        context.WriteLog("Can not delete File: " + path);
+    sleepSeconds(context.settings.waitFoNextFile);
+}
+
+struct CacheFiles {
+    std::string tiff;
+    std::string info;
+};
+
+CacheFiles NewCacheFiles() {
+    const std::string cache = StripTrailingBackslash(GetCacheDir());
+    return {cache + "/" + GetGUIDName() + ".tif", cache + "/" + GetGUIDName() + ".DAT"};
+}
+
 } // namespace
 
-void ProcessPendingFiles() {
+void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
     try {
-        while (PendingFiles->Count() > 0) {
-            const std::string path = PendingFiles->First();
-            if (platform::isFile(path)) {
-                if (ProcessFile(path))
-                    sleepSeconds(DM->ConfigTableWaitFoNextFile.AsInteger());
-            } else {
-                WriteLog("File not Exists " + path);
-            }
-            PendingFiles->DeleteFirst();
+        while (pending.Count() > 0) {
+            const std::string path = pending.First();
+            if (platform::isFile(path))
+                FinishFile(context, path, ProcessFile(context, path));
+            else
+                context.WriteLog("File not Exists " + path);
+            pending.DeleteFirst();
         }
     } catch (const std::exception& e) {
-        WriteLog(e.what());
+        context.WriteLog(e.what());
     }
 }
 
-bool ProcessFile(const std::string& path) {
-    bool result = false;
-    const std::string cache = StripTrailingBackslash(GetCacheDir());
-    const std::string tiffPath = cache + "/" + GetGUIDName() + ".tif";
-    const std::string infoPath = cache + "/" + GetGUIDName() + ".DAT";
-    const std::string destination =
-        RebasePath(text(DM->TaskTableSource), path, text(DM->TaskTableDestination));
+FileOutcome ProcessFile(const TaskContext& context, const std::string& path) {
+    const TaskSettings& task = context.task;
+    const CacheFiles cache = NewCacheFiles();
+    const std::string destination = RebasePath(task.source, path, task.destination);
 
-    WaitForFile(destination, 5);
+    WaitForFile(context, destination, 5);
     if (platform::isFile(destination)) {
-        WriteLog("Die Datei " + destination + " existiert bereits und wird umbenannt");
+        context.WriteLog("Die Datei " + destination + " existiert bereits und wird umbenannt");
         if (!RenameExistingFile(destination))
-            return false;
+            return FileOutcome::DestinationNotCleared;
     }
-    if (!BackupFile(path)) {
-        WriteLog("Die Datei " + destination + " konnte nicht gesichert werden");
-        return false;
+    if (!BackupFile(context, path)) {
+        context.WriteLog("Die Datei " + destination + " konnte nicht gesichert werden");
+        return FileOutcome::BackupFailed;
     }
-    WriteLog("Render File: " + path);
+    context.WriteLog("Render File: " + path);
+    bool hasText = false;
+    std::vector<std::string> arguments;
     try {
         TPDFToTiff converter;
-        bool hasText = false;
-        bool rendered = converter.PDFRenderFromFile(path, hasText);
-        if (DM->TaskTableBlankPageDel.AsBoolean() && rendered) {
-            WriteLog("Entferne Leerseiten");
-            converter.RemoveBlankPages(DM->TaskTableBlankPageTol.AsInteger() / 10000.0);
+        converter.PDFRenderFromFile(path, hasText);
+        if (task.blankPageDel) {
+            context.WriteLog("Entferne Leerseiten");
+            converter.RemoveBlankPages(task.blankPageTol / 10000.0);
         }
-        converter.SaveTiff(tiffPath);
-        converter.SaveDocInfo(infoPath);
-        std::vector<std::string> arguments =
-            BuildOcrArguments(tiffPath, destination, infoPath, DM->TaskTablePDFA1.AsBoolean());
-        if (DM->TaskTablePDFTextIgnore.AsBoolean() && hasText) {
-            if (CopyWithRename(path, destination))
-                WriteLog("Kopiere original Datei " + destination);
-            else
-                WriteLog("Original Datei " + destination + " konnte nicht kopiert werden");
-        } else {
-            WriteLog("Speicher neue Datei " + destination);
-            StartOcrApp(arguments);
-        }
-        result = true;
-        if (!platform::removeFile(path))
-            WriteLog("Can not delete File: " + path);
+        converter.SaveTiff(cache.tiff);
+        converter.SaveDocInfo(cache.info);
+        arguments = BuildOcrArguments(context, cache.tiff, destination, cache.info);
     } catch (const std::exception& e) {
-        WriteLog(e.what());
+        context.WriteLog(e.what());
+        return FileOutcome::RenderFailed;
     }
-    return result;
+    if (task.pdfTextIgnore && hasText) {
+        if (!CopyWithRename(context, path, destination)) {
+            context.WriteLog("Original Datei " + destination + " konnte nicht kopiert werden");
+            return FileOutcome::TextPdfNotCopied;
+        }
+        context.WriteLog("Kopiere original Datei " + destination);
+        return FileOutcome::CopiedTextPdf;
+    }
+    context.WriteLog("Speicher neue Datei " + destination);
+    try {
+        StartOcrApp(context, arguments);
+    } catch (const std::exception& e) {
+        context.WriteLog(e.what());
+        return FileOutcome::HandOffFailed;
+    }
+    return FileOutcome::HandedToOcr;
 }
 
-void WaitForFile(const std::string& path, int minutes) {
+void WaitForFile(const TaskContext& context, const std::string& path, int minutes) {
     const int limit = minutes * 60;
     for (int waited = 0; waited < limit && IsFileInUse(path);) {
         ++waited;
-        WriteLog("File is in use, wait for file... Sec " + std::to_string(waited) + "/" +
-                 std::to_string(limit));
+        context.WriteLog("File is in use, wait for file... Sec " + std::to_string(waited) + "/" +
+                         std::to_string(limit));
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
 }
@@ -104,9 +117,9 @@ bool IsFileInUse(const std::string& path) { return platform::isFileInUse(path); 
 
 bool RenameExistingFile(const std::string& path) { return RenameAside(path); }
 
-bool CopyWithRename(const std::string& source, const std::string& target) {
+bool CopyWithRename(const TaskContext& context, const std::string& source, const std::string& target) {
     if (platform::isFile(target)) {
-        WriteLog("Die Backup Datei " + target + " existiert bereits und wird umbenannt");
+        context.WriteLog("Die Backup Datei " + target + " existiert bereits und wird umbenannt");
         if (!RenameExistingFile(target))
             return false;
     }
@@ -114,14 +127,14 @@ bool CopyWithRename(const std::string& source, const std::string& target) {
     return platform::copyFileDurably(source, target, error);
 }
 
-bool BackupFile(const std::string& path) {
-    const std::string backup = text(DM->TaskTableBackup);
+bool BackupFile(const TaskContext& context, const std::string& path) {
+    const TaskSettings& task = context.task;
     const std::string base =
-        DM->TaskTableBackupDateDir.AsBoolean() ? GetBackupDateDir(backup, std::time(nullptr)) : backup;
-    const std::string target = RebasePath(text(DM->TaskTableSource), path, base);
+        task.backupDateDir ? GetBackupDateDir(task.backup, std::time(nullptr)) : task.backup;
+    const std::string target = RebasePath(task.source, path, base);
     // A file that fails in every pass would otherwise add one more copy of
     // the same bytes in every pass, until the disk is full.
     if (platform::sameContents(path, target))
         return true;
-    return CopyWithRename(path, target);
+    return CopyWithRename(context, path, target);
 }

@@ -6,19 +6,24 @@
 //
 // An original is deleted only once its backup is on disk, and no file in a
 // destination or backup folder is ever replaced.
+#include "runner/FileOutcome.h"
+#include "runner/PendingFiles.h"
+#include "runner/TaskContext.h"
+
 #include <string>
 
-// Works off PendingFiles, pausing WaitFoNextFile seconds after each file
-// handed on. An error ends the list for this pass.
-void ProcessPendingFiles();
-// True when the file was handed to the OCR program or its copy attempted.
-bool ProcessFile(const std::string& path);
+// Works off the list, pausing WaitFoNextFile seconds after each file handed
+// on. An error ends the list for this pass.
+void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending);
+// Everything up to the hand-off; deleting the source is the caller's, from
+// the outcome.
+FileOutcome ProcessFile(const TaskContext& context, const std::string& path);
 // Waits (one line a second) while `path` is in use, at most `minutes`.
-void WaitForFile(const std::string& path, int minutes);
+void WaitForFile(const TaskContext& context, const std::string& path, int minutes);
 bool IsFileInUse(const std::string& path);
 // True when no file `path` exists or it was renamed aside.
 bool RenameExistingFile(const std::string& path);
 // Copies `source` to `target`, renaming an older `target` aside first.
-bool CopyWithRename(const std::string& source, const std::string& target);
+bool CopyWithRename(const TaskContext& context, const std::string& source, const std::string& target);
 // Copies the source file into the task's backup folder.
-bool BackupFile(const std::string& path);
+bool BackupFile(const TaskContext& context, const std::string& path);

@@ -3,14 +3,11 @@
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "shared/ClientRoutines.h"
-#include "shared/data/Data.h"
 
 #include <stdexcept>
 #include <strings.h>
 
 namespace {
-
-std::string setting(const TField& field) { return field.AsString().toStdString(); }
 
 std::string replaceAllIgnoringCase(std::string text, const std::string& variable,
                                    const std::string& value) {
@@ -58,33 +55,33 @@ std::vector<std::string> SplitOcrTemplate(const std::string& templ) {
     return arguments;
 }
 
-std::vector<std::string> BuildOcrArguments(const std::string& tiffPath, const std::string& destination,
-                                           const std::string& infoPath, bool pdfA) {
-    if (!DM->ConfigTableUseExOCR.AsBoolean())
+std::vector<std::string> BuildOcrArguments(const TaskContext& context, const std::string& tiffPath,
+                                           const std::string& destination,
+                                           const std::string& infoPath) {
+    if (!context.settings.useExOcr)
         return {"Source=" + tiffPath,
                 "Dest=" + destination,
                 "Info=" + infoPath,
-                std::string("PDFA=") + (pdfA ? "YES" : "NO"),
+                std::string("PDFA=") + (context.task.pdfA1 ? "YES" : "NO"),
                 std::string("PID=") + OcrCallerId,
                 "I=" + std::to_string(platform::currentProcessId())};
     auto slash = destination.find_last_of('/');
     std::string folder = slash == std::string::npos ? "" : destination.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
-    std::vector<std::string> arguments = SplitOcrTemplate(setting(DM->ConfigTableOcrAppParam));
+    std::vector<std::string> arguments = SplitOcrTemplate(context.settings.ocrAppParam);
     for (auto& argument : arguments)
         argument = ReplaceOcrVariables(argument, tiffPath, folder, name);
     return arguments;
 }
 
-std::string OcrProgramPath() {
-    if (DM->ConfigTableUseExOCR.AsBoolean())
-        return StripTrailingBackslash(setting(DM->ConfigTableOcrAppPath)) + "/" +
-               setting(DM->ConfigTableOcrAppName);
+std::string OcrProgramPath(const RunnerSettings& settings) {
+    if (settings.useExOcr)
+        return StripTrailingBackslash(settings.ocrAppPath) + "/" + settings.ocrAppName;
     return GetProgramDir() + "/Glyphon64";
 }
 
-void StartOcrApp(const std::vector<std::string>& arguments) {
-    std::string program = OcrProgramPath();
+void StartOcrApp(const TaskContext& context, const std::vector<std::string>& arguments) {
+    std::string program = OcrProgramPath(context.settings);
     if (!platform::isFile(program))
         throw std::runtime_error("File not exists, Glyphon64.exe");
     StartProcess(program, arguments);

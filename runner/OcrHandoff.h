@@ -1,6 +1,8 @@
 #pragma once
 // Hands one rendered file to the OCR program: builds its argument list and
-// starts it without waiting. Reads the OCR settings of DM's config row.
+// starts it without waiting. The OCR settings come with the task's context.
+#include "runner/TaskContext.h"
+
 #include <string>
 #include <vector>
 
@@ -11,8 +13,10 @@ inline constexpr const char* OcrCallerId = "VellmarkScandorRunner-34";
 // PID= and I=, each one argument; with UseExOCR the configured template,
 // split into arguments first and the variables replaced inside each, so
 // no file name can add, remove or change an argument.
-std::vector<std::string> BuildOcrArguments(const std::string& tiffPath, const std::string& destination,
-                                           const std::string& infoPath, bool pdfA);
+// PDFA= follows the task's PDFA1.
+std::vector<std::string> BuildOcrArguments(const TaskContext& context, const std::string& tiffPath,
+                                           const std::string& destination,
+                                           const std::string& infoPath);
 
 // The template with every {Source}, {Destination} and {Filename} (letter
 // case ignored) replaced, in this order, each over the result of the one
@@ -26,9 +30,9 @@ std::vector<std::string> SplitOcrTemplate(const std::string& templ);
 
 // The program: the configured folder and name with UseExOCR, else
 // Glyphon64 beside the runner.
-std::string OcrProgramPath();
+std::string OcrProgramPath(const RunnerSettings& settings);
 
 // Starts the OCR program; throws std::runtime_error("File not exists,
 // Glyphon64.exe") when its file is missing. Whether the start succeeded is
 // not looked at: the runner never waits for the program.
-void StartOcrApp(const std::vector<std::string>& arguments);
+void StartOcrApp(const TaskContext& context, const std::vector<std::string>& arguments);

@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-TPendingFiles* PendingFiles = nullptr;
-
 bool TPendingFiles::Contains(const std::string& path) const {
     for (const auto& p : paths_)
         if (p.size() == path.size() && ::strcasecmp(p.c_str(), path.c_str()) == 0)

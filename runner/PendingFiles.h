@@ -1,6 +1,7 @@
 #pragma once
 // The paths of one task's source files that wait to be processed, in the
-// order found.
+// order found. A local of the pass: filled by the scan, worked off by the
+// file processing.
 #include <string>
 #include <vector>
 
@@ -17,5 +18,3 @@ class TPendingFiles {
   private:
     std::vector<std::string> paths_;
 };
-
-extern TPendingFiles* PendingFiles;

@@ -2,9 +2,8 @@
 
 #include "platform/FileSystem.h"
 #include "runner/FileProcessing.h"
-#include "runner/PendingFiles.h"
 #include "runner/SourceScan.h"
-#include "runner/WriteLog.h"
+#include "runner/TaskContext.h"
 #include "shared/data/Data.h"
 
 #include <chrono>
@@ -18,8 +17,6 @@ void sleepSeconds(int seconds) {
     if (seconds > 0)
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
-
-std::string text(const TField& field) { return field.AsString().toStdString(); }
 
 } // namespace
 
@@ -35,52 +32,50 @@ std::optional<std::string> MissingFolderMessage(const std::string& source,
     return std::nullopt;
 }
 
-void RunPass() {
+// The only place that reads the task table: each row once, into the value
+// that the task's steps get.
+void RunPass(const LogSink& log) {
     DM->OpenManyDataSet({&DM->ConfigTable, &DM->TaskTable});
+    const RunnerSettings settings = ReadRunnerSettings(*DM);
     TTable& tasks = DM->TaskTable;
     while (!tasks.Eof()) {
-        PendingFiles->Clear();
-        if (DM->TaskTableAktiv.AsBoolean()) {
-            const std::string source = text(DM->TaskTableSource);
-            if (auto missing = MissingFolderMessage(source, text(DM->TaskTableDestination),
-                                                    text(DM->TaskTableBackup))) {
-                WriteLog(*missing);
+        const TaskContext context{ReadTaskSettings(*DM), settings, log};
+        const TaskSettings& task = context.task;
+        if (task.aktiv) {
+            if (auto missing = MissingFolderMessage(task.source, task.destination, task.backup)) {
+                context.WriteLog(*missing);
             } else {
-                ScanSource(source);
-                ProcessPendingFiles();
+                TPendingFiles pending = ScanSource(context);
+                ProcessPendingFiles(context, pending);
             }
         }
         tasks.Next();
     }
-    sleepSeconds(DM->ConfigTableWaitForNextRun.AsInteger());
+    sleepSeconds(settings.waitForNextRun);
 }
 
 int RunConsole() {
+    const LogSink log(stdout);
     std::unique_ptr<TDM> dataModule;
-    std::unique_ptr<TPendingFiles> pending;
     try {
         ConsoleMode = true;
         dataModule = std::make_unique<TDM>();
         DM = dataModule.get();
-        WriteLog("Vellmark Scandor PRO Console 3.4.0.1");
-        WriteLog("Start Console");
-        pending = std::make_unique<TPendingFiles>();
-        PendingFiles = pending.get();
+        WriteLog(log, "Vellmark Scandor PRO Console 3.4.0.1");
+        WriteLog(log, "Start Console");
         if (DM->ConnectDB()) {
-            WriteLog("Connect DB");
-            WriteLog("Scandor Run");
+            WriteLog(log, "Connect DB");
+            WriteLog(log, "Scandor Run");
             for (;;)
-                RunPass();
+                RunPass(log);
         }
-        WriteLog("DB connect error");
+        WriteLog(log, "DB connect error");
         DM->DisConnectDB();
     } catch (const std::exception& e) {
-        WriteLog(e.what());
+        WriteLog(log, e.what());
     }
     DM = nullptr;
     dataModule.reset();
-    PendingFiles = nullptr;
-    pending.reset();
-    WriteLog("Scandor finish");
+    WriteLog(log, "Scandor finish");
     return 0;
 }

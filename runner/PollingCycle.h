@@ -1,4 +1,6 @@
 #pragma once
+#include "runner/WriteLog.h"
+
 #include <optional>
 #include <string>
 
@@ -8,7 +10,7 @@ int RunConsole();
 
 // One pass over all tasks: reopens the settings and tasks, handles every
 // active task whose folders exist, then pauses WaitForNextRun seconds.
-void RunPass();
+void RunPass(const LogSink& log);
 
 // The line for the first of the task's three folders that is missing,
 // checked in the order source, destination, backup; nothing when all exist.

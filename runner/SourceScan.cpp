@@ -1,10 +1,7 @@
 #include "runner/SourceScan.h"
 
 #include "platform/FileSystem.h"
-#include "runner/PendingFiles.h"
-#include "runner/WriteLog.h"
 #include "shared/ClientRoutines.h"
-#include "shared/data/Data.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +21,14 @@ bool IsScannedName(const std::string& name, bool regularFile) {
     return regularFile && !name.empty() && name[0] != '.' && endsWithPdf(name);
 }
 
-void ScanSource(const std::string& source) { ScanFolder(StripTrailingBackslash(source)); }
+TPendingFiles ScanSource(const TaskContext& context) {
+    TPendingFiles pending;
+    ScanFolder(context, StripTrailingBackslash(context.task.source), pending);
+    return pending;
+}
 
-void ScanFolder(const std::string& folder) {
-    const int liveTime = DM->TaskTableFileLiveTime.AsInteger();
+void ScanFolder(const TaskContext& context, const std::string& folder, TPendingFiles& pending) {
+    const int liveTime = context.task.fileLiveTime;
     const std::string dir = StripTrailingBackslash(folder);
     auto entries = platform::listDirectory(dir);
     if (!entries)
@@ -39,12 +40,12 @@ void ScanFolder(const std::string& folder) {
         if (liveTime > 0) {
             long age = FileAgeMinutes(GetFileDateTime(path), std::time(nullptr));
             if (age < liveTime) {
-                WriteLog("File " + std::to_string(age) + " min. old, wait for next run " + path);
+                context.WriteLog("File " + std::to_string(age) + " min. old, wait for next run " + path);
                 continue;
             }
         }
-        WriteLog("Add File: " + path);
-        AddPendingFile(path);
+        context.WriteLog("Add File: " + path);
+        AddPendingFile(pending, path);
     }
 }
 
@@ -52,13 +53,13 @@ std::time_t GetFileDateTime(const std::string& path) {
     return platform::modificationTime(path).value_or(0);
 }
 
-void AddPendingFile(const std::string& path) {
-    if (PendingFiles->Contains(path))
+void AddPendingFile(TPendingFiles& pending, const std::string& path) {
+    if (pending.Contains(path))
         return;
     auto slash = path.find_last_of('/');
     auto dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return;
     if (::strcasecmp(path.c_str() + dot, ".pdf") == 0)
-        PendingFiles->Add(path);
+        pending.Add(path);
 }

@@ -2,10 +2,8 @@
 
 #include "platform/LocaleText.h"
 
-std::FILE* LogStream = stdout;
-
-void WriteLog(const std::string& message) {
+void WriteLog(const LogSink& log, const std::string& message) {
     std::string line = platform::localTimestampNow() + ": " + message + " \n";
-    std::fwrite(line.data(), 1, line.size(), LogStream);
-    std::fflush(LogStream);
+    std::fwrite(line.data(), 1, line.size(), log.stream());
+    std::fflush(log.stream());
 }

@@ -39,10 +39,10 @@ TEST_F(OcrSettingsTest, ProgramPathAndArgumentsFollowTheSettings) {
     ExecSql(dir.root(), "UPDATE config SET UseExOCR = 1, OcrAppPath = '/opt/ocr/', "
                         "OcrAppName = 'tool', OcrAppParam = ''");
     openDataModule();
-    EXPECT_EQ(OcrProgramPath(), "/opt/ocr/tool");
-    EXPECT_TRUE(BuildOcrArguments("/c/x.tif", "/out/a.pdf", "/c/y.DAT", true).empty());
+    EXPECT_EQ(OcrProgramPath(context().settings), "/opt/ocr/tool");
+    EXPECT_TRUE(BuildOcrArguments(context(), "/c/x.tif", "/out/a.pdf", "/c/y.DAT").empty());
     try {
-        StartOcrApp({});
+        StartOcrApp(context(), {});
         FAIL() << "a missing program must be reported";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "File not exists, Glyphon64.exe");
@@ -51,7 +51,7 @@ TEST_F(OcrSettingsTest, ProgramPathAndArgumentsFollowTheSettings) {
 
 TEST_F(OcrSettingsTest, DefaultArgumentsCarryNoQuotesAndAFixedCallerId) {
     openDataModule();
-    auto args = BuildOcrArguments("/c/x y.tif", "/out/\"a\".pdf", "/c/y.DAT", false);
+    auto args = BuildOcrArguments(context(), "/c/x y.tif", "/out/\"a\".pdf", "/c/y.DAT");
     std::vector<std::string> expected = {"Source=/c/x y.tif", "Dest=/out/\"a\".pdf", "Info=/c/y.DAT",
                                          "PDFA=NO", "PID=VellmarkScandorRunner-34",
                                          "I=" + std::to_string(::getpid())};

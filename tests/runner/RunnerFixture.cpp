@@ -1,7 +1,5 @@
 #include "RunnerFixture.h"
 
-#include "runner/WriteLog.h"
-
 #include "ChildProcess.h"
 
 #include <filesystem>
@@ -10,15 +8,13 @@ void RunnerFixture::SetUp() {
     ConsoleMode = true;
     CreateTestDatabase(dir.root());
     log_ = std::tmpfile();
-    LogStream = log_;
-    PendingFiles = &pending;
+    log = LogSink(log_);
 }
 
 void RunnerFixture::TearDown() {
     DM = nullptr;
     dm.reset();
-    PendingFiles = nullptr;
-    LogStream = stdout;
+    log = LogSink(stdout);
     std::fclose(log_);
     ConsoleMode = false;
 }
@@ -26,6 +22,13 @@ void RunnerFixture::TearDown() {
 void RunnerFixture::openDataModule() {
     dm = std::make_unique<TDM>(dir.root());
     DM = dm.get();
+}
+
+TaskContext RunnerFixture::context(const std::string& source) {
+    TaskSettings task = ReadTaskSettings(*dm);
+    if (!source.empty())
+        task.source = source;
+    return TaskContext{task, ReadRunnerSettings(*dm), log};
 }
 
 std::vector<std::string> RunnerFixture::logMessages() {

@@ -1,8 +1,7 @@
 #pragma once
 // The runner's parts in this process: a real database in a temporary
-// folder, the data module on it, the pending-file list, and the log lines
-// captured in a file.
-#include "runner/PendingFiles.h"
+// folder, the data module on it, and the log lines captured in a file.
+#include "runner/TaskContext.h"
 #include "shared/data/Data.h"
 
 #include "TempFolder.h"
@@ -17,12 +16,15 @@ class RunnerFixture : public ::testing::Test {
     void TearDown() override;
     // Opens the data module on the database (after the test filled it).
     void openDataModule();
+    // The task row and settings row the data module stands on, as a pass
+    // would read them, with `source` in place of the task's folder if given.
+    TaskContext context(const std::string& source = {});
     // The log lines written so far, without their time stamps.
     std::vector<std::string> logMessages();
 
     TempFolder dir;
     std::unique_ptr<TDM> dm;
-    TPendingFiles pending;
+    LogSink log{stdout};
 
   private:
     std::FILE* log_ = nullptr;

@@ -14,9 +14,8 @@ class SourceScanTest : public RunnerFixture {
                                 .arg(fileLiveTime));
         openDataModule();
     }
-    std::vector<std::string> pendingPaths() {
+    static std::vector<std::string> pendingPaths(TPendingFiles copy) {
         std::vector<std::string> paths;
-        TPendingFiles copy = pending;
         while (copy.Count() > 0) {
             paths.push_back(copy.First());
             copy.DeleteFirst();
@@ -38,9 +37,9 @@ TEST_F(SourceScanTest, TakesVisiblePdfFilesOfTheFolderItselfInNameOrderAnyLetter
     dir.write("in/x.pdfx", "x");
     dir.write("in/sub/deep.pdf", "%PDF");
     dir.mkdir("in/folder.pdf");
-    ScanSource(in + "/");
+    TPendingFiles pending = ScanSource(context(in + "/"));
     std::vector<std::string> expected = {in + "/REPORT.PDF", in + "/a b.Pdf", in + "/b.pdf"};
-    EXPECT_EQ(pendingPaths(), expected);
+    EXPECT_EQ(pendingPaths(pending), expected);
     std::vector<std::string> lines = {"Add File: " + in + "/REPORT.PDF", "Add File: " + in + "/a b.Pdf",
                                       "Add File: " + in + "/b.pdf"};
     EXPECT_EQ(logMessages(), lines);
@@ -55,7 +54,7 @@ TEST_F(SourceScanTest, WaitsForFilesYoungerThanTheMinimumAgeInWholeMinutes) {
     dir.write("in/future.pdf", "%PDF");
     dir.age("in/future.pdf", -(10 * 60 + 5)); // ten minutes ahead counts as ten old
     dir.write("in/fresh.pdf", "%PDF");
-    ScanSource(in);
+    TPendingFiles pending = ScanSource(context());
     std::vector<std::string> lines = {
         "Add File: " + in + "/exact.pdf",
         "File 0 min. old, wait for next run " + in + "/fresh.pdf",
@@ -64,14 +63,14 @@ TEST_F(SourceScanTest, WaitsForFilesYoungerThanTheMinimumAgeInWholeMinutes) {
     };
     EXPECT_EQ(logMessages(), lines);
     std::vector<std::string> expected = {in + "/exact.pdf", in + "/future.pdf"};
-    EXPECT_EQ(pendingPaths(), expected);
+    EXPECT_EQ(pendingPaths(pending), expected);
 }
 
 TEST_F(SourceScanTest, AFolderWithoutPdfFilesOrThatCannotBeListedWritesNothing) {
     task(0);
     dir.write("in/readme.txt", "x");
-    ScanSource(in);
-    ScanSource(dir.path("missing"));
+    TPendingFiles pending = ScanSource(context());
+    ScanFolder(context(), dir.path("missing"), pending);
     EXPECT_TRUE(logMessages().empty());
     EXPECT_EQ(pending.Count(), 0);
 }
@@ -79,12 +78,12 @@ TEST_F(SourceScanTest, AFolderWithoutPdfFilesOrThatCannotBeListedWritesNothing) 
 TEST_F(SourceScanTest, APathIsListedOnceWhateverItsLetterCase) {
     task(0);
     dir.write("in/a.pdf", "%PDF");
-    ScanSource(in);
-    ScanSource(in);
-    AddPendingFile(in + "/A.PDF");
+    TPendingFiles pending = ScanSource(context());
+    ScanFolder(context(), in, pending);
+    AddPendingFile(pending, in + "/A.PDF");
     EXPECT_EQ(pending.Count(), 1);
-    AddPendingFile(in + "/other.pdfx");
-    AddPendingFile(in + "/noext");
+    AddPendingFile(pending, in + "/other.pdfx");
+    AddPendingFile(pending, in + "/noext");
     EXPECT_EQ(pending.Count(), 1);
 }
 

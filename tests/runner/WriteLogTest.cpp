@@ -8,9 +8,7 @@
 namespace {
 std::string logged(const std::string& message) {
     std::FILE* f = std::tmpfile();
-    LogStream = f;
-    WriteLog(message);
-    LogStream = stdout;
+    WriteLog(LogSink(f), message);
     std::rewind(f);
     char buffer[1024] = {};
     size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);

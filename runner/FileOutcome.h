@@ -1,0 +1,32 @@
+#pragma once
+// What became of one source file in a pass. The processing of a file
+// reports one of these; what follows from it (the source deleted, the pause
+// before the next file) is decided from it in one place.
+
+enum class FileOutcome {
+    HandedToOcr,           // the OCR program was started on its TIFF
+    CopiedTextPdf,         // a PDF that has text was copied to the destination
+    TextPdfNotCopied,      // that copy failed; the backup keeps the original
+    DestinationNotCleared, // an older destination file could not be renamed aside
+    BackupFailed,          // no backup copy: the original must stay
+    RenderFailed,          // the PDF could not be rendered or its cache files written
+    HandOffFailed,         // the OCR program could not be found
+};
+
+// True when the file has left the runner's hands (handed to the OCR program
+// or its copy attempted): its source is deleted and the pause follows. Any
+// other outcome keeps the file for the next pass, without a pause.
+constexpr bool IsHandedOn(FileOutcome outcome) {
+    switch (outcome) {
+    case FileOutcome::HandedToOcr:
+    case FileOutcome::CopiedTextPdf:
+    case FileOutcome::TextPdfNotCopied:
+        return true;
+    case FileOutcome::DestinationNotCleared:
+    case FileOutcome::BackupFailed:
+    case FileOutcome::RenderFailed:
+    case FileOutcome::HandOffFailed:
+        return false;
+    }
+    return false;
+}

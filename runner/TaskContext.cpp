@@ -1,0 +1,34 @@
+#include "runner/TaskContext.h"
+
+#include "shared/data/Data.h"
+
+namespace {
+std::string text(const TField& field) { return field.AsString().toStdString(); }
+} // namespace
+
+RunnerSettings ReadRunnerSettings(const TDM& dm) {
+    RunnerSettings s;
+    s.waitForNextRun = dm.ConfigTableWaitForNextRun.AsInteger();
+    s.waitFoNextFile = dm.ConfigTableWaitFoNextFile.AsInteger();
+    s.useExOcr = dm.ConfigTableUseExOCR.AsBoolean();
+    s.ocrAppPath = text(dm.ConfigTableOcrAppPath);
+    s.ocrAppName = text(dm.ConfigTableOcrAppName);
+    s.ocrAppParam = text(dm.ConfigTableOcrAppParam);
+    return s;
+}
+
+TaskSettings ReadTaskSettings(const TDM& dm) {
+    TaskSettings t;
+    t.id = dm.TaskTableID.AsInteger();
+    t.aktiv = dm.TaskTableAktiv.AsBoolean();
+    t.source = text(dm.TaskTableSource);
+    t.destination = text(dm.TaskTableDestination);
+    t.backup = text(dm.TaskTableBackup);
+    t.fileLiveTime = dm.TaskTableFileLiveTime.AsInteger();
+    t.backupDateDir = dm.TaskTableBackupDateDir.AsBoolean();
+    t.blankPageDel = dm.TaskTableBlankPageDel.AsBoolean();
+    t.blankPageTol = dm.TaskTableBlankPageTol.AsInteger();
+    t.pdfA1 = dm.TaskTablePDFA1.AsBoolean();
+    t.pdfTextIgnore = dm.TaskTablePDFTextIgnore.AsBoolean();
+    return t;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// What one task's files are handled with during one pass: the task row and
+// the settings row as they were read at the start of the pass, and where the
+// lines go. Read once, then passed down unchanged, so no step depends on
+// where a table's cursor stands.
+#include "runner/WriteLog.h"
+
+#include <string>
+
+class TDM;
+
+// The config row's values that the runner uses.
+struct RunnerSettings {
+    int waitForNextRun = 0;
+    int waitFoNextFile = 0;
+    bool useExOcr = false;
+    std::string ocrAppPath;
+    std::string ocrAppName;
+    std::string ocrAppParam;
+};
+
+// The task row's columns that the runner uses, as stored (not trimmed).
+struct TaskSettings {
+    int id = 0;
+    bool aktiv = false;
+    std::string source;
+    std::string destination;
+    std::string backup;
+    int fileLiveTime = 0;
+    bool backupDateDir = false;
+    bool blankPageDel = false;
+    int blankPageTol = 0;
+    bool pdfA1 = false;
+    bool pdfTextIgnore = false;
+};
+
+struct TaskContext {
+    TaskSettings task;
+    RunnerSettings settings;
+    const LogSink& log;
+
+    void WriteLog(const std::string& message) const { ::WriteLog(log, message); }
+};
+
+// The row on which the data module's config table stands.
+RunnerSettings ReadRunnerSettings(const TDM& dm);
+// The row on which the data module's task table stands.
+TaskSettings ReadTaskSettings(const TDM& dm);
