@@ -49,9 +49,8 @@ void Work(Run& run, std::size_t worker, std::size_t window,
           const std::function<void(std::size_t, std::size_t, std::stop_token)>& work) {
     std::unique_lock guard(run.lock);
     for (;;) {
-        run.changed.wait(guard, [&] {
-            return run.next >= run.end() || run.next < run.delivered + window;
-        });
+        run.changed.wait(
+            guard, [&] { return run.next >= run.end() || run.next < run.delivered + window; });
         if (run.next >= run.end())
             break;
         const std::size_t item = run.next++;

@@ -59,5 +59,7 @@ void ParallelRenderer::run(int count, const Job& job, const Deliver& deliver) co
                 throw ConverterError(Describe(index, expired, pageLimit_));
             }
         },
-        [&](std::size_t item, RenderedPage page) { deliver(static_cast<int>(item), std::move(page)); });
+        [&](std::size_t item, RenderedPage page) {
+            deliver(static_cast<int>(item), std::move(page));
+        });
 }

@@ -60,8 +60,7 @@ struct OrderCase {
 TEST(OrderedWorkers, HandsResultsOverInItemOrderOnTheCallingThread) {
     const OrderCase cases[] = {{1, 0}, {1, 5}, {2, 1}, {2, 9}, {3, 12}, {8, 3}, {0, 4}};
     for (const OrderCase& c : cases) {
-        SCOPED_TRACE("threads " + std::to_string(c.threads) + ", items " +
-                     std::to_string(c.count));
+        SCOPED_TRACE("threads " + std::to_string(c.threads) + ", items " + std::to_string(c.count));
         const OrderedWorkers workers(c.threads);
         const std::size_t threads = workers.workers(c.count);
         // Item 0 finishes only after the last item it may run beside, so
@@ -242,8 +241,8 @@ TEST(OrderedWorkers, OneThreadWorksOnTheCallingThreadItemAfterItem) {
                      }),
                  ItemError);
 
-    EXPECT_EQ(events, (std::vector<std::string>{"work 0", "deliver 0", "work 1", "deliver 1",
-                                                "work 2"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"work 0", "deliver 0", "work 1", "deliver 1", "work 2"}));
 }
 
 TEST(OrderedWorkers, AFailingDeliveryCancelsTheWorkersAndReachesTheCaller) {
