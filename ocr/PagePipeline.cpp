@@ -3,16 +3,15 @@
 #include "ocr/Errors.h"
 #include "ocr/ImageEncoder.h"
 #include "ocr/Recognizer.h"
+#include "shared/OrderedWorkers.h"
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <exception>
 #include <fcntl.h>
-#include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <stop_token>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -43,91 +42,59 @@ void appendTrace(const std::string& path, int page, long long start, long long e
     ::close(fd);
 }
 
+// A worker's text engine, made on its first page so that it is loaded on
+// the thread that uses it; a failure to load leaves every page of that
+// worker without text rather than failing the document.
+struct Engine {
+    bool tried = false;
+    std::optional<Recognizer> recognizer;
+    std::string problem;
+};
+
 class Pipeline {
   public:
     Pipeline(TiffReader& reader, const PipelineOptions& options)
         : reader_(reader), options_(options), pageCount_(reader.pageCount()) {}
 
     void run(const PageSink& deliver) {
-        const int threads = std::clamp(options_.threads, 1, pageCount_);
-        {
-            std::vector<std::jthread> workers;
-            try {
-                for (int i = 0; i < threads; ++i)
-                    workers.emplace_back([this] { work(); });
-                collect(deliver);
-            } catch (...) {
-                stop();
-                throw; // the workers are joined on the way out
-            }
-        }
+        const OrderedWorkers workers(static_cast<unsigned>(std::max(options_.threads, 1)));
+        const std::size_t pages = static_cast<std::size_t>(std::max(pageCount_, 0));
+        std::vector<Engine> engines(workers.workers(pages));
+        workers.run(
+            pages,
+            [&](std::size_t item, std::size_t worker, std::stop_token) {
+                const int index = static_cast<int>(item);
+                Engine& engine = engines[worker];
+                if (!engine.tried) {
+                    engine.tried = true;
+                    try {
+                        engine.recognizer.emplace(options_.languageData, options_.languages);
+                    } catch (const std::exception& e) {
+                        engine.problem = e.what();
+                    }
+                }
+                PageImage image;
+                {
+                    std::lock_guard lock(readLock_);
+                    image = reader_.readPage(index);
+                }
+                return processPage(index, image, engine);
+            },
+            [&](std::size_t item, Finished finished) {
+                deliver(static_cast<int>(item), std::move(finished.page), finished.problem);
+            });
     }
 
   private:
-    void stop() {
-        std::lock_guard lock(mutex_);
-        stopped_ = true;
-        changed_.notify_all();
-    }
-
-    void collect(const PageSink& deliver) {
-        for (int index = 0; index < pageCount_; ++index) {
-            Finished finished;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return failure_ || done_.count(index); });
-                if (failure_)
-                    std::rethrow_exception(failure_);
-                finished = std::move(done_[index]);
-                done_.erase(index);
-            }
-            deliver(index, std::move(finished.page), finished.problem);
-        }
-    }
-
-    void work() {
-        std::optional<Recognizer> recognizer;
-        std::string engineProblem;
-        try {
-            recognizer.emplace(options_.languageData, options_.languages);
-        } catch (const std::exception& e) {
-            engineProblem = e.what();
-        }
-        for (;;) {
-            int index;
-            PageImage image;
-            try {
-                std::lock_guard lock(mutex_);
-                if (stopped_ || failure_ || next_ >= pageCount_)
-                    return;
-                index = next_++;
-                image = reader_.readPage(index);
-            } catch (...) {
-                fail(std::current_exception());
-                return;
-            }
-            try {
-                Finished finished = processPage(index, image, recognizer, engineProblem);
-                std::lock_guard lock(mutex_);
-                done_.emplace(index, std::move(finished));
-                changed_.notify_all();
-            } catch (...) {
-                fail(std::current_exception());
-                return;
-            }
-        }
-    }
-
-    Finished processPage(int index, PageImage& image, std::optional<Recognizer>& recognizer,
-                         const std::string& engineProblem) {
+    Finished processPage(int index, PageImage& image, Engine& engine) {
         Finished finished;
         PixPtr stored = prepareForStorage(*image.pix);
         image.pix.reset();
         PdfPage& page = finished.page;
         page.geometry = {pixWidth(*stored), pixHeight(*stored), image.xDpi, image.yDpi};
         page.image = encodeImage(*stored, options_.jpegQuality);
-        if (!recognizer) {
-            finished.problem = engineProblem;
+        if (!engine.recognizer) {
+            finished.problem = engine.problem;
             return finished;
         }
         try {
@@ -135,8 +102,8 @@ class Pipeline {
             if (options_.slots)
                 slot = options_.slots->acquire();
             long long start = monotonicNanoseconds();
-            page.text = recognizer->recognize(*stored, static_cast<int>(std::lround(image.yDpi)),
-                                              options_.pageTimeLimit);
+            page.text = engine.recognizer->recognize(
+                *stored, static_cast<int>(std::lround(image.yDpi)), options_.pageTimeLimit);
             if (!options_.pageTrace.empty())
                 appendTrace(options_.pageTrace, index, start, monotonicNanoseconds());
         } catch (const RecognitionError& e) {
@@ -146,22 +113,10 @@ class Pipeline {
         return finished;
     }
 
-    void fail(std::exception_ptr error) {
-        std::lock_guard lock(mutex_);
-        if (!failure_)
-            failure_ = error;
-        changed_.notify_all();
-    }
-
     TiffReader& reader_;
     const PipelineOptions& options_;
     const int pageCount_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int next_ = 0;
-    bool stopped_ = false;
-    std::exception_ptr failure_;
-    std::map<int, Finished> done_;
+    std::mutex readLock_; // one TIFF handle for all workers
 };
 
 } // namespace

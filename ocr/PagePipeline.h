@@ -1,9 +1,11 @@
 #pragma once
 // Recognises the pages of a TIFF in parallel and hands them over in page
-// order. Each worker thread reads the next page (reading is serialised:
-// one TIFF handle), stores it compactly, takes a machine page slot for the
-// recognition only, and leaves its result for the coordinating thread,
-// which alone calls `deliver`. At most `threads` pages are in flight.
+// order. Each worker reads its page (reading is serialised: one TIFF
+// handle), stores it compactly, takes a machine page slot for the
+// recognition only, and leaves its result for the calling thread, which
+// alone calls `deliver`. Workers run at most `threads` pages ahead of the
+// page being handed over; with one thread everything happens on the
+// calling thread.
 #include "ocr/PageSlots.h"
 #include "ocr/PdfWriter.h"
 #include "ocr/TiffReader.h"

@@ -1,12 +1,9 @@
 #include "ParallelRenderer.h"
 
-#include <climits>
-#include <condition_variable>
-#include <map>
-#include <mutex>
+#include <algorithm>
 #include <new>
+#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ConverterError.h"
@@ -29,136 +26,40 @@ std::string Describe(int index, bool expired, std::chrono::milliseconds limit) {
     }
 }
 
-// What the threads share while a document renders.
-struct Shared {
-    std::mutex lock;
-    std::condition_variable changed;
-    int next = 0;           // the next page to take
-    int failedAt = INT_MAX; // the first page known to have failed
-    std::string failure;    // its message
-    std::map<int, RenderedPage> finished;
-    std::vector<int> inHand; // page of each slot, -1 when idle
-    unsigned running = 0;
-};
-
 } // namespace
 
 ParallelRenderer::ParallelRenderer(const MuContext& mu, unsigned threads,
                                    std::chrono::milliseconds pageLimit)
-    : mu_(mu), threads_(threads == 0 ? 1 : threads), pageLimit_(pageLimit) {}
+    : mu_(mu), workers_(threads), pageLimit_(pageLimit) {}
 
 void ParallelRenderer::run(int count, const Job& job, const Deliver& deliver) const {
-    const unsigned threads =
-        std::min<unsigned>(threads_, static_cast<unsigned>(std::max(count, 1)));
+    const std::size_t pages = static_cast<std::size_t>(std::max(count, 0));
+    const unsigned threads = workers_.workers(pages);
     RenderWatchdog watchdog(threads, pageLimit_);
+    // Cloned here, not on the workers: the base context serves one thread
+    // at a time.
+    std::vector<MuContextPtr> contexts;
+    for (unsigned i = 0; i < threads; ++i)
+        contexts.push_back(mu_.clone());
 
-    if (threads == 1) {
-        MuContextPtr ctx = mu_.clone();
-        for (int index = 0; index < count; ++index) {
-            fz_cookie cookie{};
-            watchdog.start(0, &cookie);
-            RenderedPage page;
-            try {
-                page = job(ctx.get(), index, &cookie);
-            } catch (...) {
-                const bool expired = watchdog.stop(0);
-                throw ConverterError(Describe(index, expired, pageLimit_));
-            }
-            watchdog.stop(0);
-            deliver(index, std::move(page));
-        }
-        return;
-    }
-
-    Shared shared;
-    shared.inHand.assign(threads, -1);
-    shared.running = threads;
-
-    auto work = [&](size_t slot, MuContextPtr ctx) {
-        for (;;) {
-            int index;
-            {
-                std::lock_guard guard(shared.lock);
-                if (shared.next >= count || shared.next > shared.failedAt)
-                    break;
-                index = shared.next++;
-                shared.inHand[slot] = index;
-            }
+    workers_.run(
+        pages,
+        [&](std::size_t item, std::size_t slot, std::stop_token cancel) {
+            const int index = static_cast<int>(item);
             fz_cookie cookie{};
             watchdog.start(slot, &cookie);
+            // A page after a failed one is abandoned like one out of time.
+            std::stop_callback abandon(cancel, [&] { watchdog.abort(slot); });
             try {
-                RenderedPage page = job(ctx.get(), index, &cookie);
+                RenderedPage page = job(contexts[slot].get(), index, &cookie);
                 watchdog.stop(slot);
-                std::lock_guard guard(shared.lock);
-                shared.finished.emplace(index, std::move(page));
+                return page;
             } catch (...) {
                 const bool expired = watchdog.stop(slot);
-                std::string message = Describe(index, expired, pageLimit_);
-                std::lock_guard guard(shared.lock);
-                if (index < shared.failedAt) {
-                    shared.failedAt = index;
-                    shared.failure = std::move(message);
-                    // Pages after the failing one are of no use any more.
-                    for (size_t other = 0; other < shared.inHand.size(); ++other)
-                        if (shared.inHand[other] > index)
-                            watchdog.abort(other);
-                }
+                throw ConverterError(Describe(index, expired, pageLimit_));
             }
-            std::lock_guard guard(shared.lock);
-            shared.inHand[slot] = -1;
-            shared.changed.notify_all();
-        }
-        std::lock_guard guard(shared.lock);
-        --shared.running;
-        shared.changed.notify_all();
-    };
-
-    {
-        std::vector<MuContextPtr> contexts;
-        for (unsigned i = 0; i < threads; ++i)
-            contexts.push_back(mu_.clone());
-        std::vector<std::jthread> workers;
-        // Should handing over fail, stop the threads before they are joined.
-        struct StopOnExit {
-            Shared& shared;
-            RenderWatchdog& watchdog;
-            bool armed = true;
-            ~StopOnExit() {
-                if (!armed)
-                    return;
-                {
-                    std::lock_guard guard(shared.lock);
-                    shared.failedAt = -1;
-                }
-                watchdog.abortAll();
-            }
-        } stopOnExit{shared, watchdog};
-        for (unsigned i = 0; i < threads; ++i)
-            workers.emplace_back(work, size_t(i), std::move(contexts[i]));
-
-        int delivered = 0;
-        std::unique_lock guard(shared.lock);
-        for (;;) {
-            shared.changed.wait(guard, [&] {
-                return shared.finished.count(delivered) || delivered >= shared.failedAt ||
-                       shared.running == 0;
-            });
-            auto found = shared.finished.find(delivered);
-            if (found != shared.finished.end() && delivered < shared.failedAt) {
-                RenderedPage page = std::move(found->second);
-                shared.finished.erase(found);
-                guard.unlock();
-                deliver(delivered, std::move(page));
-                ++delivered;
-                guard.lock();
-                continue;
-            }
-            if (delivered >= shared.failedAt || shared.running == 0)
-                break;
-        }
-        guard.unlock();
-        stopOnExit.armed = false;
-    } // the workers are joined here
-    if (shared.failedAt != INT_MAX)
-        throw ConverterError(shared.failure);
+        },
+        [&](std::size_t item, RenderedPage page) {
+            deliver(static_cast<int>(item), std::move(page));
+        });
 }

@@ -8,6 +8,7 @@
 
 #include "MuPdf.h"
 #include "PageRenderer.h"
+#include "shared/OrderedWorkers.h"
 
 class ParallelRenderer {
   public:
@@ -24,6 +25,6 @@ class ParallelRenderer {
 
   private:
     const MuContext& mu_;
-    unsigned threads_;
+    OrderedWorkers workers_;
     std::chrono::milliseconds pageLimit_;
 };
