@@ -1,9 +1,11 @@
 #include "runner/PollingCycle.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "runner/FileProcessing.h"
 #include "runner/SourceScan.h"
 #include "runner/TaskContext.h"
+#include "shared/ClientRoutines.h"
 #include "shared/data/Data.h"
 
 #include <chrono>
@@ -13,7 +15,6 @@
 namespace {
 
 void sleepSeconds(int seconds) {
-    // A negative pause is taken as none.
     if (seconds > 0)
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
@@ -32,6 +33,23 @@ std::optional<std::string> MissingFolderMessage(const std::string& source,
     return std::nullopt;
 }
 
+std::optional<std::string> FolderAliasMessage(const TaskSettings& task, std::time_t now) {
+    const auto source = platform::identityOf(task.source);
+    if (!source)
+        return std::nullopt;
+    std::vector<std::string> others = {task.destination, task.backup};
+    if (task.backupDateDir)
+        others.push_back(BackupDateDirName(task.backup, now));
+    for (const auto& other : others) {
+        auto id = platform::identityOf(other);
+        if (id && id->sameFile(*source))
+            return "Task " + std::to_string(task.id) +
+                   " skipped, Destination or Backup is the Source folder: Source=" + task.source +
+                   " Destination=" + task.destination + " Backup=" + task.backup;
+    }
+    return std::nullopt;
+}
+
 // The only place that reads the task table: each row once, into the value
 // that the task's steps get.
 void RunPass(const LogSink& log) {
@@ -44,6 +62,8 @@ void RunPass(const LogSink& log) {
         if (task.aktiv) {
             if (auto missing = MissingFolderMessage(task.source, task.destination, task.backup)) {
                 context.WriteLog(*missing);
+            } else if (auto alias = FolderAliasMessage(task, std::time(nullptr))) {
+                context.WriteLog(*alias);
             } else {
                 TPendingFiles pending = ScanSource(context);
                 ProcessPendingFiles(context, pending);

@@ -1,5 +1,8 @@
 #pragma once
+#include "runner/TaskContext.h"
 #include "runner/WriteLog.h"
+
+#include <ctime>
 
 #include <optional>
 #include <string>
@@ -17,3 +20,9 @@ void RunPass(const LogSink& log);
 std::optional<std::string> MissingFolderMessage(const std::string& source,
                                                 const std::string& destination,
                                                 const std::string& backup);
+
+// The line for a task whose destination, backup or dated backup folder is
+// its source folder (the same directory, however the paths are spelt):
+// renaming aside there would chase its own tail, and deleting an original
+// whose backup is itself would lose it. Nothing when the folders differ.
+std::optional<std::string> FolderAliasMessage(const TaskSettings& task, std::time_t now);

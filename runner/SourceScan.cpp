@@ -14,7 +14,11 @@ bool endsWithPdf(const std::string& text) {
 } // namespace
 
 long FileAgeMinutes(std::time_t fileTime, std::time_t now) {
-    return std::labs(static_cast<long>(now - fileTime)) / 60;
+    // A time ahead of the clock belongs to a file that is being written (or
+    // to a clock that is wrong): it waits like a file written just now.
+    if (fileTime > now)
+        return 0;
+    return static_cast<long>(now - fileTime) / 60;
 }
 
 bool IsScannedName(const std::string& name, bool regularFile) {

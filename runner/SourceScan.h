@@ -16,7 +16,7 @@ std::time_t GetFileDateTime(const std::string& path);
 // Appends the path when it is not listed yet and ends in ".pdf" (any case).
 void AddPendingFile(TPendingFiles& pending, const std::string& path);
 
-// Whole minutes between the two moments, either way round.
+// Whole minutes since the file was written; 0 for a time in the future.
 long FileAgeMinutes(std::time_t fileTime, std::time_t now);
 // True when the folder entry is one the scan takes: a regular file, not
 // hidden, whose name ends in ".pdf" in any letter case.

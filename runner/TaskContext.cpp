@@ -2,14 +2,18 @@
 
 #include "shared/data/Data.h"
 
+#include <algorithm>
+
 namespace {
 std::string text(const TField& field) { return field.AsString().toStdString(); }
 } // namespace
 
 RunnerSettings ReadRunnerSettings(const TDM& dm) {
     RunnerSettings s;
-    s.waitForNextRun = dm.ConfigTableWaitForNextRun.AsInteger();
-    s.waitFoNextFile = dm.ConfigTableWaitFoNextFile.AsInteger();
+    // A pause below one second would turn the pass into a busy loop that
+    // floods the log; a negative one means none.
+    s.waitForNextRun = std::max(1, dm.ConfigTableWaitForNextRun.AsInteger());
+    s.waitFoNextFile = std::max(0, dm.ConfigTableWaitFoNextFile.AsInteger());
     s.useExOcr = dm.ConfigTableUseExOCR.AsBoolean();
     s.ocrAppPath = text(dm.ConfigTableOcrAppPath);
     s.ocrAppName = text(dm.ConfigTableOcrAppName);
@@ -24,7 +28,7 @@ TaskSettings ReadTaskSettings(const TDM& dm) {
     t.source = text(dm.TaskTableSource);
     t.destination = text(dm.TaskTableDestination);
     t.backup = text(dm.TaskTableBackup);
-    t.fileLiveTime = dm.TaskTableFileLiveTime.AsInteger();
+    t.fileLiveTime = std::max(0, dm.TaskTableFileLiveTime.AsInteger());
     t.backupDateDir = dm.TaskTableBackupDateDir.AsBoolean();
     t.blankPageDel = dm.TaskTableBlankPageDel.AsBoolean();
     t.blankPageTol = dm.TaskTableBlankPageTol.AsInteger();

@@ -14,6 +14,7 @@ class LogSink {
 };
 
 // One console line: the local date and time in the locale's formats, ": ",
-// the message and one blank. Flushed at once (the runner often writes into
+// the message and one blank. Control characters of the message (from file
+// names) are written escaped, so one call is always one line. Flushed at once (the runner often writes into
 // a pipe or the journal).
 void WriteLog(const LogSink& log, const std::string& message);

@@ -66,10 +66,13 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
     return platform::startDetached(program, arguments);
 }
 
-std::string GetBackupDateDir(const std::string& base, std::time_t moment) {
-    std::string dir = StripTrailingBackslash(base);
+std::string BackupDateDirName(const std::string& base, std::time_t moment) {
     std::tm tm = platform::localCalendar(moment);
-    std::string dated =
-        dir + "/" + std::to_string(tm.tm_year + 1900) + "/" + platform::longMonthName(tm.tm_mon + 1);
-    return platform::makeDirectories(dated) ? dated : dir;
+    return StripTrailingBackslash(base) + "/" + std::to_string(tm.tm_year + 1900) + "/" +
+           platform::longMonthName(tm.tm_mon + 1);
+}
+
+std::string GetBackupDateDir(const std::string& base, std::time_t moment) {
+    std::string dated = BackupDateDirName(base, moment);
+    return platform::makeDirectories(dated) ? dated : StripTrailingBackslash(base);
 }

@@ -25,4 +25,6 @@ std::string RebasePath(const std::string& oldBase, const std::string& path,
 bool StartProcess(const std::string& program, const std::vector<std::string>& arguments);
 // base/<year>/<locale's long month name>, created when missing; the base
 // (without trailing separator) when it cannot be created.
+// base/<year>/<locale's long month name>, without creating anything.
+std::string BackupDateDirName(const std::string& base, std::time_t moment);
 std::string GetBackupDateDir(const std::string& base, std::time_t moment);

@@ -52,17 +52,17 @@ TEST_F(SourceScanTest, WaitsForFilesYoungerThanTheMinimumAgeInWholeMinutes) {
     dir.write("in/exact.pdf", "%PDF");
     dir.age("in/exact.pdf", 5 * 60 + 1);
     dir.write("in/future.pdf", "%PDF");
-    dir.age("in/future.pdf", -(10 * 60 + 5)); // ten minutes ahead counts as ten old
+    dir.age("in/future.pdf", -(10 * 60 + 5)); // ahead of the clock: still being written
     dir.write("in/fresh.pdf", "%PDF");
     TPendingFiles pending = ScanSource(context());
     std::vector<std::string> lines = {
         "Add File: " + in + "/exact.pdf",
         "File 0 min. old, wait for next run " + in + "/fresh.pdf",
-        "Add File: " + in + "/future.pdf",
+        "File 0 min. old, wait for next run " + in + "/future.pdf",
         "File 4 min. old, wait for next run " + in + "/young.pdf",
     };
     EXPECT_EQ(logMessages(), lines);
-    std::vector<std::string> expected = {in + "/exact.pdf", in + "/future.pdf"};
+    std::vector<std::string> expected = {in + "/exact.pdf"};
     EXPECT_EQ(pendingPaths(pending), expected);
 }
 
@@ -87,8 +87,9 @@ TEST_F(SourceScanTest, APathIsListedOnceWhateverItsLetterCase) {
     EXPECT_EQ(pending.Count(), 1);
 }
 
-TEST(FileAgeMinutes, CutsTheRemainderEitherWayRound) {
+TEST(FileAgeMinutes, CutsTheRemainderAndCountsAFutureTimeAsJustWritten) {
     EXPECT_EQ(FileAgeMinutes(1000, 1000 + 299), 4);
-    EXPECT_EQ(FileAgeMinutes(1000 + 600, 1000), 10);
+    EXPECT_EQ(FileAgeMinutes(1000 + 600, 1000), 0);
+    EXPECT_EQ(FileAgeMinutes(1000 + 30, 1000), 0);
     EXPECT_EQ(FileAgeMinutes(0, 6000), 100);
 }

@@ -35,3 +35,9 @@ TEST(WriteLog, DateTimeInTheLocalesFormatsThenMessageAndOneBlank) {
     }
     std::setlocale(LC_ALL, "C");
 }
+
+TEST(WriteLog, ControlCharactersNeverEndOrSteerTheLine) {
+    std::string line = logged(std::string("Add File: /in/a\nb\r\t\x1b[2J\x7f\x01\xc3\xa4.pdf"));
+    std::string message = line.substr(line.find(": ") + 2);
+    EXPECT_EQ(message, "Add File: /in/a\\nb\\r\\t\\x1b[2J\\x7f\\x01\xc3\xa4.pdf \n");
+}

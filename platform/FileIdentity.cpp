@@ -1,0 +1,32 @@
+#include "platform/FileIdentity.h"
+
+#include <sys/stat.h>
+
+namespace platform {
+namespace {
+FileIdentity fromStat(const struct stat& st) {
+    FileIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.modifiedSeconds = st.st_mtim.tv_sec;
+    id.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    return id;
+}
+} // namespace
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return fromStat(st);
+}
+
+std::optional<FileIdentity> identityOfOpen(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return fromStat(st);
+}
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+// Which file a name stands for, beyond its text: two names are the same file
+// when device and inode agree, however the paths are spelt (a "/.", a link,
+// a bind mount).
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+
+    bool sameFile(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode;
+    }
+    // The same file, neither grown nor shrunk nor written since.
+    bool unchanged(const FileIdentity& other) const {
+        return sameFile(other) && size == other.size && modifiedSeconds == other.modifiedSeconds &&
+               modifiedNanoseconds == other.modifiedNanoseconds;
+    }
+};
+
+// The identity of what the path names, links followed; nothing when it
+// cannot be examined.
+std::optional<FileIdentity> identityOf(const std::string& path);
+
+// The identity of an open file.
+std::optional<FileIdentity> identityOfOpen(int fd);
+
+} // namespace platform

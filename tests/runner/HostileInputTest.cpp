@@ -1,0 +1,129 @@
+// The runner on shares that anybody can write to: folder settings that point
+// back at the source, names that would forge log lines, settings that would
+// spin. Through the real program on real folders.
+#include "Installation.h"
+#include "PdfFixtures.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(FolderAliases, ATaskWhoseDestinationOrBackupIsItsSourceIsSkippedAndItsFilesStay) {
+    struct Case {
+        const char* name;
+        std::string destination; // relative to the installation; empty: out
+        std::string backup;      // empty: backup
+        bool dated = false;
+    } cases[] = {
+        {"backup is source/.", "", "in/.", false},
+        {"backup is a link to source", "", "link-to-in", false},
+        {"destination is source", "in", "", false},
+        {"destination is source with a trailing slash", "in/", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        ASSERT_EQ(::symlink(inst.in.c_str(), inst.dir.path("link-to-in").c_str()), 0);
+        std::string destination = c.destination.empty() ? inst.out : inst.dir.path(c.destination);
+        std::string backup = c.backup.empty() ? inst.backup : inst.dir.path(c.backup);
+        inst.sql(QString("UPDATE Task SET Destination = '%1', Backup = '%2'")
+                     .arg(QString::fromStdString(destination), QString::fromStdString(backup)));
+        std::string pdf = ScanPdf(1);
+        inst.dir.write("in/a.pdf", pdf);
+        auto runner = inst.start();
+        std::string line = "skipped, Destination or Backup is the Source folder: Source=" + inst.in +
+                           " Destination=" + destination + " Backup=" + backup;
+        ASSERT_TRUE(runner->waitForOutput(line, 30s)) << runner->output();
+        // One line a pass, and the next pass refuses again.
+        for (int i = 0; i < 100 && count(runner->output(), line) < 2; ++i)
+            std::this_thread::sleep_for(50ms);
+        runner->kill(SIGTERM);
+        runner->wait(10s);
+        EXPECT_GE(count(runner->output(), line), 2u);
+        EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf);
+        EXPECT_EQ(count(runner->output(), "Add File"), 0u) << runner->output();
+        EXPECT_TRUE(inst.ocrCalls().empty());
+        EXPECT_TRUE(inst.list("backup").empty());
+        EXPECT_TRUE(inst.list("out").empty());
+    }
+}
+
+TEST(FolderAliases, ADatedBackupFolderThatIsTheSourceIsRefusedToo) {
+    Installation inst;
+    // Backup/<year>/<month> of today is the source folder itself.
+    std::string root = inst.dir.mkdir("share");
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    char month[64];
+    std::strftime(month, sizeof month, "%B", &tm); // the runner runs under LC_ALL=C
+    std::string dated = inst.dir.mkdir("share/" + std::to_string(tm.tm_year + 1900) + "/" + month);
+    inst.sql(QString("UPDATE Task SET Source = '%1', Backup = '%2', BackupDateDir = 1")
+                 .arg(QString::fromStdString(dated), QString::fromStdString(root)));
+    std::string pdf = ScanPdf(1);
+    std::string file = dated + "/a.pdf";
+    inst.dir.write(file.substr(inst.dir.root().size() + 1), pdf);
+    auto runner = inst.start();
+    ASSERT_TRUE(runner->waitForOutput("skipped, Destination or Backup is the Source folder", 30s))
+        << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    EXPECT_EQ(inst.dir.read(file.substr(inst.dir.root().size() + 1)), pdf);
+    EXPECT_TRUE(inst.ocrCalls().empty());
+}
+
+TEST(LogLines, ControlCharactersOfAFileNameAreWrittenEscapedOnOneLine) {
+    Installation inst;
+    std::string name = "a\nb\r\x1b[31mred\x7f.pdf";
+    inst.dir.write("in/" + name, ScanPdf(1));
+    auto runner = inst.start();
+    std::string escaped = inst.in + "/a\\nb\\r\\x1b[31mred\\x7f.pdf";
+    ASSERT_TRUE(runner->waitForOutput("Speicher neue Datei " + inst.out + "/a\\nb", 60s))
+        << runner->output();
+    for (int i = 0; i < 200 && inst.ocrCalls().empty(); ++i)
+        std::this_thread::sleep_for(50ms);
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    std::string output = runner->output();
+    EXPECT_NE(output.find("Add File: " + escaped + " \n"), std::string::npos) << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos);
+    EXPECT_EQ(output.find('\r'), std::string::npos);
+    // Every line still carries its time stamp: nothing began a line of its own.
+    size_t start = 0;
+    for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = output.substr(start, end - start);
+        EXPECT_TRUE(line.empty() || line.starts_with("! ") || line.find(": ") != std::string::npos)
+            << line;
+    }
+    // The OCR program still gets the real name.
+    ASSERT_EQ(inst.ocrCalls().size(), 1u);
+    EXPECT_EQ(inst.ocrCalls()[0].arguments[1], "Dest=" + inst.out + "/" + name);
+}
+
+TEST(Settings, APauseOfZeroBetweenPassesIsTakenAsOneSecond) {
+    Installation inst;
+    inst.sql("UPDATE config SET WaitForNextRun = 0; UPDATE Task SET Source = '/gone'");
+    auto runner = inst.start();
+    ASSERT_TRUE(runner->waitForOutput("Source Directory missing:/gone", 30s)) << runner->output();
+    std::this_thread::sleep_for(3s);
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    // About one pass a second (the old busy loop wrote thousands).
+    size_t passes = count(runner->output(), "Source Directory missing:/gone");
+    EXPECT_GE(passes, 2u);
+    EXPECT_LE(passes, 6u);
+}
