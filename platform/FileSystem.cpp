@@ -1,7 +1,8 @@
 #include "platform/FileSystem.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <algorithm>
-#include <utility>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -14,23 +15,6 @@
 
 namespace platform {
 namespace {
-
-// Closes a descriptor on every path out of a scope.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -115,7 +99,7 @@ bool copyFileDurably(const std::string& source, const std::string& target, std::
         error = what + ": " + std::strerror(errno);
         return false;
     };
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return fail("cannot open " + source);
     struct stat st{};
@@ -127,7 +111,7 @@ bool copyFileDurably(const std::string& source, const std::string& target, std::
     std::string tempPath = folder + "/.scandor-copy-XXXXXX";
     std::vector<char> templ(tempPath.begin(), tempPath.end());
     templ.push_back('\0');
-    Fd out(::mkostemp(templ.data(), O_CLOEXEC));
+    FileDescriptor out(::mkostemp(templ.data(), O_CLOEXEC));
     if (out.get() < 0)
         return fail("cannot create a file in " + folder);
     tempPath = templ.data();
@@ -190,8 +174,8 @@ bool copyFileDurably(const std::string& source, const std::string& target, std::
 }
 
 bool sameContents(const std::string& a, const std::string& b) {
-    Fd fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
-    Fd fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
     if (fa.get() < 0 || fb.get() < 0)
         return false;
     struct stat sa{}, sb{};
@@ -224,7 +208,7 @@ std::string folderOf(const std::string& path) {
 }
 
 void syncFolder(const std::string& folder) {
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0)
         ::fsync(dir.get());
 }
@@ -246,7 +230,7 @@ std::string executablePath() {
 bool isFileInUse(const std::string& path) {
     if (!isFile(path))
         return false;
-    Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return true;
     // Root may open anything; a file without write permission still counts
