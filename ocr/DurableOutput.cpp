@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <utility>
 
 namespace glyphon {
@@ -49,16 +48,11 @@ std::string DurableOutput::commit() {
         case platform::RenameResult::TargetExists: {
             // Another document of the same name finished first: it keeps its
             // contents under a numbered name.
-            std::string candidate;
-            for (unsigned n = 1; n < 100000; ++n) {
-                candidate = RenamedAsideName(dest_, n);
-                struct stat st {};
-                if (::lstat(candidate.c_str(), &st) != 0)
-                    break;
-            }
-            if (!RenameAside(dest_))
+            std::optional<std::string> aside = RenameAside(dest_);
+            if (!aside)
                 throw OutputError(systemError("cannot rename the existing " + dest_ + " aside"));
-            renamedAside = candidate;
+            if (!aside->empty())
+                renamedAside = *aside;
             break;
         }
         case platform::RenameResult::Failed:

@@ -166,6 +166,11 @@ void syncFolder(const std::string& folder) {
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+bool entryExists(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 std::string executablePath() {
     std::vector<char> buffer(PATH_MAX + 1);
     for (;;) {

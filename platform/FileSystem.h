@@ -45,6 +45,8 @@ void syncFolder(const std::string& folder);
 
 // Deletes a file; true on success.
 bool removeFile(const std::string& path);
+// True when anything carries the name, a link to nowhere included.
+bool entryExists(const std::string& path);
 
 // Full path of the running executable (not argv[0]).
 std::string executablePath();

@@ -102,7 +102,7 @@ void WaitForFile(const std::string& path, int minutes) {
 
 bool IsFileInUse(const std::string& path) { return platform::isFileInUse(path); }
 
-bool RenameExistingFile(const std::string& path) { return RenameAside(path); }
+bool RenameExistingFile(const std::string& path) { return RenameAside(path).has_value(); }
 
 bool CopyWithRename(const std::string& source, const std::string& target) {
     if (platform::isFile(target)) {
