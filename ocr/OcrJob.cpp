@@ -7,10 +7,10 @@
 #include "ocr/PageSlots.h"
 #include "ocr/PdfAWriter.h"
 #include "ocr/TiffReader.h"
+#include "platform/FileSystem.h"
 
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace glyphon {
 namespace {
@@ -90,7 +90,7 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
 
     if (result.complete()) {
         for (const std::string& cacheFile : {args.source, args.info})
-            if (::unlink(cacheFile.c_str()) != 0)
+            if (!platform::removeFile(cacheFile))
                 log.write("cannot remove the cache file " + cacheFile);
     } else {
         log.write("the cache files " + args.source + " and " + args.info +

@@ -8,23 +8,25 @@
 //
 // Every processes of a machine must use the same folder and count.
 // Thread-safe: each thread takes its own slot.
+#include "platform/FileDescriptor.h"
+
 #include <string>
+#include <utility>
 
 namespace glyphon {
 
 class PageSlots {
   public:
+    // Closing the slot file (not just unlocking it) gives the slot back:
+    // that close is what wakes the waiters.
     class Slot {
       public:
         Slot() = default;
-        explicit Slot(int fd) : fd_(fd) {}
-        Slot(Slot&& other) noexcept;
-        Slot& operator=(Slot&& other) noexcept;
-        ~Slot();
-        bool held() const { return fd_ >= 0; }
+        explicit Slot(platform::FileDescriptor file) : file_(std::move(file)) {}
+        bool held() const { return file_.valid(); }
 
       private:
-        int fd_ = -1;
+        platform::FileDescriptor file_;
     };
 
     PageSlots(std::string folder, int count);

@@ -1,5 +1,7 @@
 #include "ocr/PdfDate.h"
 
+#include "platform/LocaleText.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -96,8 +98,7 @@ std::string toXmpDateText(const PdfDate& d) {
 }
 
 PdfDate localPdfDate(std::time_t moment) {
-    std::tm tm{};
-    ::localtime_r(&moment, &tm);
+    const std::tm tm = platform::localCalendar(moment);
     PdfDate d;
     d.year = tm.tm_year + 1900;
     d.month = tm.tm_mon + 1;

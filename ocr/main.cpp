@@ -8,15 +8,16 @@
 //   70 unexpected failure. Nothing is written and the cache files stay in
 //   all of these.
 #include "ocr/Arguments.h"
-#include "ocr/DurableOutput.h"
 #include "ocr/Errors.h"
 #include "ocr/Leptonica.h"
 #include "ocr/OcrJob.h"
 #include "ocr/OcrLog.h"
 #include "ocr/SerialOpenMp.h"
 #include "ocr/Settings.h"
+#include "platform/DurableFile.h"
 #include "platform/FileSystem.h"
 #include "platform/LocaleText.h"
+#include "platform/Process.h"
 #include "shared/ClientRoutines.h"
 
 #include <chrono>
@@ -26,7 +27,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,8 +48,7 @@ enum ExitStatus {
 void limitEngineThreads(char** argv) {
     if (glyphon::engineOpenMpRunsSerially() || std::getenv("OMP_THREAD_LIMIT"))
         return;
-    ::setenv("OMP_THREAD_LIMIT", "1", 1);
-    ::execv("/proc/self/exe", argv);
+    platform::restartWithEnvironment("OMP_THREAD_LIMIT", "1", argv);
     // Not fatal: the program works the same, only less evenly.
 }
 
@@ -60,11 +59,6 @@ std::string seconds(std::chrono::steady_clock::duration d) {
     out.precision(1);
     out << std::chrono::duration<double>(d).count() << " s";
     return out.str();
-}
-
-int cores() {
-    long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? static_cast<int>(n) : 1;
 }
 
 } // namespace
@@ -97,10 +91,11 @@ int main(int argc, char** argv) {
     glyphon::OcrLog log(glyphon::logPathBeside(arguments.source, fallbackFolder),
                         "I=" + std::to_string(arguments.callerProcess) +
                             " PID=" + arguments.callerId + " Dest=" + arguments.dest);
-    glyphon::removeTemporaryFileOnSignal();
+    // A stopped program leaves no half-written Dest behind.
+    platform::removeDurableFileOnStopSignal();
 
     glyphon::Settings settings =
-        glyphon::loadSettings(GetProgramDir() + "/Glyphon64.conf", cores());
+        glyphon::loadSettings(GetProgramDir() + "/Glyphon64.conf", platform::processorCount());
     for (const auto& problem : settings.problems)
         log.write(problem);
 

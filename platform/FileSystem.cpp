@@ -1,7 +1,9 @@
 #include "platform/FileSystem.h"
 
+#include "platform/DurableFile.h"
+#include "platform/FileDescriptor.h"
+
 #include <algorithm>
-#include <utility>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -13,40 +15,6 @@
 #include <unistd.h>
 
 namespace platform {
-namespace {
-
-// Closes a descriptor on every path out of a scope.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
-
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
 
 bool isDirectory(const std::string& path) {
     struct stat st{};
@@ -115,84 +83,51 @@ bool copyFileDurably(const std::string& source, const std::string& target, std::
         error = what + ": " + std::strerror(errno);
         return false;
     };
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
+    FileDescriptor in = openFile(source, OpenMode::Read);
+    if (!in)
         return fail("cannot open " + source);
     struct stat st{};
     if (::fstat(in.get(), &st) != 0)
         return fail("cannot examine " + source);
 
-    // A dot name keeps the half-written copy out of every scan.
-    std::string folder = folderOf(target);
-    std::string tempPath = folder + "/.scandor-copy-XXXXXX";
-    std::vector<char> templ(tempPath.begin(), tempPath.end());
-    templ.push_back('\0');
-    Fd out(::mkostemp(templ.data(), O_CLOEXEC));
-    if (out.get() < 0)
-        return fail("cannot create a file in " + folder);
-    tempPath = templ.data();
-
-    bool ok = true;
-    std::string why;
+    DurableFile out(target, ".scandor-copy-");
+    if (!out)
+        return fail("cannot create a file in " + folderOf(target));
     std::vector<char> buffer(1 << 20);
     for (;;) {
         ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            ok = false;
-            why = "cannot read " + source + ": " + std::strerror(errno);
-            break;
-        }
+        if (n < 0)
+            return fail("cannot read " + source);
         if (n == 0)
             break;
-        if (!writeAll(out.get(), buffer.data(), static_cast<size_t>(n))) {
-            ok = false;
-            why = "cannot write " + target + ": " + std::strerror(errno);
-            break;
-        }
+        if (!writeAll(out.descriptor(), buffer.data(), static_cast<size_t>(n)))
+            return fail("cannot write " + target);
     }
-    if (ok) {
-        struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out.get(), times);
-        ::fchmod(out.get(), st.st_mode & 0777);
-        if (::fsync(out.get()) != 0) {
-            ok = false;
-            why = "cannot flush " + target + ": " + std::strerror(errno);
-        }
-    }
-    if (::close(out.release()) != 0 && ok) {
-        ok = false;
-        why = "cannot close " + target + ": " + std::strerror(errno);
-    }
-    if (ok) {
-        switch (renameNoReplace(tempPath, target)) {
-        case RenameResult::Renamed:
-            break;
-        case RenameResult::TargetExists:
-            ok = false;
-            why = target + " exists";
-            break;
-        case RenameResult::Failed:
-            ok = false;
-            why = "cannot name " + target + ": " + std::strerror(errno);
-            break;
-        }
-    }
-    if (!ok) {
-        ::unlink(tempPath.c_str());
-        error = why;
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out.descriptor(), times);
+    ::fchmod(out.descriptor(), st.st_mode & 0777);
+    if (!out.flush())
+        return fail("cannot flush " + target);
+    if (!out.close())
+        return fail("cannot close " + target);
+    switch (out.commit()) {
+    case RenameResult::Renamed:
+        return true;
+    case RenameResult::TargetExists:
+        error = target + " exists";
         return false;
+    case RenameResult::Failed:
+        break;
     }
-    // The new name must survive a crash as well as the bytes.
-    syncFolder(folder);
-    return true;
+    return fail("cannot name " + target);
 }
 
 bool sameContents(const std::string& a, const std::string& b) {
-    Fd fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
-    Fd fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fa.get() < 0 || fb.get() < 0)
+    FileDescriptor fa = openFile(a, OpenMode::Read);
+    FileDescriptor fb = openFile(b, OpenMode::Read);
+    if (!fa || !fb)
         return false;
     struct stat sa{}, sb{};
     if (::fstat(fa.get(), &sa) != 0 || ::fstat(fb.get(), &sb) != 0 || sa.st_size != sb.st_size)
@@ -224,12 +159,17 @@ std::string folderOf(const std::string& path) {
 }
 
 void syncFolder(const std::string& folder) {
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
         ::fsync(dir.get());
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool entryExists(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
 
 std::string executablePath() {
     std::vector<char> buffer(PATH_MAX + 1);
@@ -246,8 +186,8 @@ std::string executablePath() {
 bool isFileInUse(const std::string& path) {
     if (!isFile(path))
         return false;
-    Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
+    if (!fd)
         return true;
     // Root may open anything; a file without write permission still counts
     // as in use, as it would for any other user.

@@ -29,11 +29,10 @@ enum class RenameResult { Renamed, TargetExists, Failed };
 // Renames without ever replacing an existing target.
 RenameResult renameNoReplace(const std::string& from, const std::string& to);
 
-// Copies `source` to `target` so that `target` never holds partial contents:
-// the bytes go to a temporary name in the target folder, are flushed to disk,
-// get the source's modification time and are then renamed to `target`
-// without replacing. Fails (false) when `target` exists meanwhile; the
-// temporary file is removed on every failure. `error` receives the reason.
+// Copies `source` to `target` so that `target` never holds partial contents
+// (see DurableFile) and gets the source's modification time and rights.
+// Fails (false) when `target` exists meanwhile; the temporary file is
+// removed on every failure. `error` receives the reason.
 bool copyFileDurably(const std::string& source, const std::string& target, std::string& error);
 
 // True when the two files exist and have the same bytes.
@@ -46,6 +45,8 @@ void syncFolder(const std::string& folder);
 
 // Deletes a file; true on success.
 bool removeFile(const std::string& path);
+// True when anything carries the name, a link to nowhere included.
+bool entryExists(const std::string& path);
 
 // Full path of the running executable (not argv[0]).
 std::string executablePath();

@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/syscall.h>
@@ -62,5 +63,18 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
 }
 
 long currentProcessId() { return static_cast<long>(::getpid()); }
+
+long currentThreadId() { return static_cast<long>(::gettid()); }
+
+int processorCount() {
+    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+void restartWithEnvironment(const std::string& name, const std::string& value, char** argv) {
+    if (::setenv(name.c_str(), value.c_str(), 1) != 0)
+        return;
+    ::execv("/proc/self/exe", argv);
+}
 
 } // namespace platform

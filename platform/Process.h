@@ -12,7 +12,16 @@ namespace platform {
 // ends at once hands it to init. True when the program was executed.
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments);
 
-// The identifier of the calling process.
+// The identifier of the calling process, and of the calling thread.
 long currentProcessId();
+long currentThreadId();
+
+// Processors available now; at least 1.
+int processorCount();
+
+// Sets the environment variable and starts the running program afresh, in
+// the same process, with the arguments `argv` (null-terminated). Returns
+// only when that failed.
+void restartWithEnvironment(const std::string& name, const std::string& value, char** argv);
 
 } // namespace platform

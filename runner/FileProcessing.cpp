@@ -115,7 +115,7 @@ void WaitForFile(const TaskContext& context, const std::string& path, int minute
 
 bool IsFileInUse(const std::string& path) { return platform::isFileInUse(path); }
 
-bool RenameExistingFile(const std::string& path) { return RenameAside(path); }
+bool RenameExistingFile(const std::string& path) { return RenameAside(path).has_value(); }
 
 bool CopyWithRename(const TaskContext& context, const std::string& source, const std::string& target) {
     if (platform::isFile(target)) {

@@ -1,5 +1,6 @@
 #include "CreateDatabase.h"
 
+#include "platform/DurableFile.h"
 #include "shared/data/Schema.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -16,8 +19,7 @@ void exec(QSqlQuery& query, const QString& sql) {
         throw std::runtime_error(query.lastError().text().toStdString() + " in: " + sql.toStdString());
 }
 
-// Builds the database under a temporary name and gives it its name only
-// when it is complete, so a failed set-up never leaves half a database.
+// Fills the empty file at `path` with a new database.
 void build(const QString& path, const std::optional<DemoTask>& task) {
     const QString connection = "ScandorSetup";
     {
@@ -65,21 +67,31 @@ CreateResult CreateDatabase(const QString& folder, const std::optional<DemoTask>
         return CreateResult::AlreadyExists;
     if (!dataDir.mkpath("."))
         throw std::runtime_error("cannot create the folder " + dataDir.path().toStdString());
-    QString temp = path + ".new";
-    QFile::remove(temp);
-    QFile::remove(temp + "-wal");
-    QFile::remove(temp + "-shm");
+    // Built under a temporary name and given its name only when complete,
+    // so a failed set-up never leaves half a database. SQLite's own rights
+    // for a new database file.
+    const std::string target = path.toStdString();
+    platform::DurableFile file(target, std::string(".") + schema::DatabaseFileName + ".new-", 0644);
+    if (!file)
+        throw std::runtime_error("cannot create the database in " + dataDir.path().toStdString() +
+                                 ": " + std::strerror(errno));
+    const QString temp = QString::fromStdString(file.temporaryPath());
     try {
         build(temp, task);
     } catch (...) {
-        QFile::remove(temp);
+        // The journal files a failed build may leave; the database file
+        // itself goes with `file`.
+        QFile::remove(temp + "-wal");
+        QFile::remove(temp + "-shm");
         throw;
     }
-    if (QFileInfo::exists(path) || !QFile::rename(temp, path)) {
-        QFile::remove(temp);
-        if (QFileInfo::exists(path))
-            return CreateResult::AlreadyExists;
-        throw std::runtime_error("cannot name the database " + path.toStdString());
+    switch (file.commit()) {
+    case platform::RenameResult::Renamed:
+        return CreateResult::Created;
+    case platform::RenameResult::TargetExists:
+        return CreateResult::AlreadyExists;
+    case platform::RenameResult::Failed:
+        break;
     }
-    return CreateResult::Created;
+    throw std::runtime_error("cannot name the database " + target);
 }

@@ -3,14 +3,6 @@
 #include "platform/FileSystem.h"
 
 #include <cstdio>
-#include <sys/stat.h>
-
-namespace {
-bool entryExists(const std::string& path) {
-    struct stat st{};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-} // namespace
 
 std::string RenamedAsideName(const std::string& path, unsigned number) {
     auto slash = path.find_last_of('/');
@@ -22,21 +14,24 @@ std::string RenamedAsideName(const std::string& path, unsigned number) {
     return path.substr(0, extStart) + numberText + path.substr(extStart);
 }
 
-bool RenameAside(const std::string& path) {
-    if (!entryExists(path))
-        return true;
+std::optional<std::string> RenameAside(const std::string& path) {
+    if (!platform::entryExists(path))
+        return std::string();
     for (unsigned n = 1; n != 0; ++n) {
         std::string candidate = RenamedAsideName(path, n);
-        if (entryExists(candidate))
+        if (platform::entryExists(candidate))
             continue;
         switch (platform::renameNoReplace(path, candidate)) {
         case platform::RenameResult::Renamed:
-            return true;
+            return candidate;
         case platform::RenameResult::TargetExists:
             continue; // taken between the look and the rename
         case platform::RenameResult::Failed:
-            return !entryExists(path); // gone meanwhile counts as made room
+            // Gone meanwhile counts as made room.
+            if (!platform::entryExists(path))
+                return std::string();
+            return std::nullopt;
         }
     }
-    return false;
+    return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The numbered names under which an older file makes room for a newer one
 // of the same name: "report.pdf" becomes "report #001.pdf", then #002...
+#include <optional>
 #include <string>
 
 // folder + name without extension + " #" + number (at least three digits)
@@ -8,6 +9,7 @@
 std::string RenamedAsideName(const std::string& path, unsigned number);
 
 // Renames `path` to its first free numbered name, never replacing a file
-// (a name taken meanwhile moves on to the next number). True when no file
-// `path` exists or it was renamed.
-bool RenameAside(const std::string& path);
+// (a name taken meanwhile moves on to the next number). Returns the name
+// the file now has; the empty text when no file `path` existed (or it went
+// meanwhile), so there was nothing to move; nothing when the rename failed.
+std::optional<std::string> RenameAside(const std::string& path);

@@ -1,9 +1,9 @@
 #include "DocInfoFile.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <system_error>
-#include <unistd.h>
+
+#include "platform/FileDescriptor.h"
 
 namespace {
 
@@ -19,21 +19,13 @@ void WriteDocInfoFile(const std::string& path, const std::vector<std::string>& l
     for (const std::string& line : lines)
         text += line + "\r\n";
 
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    platform::FileDescriptor file =
+        platform::openFile(path, platform::OpenMode::WriteTruncateCreate, 0644);
+    if (!file)
         Fail("Cannot create file", path, errno);
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            Fail("Cannot write file", path, error);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0)
+    if (!platform::writeAll(file.get(), text.data(), text.size()))
+        Fail("Cannot write file", path, errno);
+    // Some file systems report bytes that did not make it only at close.
+    if (!file.close())
         Fail("Cannot write file", path, errno);
 }

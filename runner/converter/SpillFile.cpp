@@ -2,9 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-#include <vector>
 
 #include "ConverterError.h"
 
@@ -14,27 +11,11 @@ namespace {
     throw ConverterError(what + ": " + std::strerror(error));
 }
 
-int OpenNameless(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return fd;
-    // File systems without O_TMPFILE: a named file, unlinked at once.
-    std::string name = folder + "/scandor-pages-XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0)
-        Fail("Cannot create the page cache in " + folder, errno);
-    ::unlink(buffer.data());
-    return fd;
-}
-
 } // namespace
 
-SpillFile::SpillFile(const std::string& folder) : fd_(OpenNameless(folder)) {}
-
-SpillFile::~SpillFile() {
-    ::close(fd_);
+SpillFile::SpillFile(const std::string& folder) : file_(platform::createNamelessFile(folder)) {
+    if (!file_)
+        Fail("Cannot create the page cache in " + folder, errno);
 }
 
 uint64_t SpillFile::append(const uint8_t* data, size_t size) {
@@ -44,29 +25,14 @@ uint64_t SpillFile::append(const uint8_t* data, size_t size) {
         offset = end_;
         end_ += size;
     }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n =
-            ::pwrite(fd_, data + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Fail("Cannot write the page cache", n < 0 ? errno : ENOSPC);
-        done += static_cast<size_t>(n);
-    }
+    if (!platform::writeAllAt(file_.get(), data, size, offset))
+        Fail("Cannot write the page cache", errno);
     return offset;
 }
 
 void SpillFile::read(uint64_t offset, uint8_t* out, size_t size) const {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Fail("Cannot read the page cache", n < 0 ? errno : EIO);
-        done += static_cast<size_t>(n);
-    }
+    if (!platform::readAllAt(file_.get(), out, size, offset))
+        Fail("Cannot read the page cache", errno);
 }
 
 uint64_t SpillFile::size() const {

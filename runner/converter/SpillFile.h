@@ -8,11 +8,12 @@
 #include <mutex>
 #include <string>
 
+#include "platform/FileDescriptor.h"
+
 class SpillFile {
   public:
     // Throws ConverterError when no file can be made in `folder`.
     explicit SpillFile(const std::string& folder);
-    ~SpillFile();
     SpillFile(const SpillFile&) = delete;
     SpillFile& operator=(const SpillFile&) = delete;
 
@@ -23,7 +24,7 @@ class SpillFile {
     uint64_t size() const;
 
   private:
-    int fd_ = -1;
+    platform::FileDescriptor file_;
     mutable std::mutex lock_;
     uint64_t end_ = 0;
 };

@@ -27,7 +27,7 @@ TEST(RenameAside, TakesTheFirstFreeNumberAndFillsGaps) {
     dir.write("a.pdf", "newest");
     dir.write("a #001.pdf", "one");
     dir.write("a #003.pdf", "three");
-    ASSERT_TRUE(RenameAside(dir.path("a.pdf")));
+    EXPECT_EQ(RenameAside(dir.path("a.pdf")), dir.path("a #002.pdf"));
     EXPECT_FALSE(dir.exists("a.pdf"));
     EXPECT_EQ(dir.read("a #002.pdf"), "newest");
     EXPECT_EQ(dir.read("a #001.pdf"), "one");
@@ -36,7 +36,7 @@ TEST(RenameAside, TakesTheFirstFreeNumberAndFillsGaps) {
 
 TEST(RenameAside, MissingFileNeedsNoRoom) {
     TempFolder dir;
-    EXPECT_TRUE(RenameAside(dir.path("none.pdf")));
+    EXPECT_EQ(RenameAside(dir.path("none.pdf")), std::string()) << "nothing moved";
 }
 
 TEST(RenameAside, FailsInAFolderWithoutWritePermission) {
@@ -45,7 +45,7 @@ TEST(RenameAside, FailsInAFolderWithoutWritePermission) {
     TempFolder dir;
     dir.write("a.pdf", "x");
     dir.chmod(".", 0555);
-    EXPECT_FALSE(RenameAside(dir.path("a.pdf")));
+    EXPECT_EQ(RenameAside(dir.path("a.pdf")), std::nullopt);
     dir.chmod(".", 0755);
     EXPECT_EQ(dir.read("a.pdf"), "x");
 }

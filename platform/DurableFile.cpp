@@ -1,0 +1,160 @@
+#include "platform/DurableFile.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Read without changing it: umask() itself would change it for every thread.
+mode_t currentUmask() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 022;
+    if (status) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1)
+                break;
+        std::fclose(status);
+    }
+    return static_cast<mode_t>(mask);
+}
+
+// The temporary file a signal handler may remove: a fixed buffer, since
+// the handler may only make async-signal-safe calls.
+char pendingTemporary[4096];
+volatile std::sig_atomic_t pendingSet = 0;
+
+void registerTemporary(const char* path) {
+    const std::size_t length = std::strlen(path);
+    if (length >= sizeof pendingTemporary)
+        return;
+    pendingSet = 0;
+    std::memcpy(pendingTemporary, path, length + 1);
+    pendingSet = 1;
+}
+
+void onStopSignal(int signal) {
+    if (pendingSet)
+        ::unlink(pendingTemporary);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+} // namespace
+
+DurableFile::DurableFile(std::string target, const std::string& stem, unsigned rights,
+                         StopSignals stop)
+    : target_(std::move(target)), removeOnStop_(stop == StopSignals::RemoveTemporary) {
+    std::string templ = folderOf(target_) + "/" + stem + "XXXXXX";
+    std::vector<char> buffer(templ.begin(), templ.end());
+    buffer.push_back('\0');
+    // A stop signal between the creation and the registration would leave
+    // the file behind: hold the signals back until the handler knows it.
+    sigset_t stops, previous;
+    if (removeOnStop_) {
+        sigemptyset(&stops);
+        for (int signal : kStopSignals)
+            sigaddset(&stops, signal);
+        ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+    }
+    fd_.reset(::mkostemp(buffer.data(), O_CLOEXEC));
+    if (fd_ && removeOnStop_)
+        registerTemporary(buffer.data());
+    if (removeOnStop_) {
+        const int saved = errno;
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        errno = saved;
+    }
+    if (!fd_)
+        return;
+    temporaryPath_ = buffer.data();
+    // mkostemp made it private; the file gets the rights its caller asks for.
+    const int saved = errno;
+    ::fchmod(fd_.get(), static_cast<mode_t>(rights) & ~currentUmask());
+    errno = saved;
+}
+
+DurableFile::~DurableFile() {
+    if (!committed_)
+        discard();
+}
+
+int DurableFile::descriptor() const { return stream_ ? ::fileno(stream_) : fd_.get(); }
+
+std::FILE* DurableFile::stream() {
+    if (stream_ || !fd_)
+        return stream_;
+    stream_ = ::fdopen(fd_.get(), "wb");
+    if (stream_)
+        fd_.release();
+    return stream_;
+}
+
+bool DurableFile::flush() {
+    if (stream_)
+        return std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0;
+    if (!fd_) {
+        errno = EBADF;
+        return false;
+    }
+    return ::fsync(fd_.get()) == 0;
+}
+
+bool DurableFile::close() {
+    if (stream_)
+        return std::fclose(std::exchange(stream_, nullptr)) == 0;
+    return fd_.close();
+}
+
+RenameResult DurableFile::commit() {
+    if (!valid()) {
+        errno = ENOENT;
+        return RenameResult::Failed;
+    }
+    if ((stream_ || fd_) && (!flush() || !close()))
+        return RenameResult::Failed;
+    const RenameResult result = renameNoReplace(temporaryPath_, target_);
+    if (result == RenameResult::Renamed) {
+        committed_ = true;
+        if (removeOnStop_)
+            pendingSet = 0;
+        // The new name must survive a crash as well as the bytes.
+        syncFolder(folderOf(target_));
+    }
+    return result;
+}
+
+void DurableFile::discard() {
+    if (!valid() || committed_)
+        return;
+    const int saved = errno;
+    if (stream_)
+        std::fclose(std::exchange(stream_, nullptr));
+    fd_.reset();
+    ::unlink(temporaryPath_.c_str());
+    // Only now: a stop signal until here still removes the file.
+    if (removeOnStop_)
+        pendingSet = 0;
+    temporaryPath_.clear();
+    errno = saved;
+}
+
+void removeDurableFileOnStopSignal() {
+    struct sigaction action{};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kStopSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+} // namespace platform
