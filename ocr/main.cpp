@@ -17,6 +17,7 @@
 #include "platform/DurableFile.h"
 #include "platform/FileSystem.h"
 #include "platform/LocaleText.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Process.h"
 #include "shared/ClientRoutines.h"
 
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
 
     std::vector<std::string> args(argv + 1, argv + argc);
-    const std::string cacheDir = GetCacheDir();
+    const std::string cacheDir = platform::preparePrivateFolder(GetCacheDir()) ? "" : GetCacheDir();
     const std::string fallbackFolder = cacheDir.empty() ? "/tmp" : cacheDir;
 
     glyphon::Arguments arguments;

@@ -31,8 +31,8 @@ struct CacheFiles {
     std::string info;
 };
 
-CacheFiles NewCacheFiles() {
-    const std::string cache = StripTrailingBackslash(GetCacheDir());
+CacheFiles NewCacheFiles(const std::string& cacheDir) {
+    const std::string cache = StripTrailingBackslash(cacheDir);
     return {cache + "/" + GetGUIDName() + ".tif", cache + "/" + GetGUIDName() + ".DAT"};
 }
 
@@ -55,7 +55,7 @@ void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
 
 FileOutcome ProcessFile(const TaskContext& context, const std::string& path) {
     const TaskSettings& task = context.task;
-    const CacheFiles cache = NewCacheFiles();
+    const CacheFiles cache = NewCacheFiles(context.cacheDir);
     const std::string destination = RebasePath(task.source, path, task.destination);
 
     WaitForFile(context, destination, 5);

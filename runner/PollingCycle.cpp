@@ -2,6 +2,7 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
+#include "platform/PrivateFolder.h"
 #include "runner/FileProcessing.h"
 #include "runner/SourceScan.h"
 #include "runner/TaskContext.h"
@@ -55,9 +56,17 @@ std::optional<std::string> FolderAliasMessage(const TaskSettings& task, std::tim
 void RunPass(const LogSink& log) {
     DM->OpenManyDataSet({&DM->ConfigTable, &DM->TaskTable});
     const RunnerSettings settings = ReadRunnerSettings(*DM);
+    // Rendered pages are the documents' contents: they go nowhere that
+    // another user could have prepared, and no file is taken without them.
+    const std::string cacheDir = GetCacheDir();
+    if (auto problem = platform::preparePrivateFolder(cacheDir)) {
+        WriteLog(log, "Cache folder " + cacheDir + " not used, it " + *problem + "; no file taken");
+        sleepSeconds(settings.waitForNextRun);
+        return;
+    }
     TTable& tasks = DM->TaskTable;
     while (!tasks.Eof()) {
-        const TaskContext context{ReadTaskSettings(*DM), settings, log};
+        const TaskContext context{ReadTaskSettings(*DM), settings, cacheDir, log};
         const TaskSettings& task = context.task;
         if (task.aktiv) {
             if (auto missing = MissingFolderMessage(task.source, task.destination, task.backup)) {

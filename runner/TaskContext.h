@@ -37,6 +37,8 @@ struct TaskSettings {
 struct TaskContext {
     TaskSettings task;
     RunnerSettings settings;
+    // The private cache folder, checked at the start of the pass.
+    std::string cacheDir;
     const LogSink& log;
 
     void WriteLog(const std::string& message) const { ::WriteLog(log, message); }

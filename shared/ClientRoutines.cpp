@@ -3,9 +3,9 @@
 #include "platform/FileSystem.h"
 #include "platform/LocaleText.h"
 #include "platform/Process.h"
+#include "platform/Random.h"
 
 #include <cstdlib>
-#include <random>
 
 std::string StripTrailingBackslash(const std::string& path) {
     if (!path.empty() && path.back() == '/')
@@ -23,13 +23,8 @@ std::string GetProgramDir() {
 }
 
 std::string GetGUIDName() {
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
     unsigned char bytes[16];
-    for (int i = 0; i < 16; i += 8) {
-        uint64_t r = generator();
-        for (int j = 0; j < 8; ++j)
-            bytes[i + j] = static_cast<unsigned char>(r >> (8 * j));
-    }
+    platform::randomBytes(bytes, sizeof bytes);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     static const char hex[] = "0123456789ABCDEF";
@@ -48,12 +43,7 @@ std::string GetTempDir() {
     return StripTrailingBackslash(tmp && *tmp ? tmp : "/tmp");
 }
 
-std::string GetCacheDir() {
-    std::string dir = GetTempDir() + "/ScandorCache";
-    if (!platform::isDirectory(dir) && !platform::makeDirectories(dir))
-        return {};
-    return dir;
-}
+std::string GetCacheDir() { return GetTempDir() + "/ScandorCache"; }
 
 std::string RebasePath(const std::string& oldBase, const std::string& path,
                        const std::string& newBase) {

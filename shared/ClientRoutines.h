@@ -10,11 +10,14 @@ std::string GetProgramDir();
 // The text without one trailing separator; the empty text stays empty.
 std::string StripTrailingBackslash(const std::string& path);
 
-// A new random UUID, 36 upper-case characters with hyphens.
+// A new random UUID (122 bits from the system's random source), 36
+// upper-case characters with hyphens.
 std::string GetGUIDName();
 // $TMPDIR, else /tmp, without trailing separator.
 std::string GetTempDir();
-// GetTempDir + "/ScandorCache", created when missing; empty when it cannot be.
+// GetTempDir + "/ScandorCache". Nothing is created here: a user of the
+// folder makes it private first (platform::preparePrivateFolder) and uses it
+// only when that succeeds.
 std::string GetCacheDir();
 // `path` moved from `oldBase` to `newBase`: as many characters as the old
 // base has are cut from the front of the path, whatever they are.

@@ -14,6 +14,7 @@
 #include "PdfDocument.h"
 #include "TextMeasure.h"
 #include "TiffWriter.h"
+#include "platform/PrivateFolder.h"
 #include "shared/ClientRoutines.h"
 
 namespace {
@@ -21,8 +22,10 @@ namespace {
 std::string SpillFolder(const ConverterOptions& options) {
     if (!options.spillFolder.empty())
         return options.spillFolder;
+    // The spill file has no name, so the shared temporary folder is safe
+    // for it when the private cache cannot be had.
     std::string cache = GetCacheDir();
-    return cache.empty() ? GetTempDir() : cache;
+    return platform::preparePrivateFolder(cache) ? GetTempDir() : cache;
 }
 
 unsigned RenderThreads(const ConverterOptions& options) {

@@ -48,16 +48,13 @@ TEST(GetGUIDName, IsAnUpperCaseUuidAndNeverRepeats) {
     }
 }
 
-TEST(GetTempDirAndCacheDir, FollowTmpdirAndCreateTheCache) {
+TEST(GetTempDirAndCacheDir, FollowTmpdirAndCreateNothing) {
     TempFolder dir;
     std::string old = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
     ::setenv("TMPDIR", (dir.root() + "/").c_str(), 1);
     EXPECT_EQ(GetTempDir(), dir.root());
     EXPECT_EQ(GetCacheDir(), dir.root() + "/ScandorCache");
-    EXPECT_TRUE(dir.exists("ScandorCache"));
-    ::setenv("TMPDIR", (dir.root() + "/file").c_str(), 1);
-    dir.write("file", "not a folder");
-    EXPECT_EQ(GetCacheDir(), ""); // cannot be created
+    EXPECT_FALSE(dir.exists("ScandorCache"));
     if (old.empty())
         ::unsetenv("TMPDIR");
     else

@@ -1,0 +1,17 @@
+#pragma once
+// A folder that only the running user can reach: the service runs as root
+// or a service user beside a /tmp that everybody writes to, and whoever
+// plants the folder, or a link in it, before us would otherwise decide where
+// our files go and who reads them.
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Creates `path` with mode 0700 when it is missing (its parent must exist),
+// then checks it: a real directory (not a link), owned by the effective
+// user, with no access for group or others. Nothing when it may be used;
+// otherwise why not, in words for a log line.
+std::optional<std::string> preparePrivateFolder(const std::string& path);
+
+} // namespace platform
