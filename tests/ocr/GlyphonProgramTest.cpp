@@ -38,6 +38,7 @@ class GlyphonTest : public ::testing::Test {
         if (!haveTool("pdftoppm") || !haveTool("pdftotext"))
             GTEST_SKIP() << "poppler-utils (pdftoppm, pdftotext) is not installed";
         tmp.mkdir("tmp/ScandorCache");
+        tmp.chmod("tmp/ScandorCache", 0700); // the cache is private, as the runner makes it
         tmp.mkdir("out");
     }
 
