@@ -11,6 +11,7 @@ FileIdentity fromStat(const struct stat& st) {
     id.size = static_cast<std::uint64_t>(st.st_size);
     id.modifiedSeconds = st.st_mtim.tv_sec;
     id.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    id.mode = st.st_mode & 07777;
     return id;
 }
 } // namespace

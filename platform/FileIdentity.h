@@ -15,6 +15,7 @@ struct FileIdentity {
     std::uint64_t size = 0;
     std::int64_t modifiedSeconds = 0;
     long modifiedNanoseconds = 0;
+    unsigned mode = 0; // permission bits
 
     bool sameFile(const FileIdentity& other) const {
         return device == other.device && inode == other.inode;

@@ -2,6 +2,7 @@
 
 #include "platform/DurableFile.h"
 #include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,12 +49,31 @@ std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
         std::string name = e->d_name;
         if (name == "." || name == "..")
             continue;
-        bool regular = e->d_type == DT_REG;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st{};
-            regular = ::fstatat(dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        EntryKind kind = EntryKind::Unknown;
+        switch (e->d_type) {
+        case DT_REG:
+            kind = EntryKind::Regular;
+            break;
+        case DT_DIR:
+            kind = EntryKind::Directory;
+            break;
+        case DT_LNK:
+            kind = EntryKind::SymbolicLink;
+            break;
+        case DT_FIFO:
+            kind = EntryKind::Fifo;
+            break;
+        case DT_SOCK:
+            kind = EntryKind::Socket;
+            break;
+        case DT_CHR:
+        case DT_BLK:
+            kind = EntryKind::Device;
+            break;
+        default:
+            kind = entryKindOf(path + "/" + name);
         }
-        entries.push_back({std::move(name), regular});
+        entries.push_back({std::move(name), kind});
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(),
@@ -78,33 +98,64 @@ RenameResult renameNoReplace(const std::string& from, const std::string& to) {
     return RenameResult::Failed;
 }
 
-bool copyFileDurably(const std::string& source, const std::string& target, std::string& error) {
+namespace {
+
+// Copies the bytes of `in` to `out` at the same offsets, leaving the holes
+// of a sparse file as holes (a 1 GiB file of nothing stays nothing).
+bool copyData(int in, int out, std::uint64_t size, std::vector<char>& buffer, bool& readFailed) {
+    off_t at = 0;
+    const auto end = static_cast<off_t>(size);
+    while (at < end) {
+        off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break; // only a hole up to the end
+            data = at; // no hole support: copy everything
+        }
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0 || hole > end)
+            hole = end;
+        for (off_t pos = data; pos < hole;) {
+            const size_t want = static_cast<size_t>(std::min<off_t>(hole - pos, static_cast<off_t>(buffer.size())));
+            const ssize_t n = ::pread(in, buffer.data(), want, pos);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    errno = EIO; // shrunk while being copied
+                readFailed = true;
+                return false;
+            }
+            if (!writeAllAt(out, buffer.data(), static_cast<size_t>(n), static_cast<std::uint64_t>(pos)))
+                return false;
+            pos += n;
+        }
+        at = hole;
+    }
+    return ::ftruncate(out, end) == 0;
+}
+
+} // namespace
+
+bool copyOpenFileDurably(int source, const std::string& sourceName, const std::string& target,
+                         std::string& error) {
     auto fail = [&](const std::string& what) {
         error = what + ": " + std::strerror(errno);
         return false;
     };
-    FileDescriptor in = openFile(source, OpenMode::Read);
-    if (!in)
-        return fail("cannot open " + source);
     struct stat st{};
-    if (::fstat(in.get(), &st) != 0)
-        return fail("cannot examine " + source);
+    if (::fstat(source, &st) != 0)
+        return fail("cannot examine " + sourceName);
 
-    DurableFile out(target, ".scandor-copy-");
+    // Never more rights than the original: a copy must not let anybody read
+    // what the original kept from them.
+    DurableFile out(target, ".scandor-copy-", st.st_mode & 0777);
     if (!out)
         return fail("cannot create a file in " + folderOf(target));
     std::vector<char> buffer(1 << 20);
-    for (;;) {
-        ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail("cannot read " + source);
-        if (n == 0)
-            break;
-        if (!writeAll(out.descriptor(), buffer.data(), static_cast<size_t>(n)))
-            return fail("cannot write " + target);
-    }
+    bool readFailed = false;
+    if (!copyData(source, out.descriptor(), static_cast<std::uint64_t>(st.st_size), buffer, readFailed))
+        return fail((readFailed ? "cannot read " + sourceName : "cannot write " + target));
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.descriptor(), times);
     ::fchmod(out.descriptor(), st.st_mode & 0777);
@@ -124,31 +175,39 @@ bool copyFileDurably(const std::string& source, const std::string& target, std::
     return fail("cannot name " + target);
 }
 
-bool sameContents(const std::string& a, const std::string& b) {
-    FileDescriptor fa = openFile(a, OpenMode::Read);
+bool copyFileDurably(const std::string& source, const std::string& target, std::string& error) {
+    FileDescriptor in = openFile(source, OpenMode::Read);
+    if (!in) {
+        error = "cannot open " + source + ": " + std::strerror(errno);
+        return false;
+    }
+    return copyOpenFileDurably(in.get(), source, target, error);
+}
+
+bool sameContents(int fa, const std::string& b) {
     FileDescriptor fb = openFile(b, OpenMode::Read);
-    if (!fa || !fb)
+    if (fa < 0 || !fb)
         return false;
     struct stat sa{}, sb{};
-    if (::fstat(fa.get(), &sa) != 0 || ::fstat(fb.get(), &sb) != 0 || sa.st_size != sb.st_size)
+    if (::fstat(fa, &sa) != 0 || ::fstat(fb.get(), &sb) != 0 || sa.st_size != sb.st_size)
         return false;
     std::vector<char> ba(1 << 16), bb(1 << 16);
-    for (;;) {
-        ssize_t na = ::read(fa.get(), ba.data(), ba.size());
-        if (na < 0)
+    for (off_t at = 0; at < sa.st_size;) {
+        const ssize_t na = ::pread(fa, ba.data(), ba.size(), at);
+        if (na <= 0)
             return false;
-        size_t got = 0;
-        while (got < static_cast<size_t>(na)) {
-            ssize_t nb = ::read(fb.get(), bb.data() + got, static_cast<size_t>(na) - got);
-            if (nb <= 0)
-                return false;
-            got += static_cast<size_t>(nb);
-        }
-        if (na == 0)
-            return true;
+        if (!readAllAt(fb.get(), bb.data(), static_cast<size_t>(na), static_cast<std::uint64_t>(at)))
+            return false;
         if (std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) != 0)
             return false;
+        at += na;
     }
+    return true;
+}
+
+bool sameContents(const std::string& a, const std::string& b) {
+    FileDescriptor fa = openFile(a, OpenMode::Read);
+    return fa && sameContents(fa.get(), b);
 }
 
 std::string folderOf(const std::string& path) {
@@ -194,12 +253,13 @@ bool isFileInUse(const std::string& path) {
     struct stat st{};
     if (::fstat(fd.get(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return true;
-    // A write lease is granted only when no other descriptor is open on the
-    // file, anywhere on the machine.
-    if (::fcntl(fd.get(), F_SETLEASE, F_WRLCK) != 0)
-        return errno == EAGAIN || errno == EBUSY;
-    ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
-    return false;
+    // Only a writer makes renaming aside unsafe; a reader keeps reading the
+    // renamed file. Our own writable descriptor must be gone before asking.
+    FileDescriptor reader(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    fd.reset();
+    if (!reader)
+        return true;
+    return isOpenForWriting(reader.get()).value_or(false);
 }
 
 } // namespace platform

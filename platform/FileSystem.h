@@ -17,9 +17,12 @@ std::optional<std::time_t> modificationTime(const std::string& path);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool makeDirectories(const std::string& path);
 
+// What a folder entry is. A link counts as a link, whatever it points to.
+enum class EntryKind { Missing, Regular, Directory, SymbolicLink, Fifo, Socket, Device, Unknown };
+
 struct DirEntry {
     std::string name;
-    bool regularFile; // after following a link
+    EntryKind kind; // of the entry itself: a link is not followed
 };
 // Entries of a folder sorted by name (bytewise), without "." and "..".
 // Nothing when the folder cannot be listed.
@@ -34,9 +37,14 @@ RenameResult renameNoReplace(const std::string& from, const std::string& to);
 // Fails (false) when `target` exists meanwhile; the temporary file is
 // removed on every failure. `error` receives the reason.
 bool copyFileDurably(const std::string& source, const std::string& target, std::string& error);
+// The same for a file already open on `source` (read from its start, holes
+// kept); `sourceName` only names it in `error`.
+bool copyOpenFileDurably(int source, const std::string& sourceName, const std::string& target,
+                         std::string& error);
 
 // True when the two files exist and have the same bytes.
 bool sameContents(const std::string& a, const std::string& b);
+bool sameContents(int a, const std::string& b);
 
 // The folder part of a path ("." when it has none, "/" for the root).
 std::string folderOf(const std::string& path);
@@ -52,7 +60,8 @@ bool entryExists(const std::string& path);
 std::string executablePath();
 
 // True when the file exists and either cannot be opened for reading and
-// writing, or another process holds it open.
+// writing (no write permission counts, also for root), or another process
+// holds it open for writing. A reader does not count.
 bool isFileInUse(const std::string& path);
 
 } // namespace platform

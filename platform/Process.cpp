@@ -4,13 +4,15 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform {
 
-bool startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   std::optional<unsigned> fileCreationMask) {
     // Everything the child needs is built before fork: after it only
     // async-signal-safe calls are allowed.
     std::vector<char*> argv;
@@ -42,6 +44,8 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
             ::dup2(null, 1);
             ::dup2(null, 2);
         }
+        if (fileCreationMask)
+            ::umask(static_cast<mode_t>(*fileCreationMask & 0777));
         // No descriptor of the runner reaches the program.
         ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
         ::execv(program.c_str(), argv.data());

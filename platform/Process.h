@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,10 @@ namespace platform {
 // descriptor of the caller, the caller's environment and folder. It is
 // never waited for and leaves no zombie behind: an intermediate child that
 // ends at once hands it to init. True when the program was executed.
-bool startDetached(const std::string& program, const std::vector<std::string>& arguments);
+// `fileCreationMask`, when given, is the child's umask (the caller's
+// otherwise).
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   std::optional<unsigned> fileCreationMask = std::nullopt);
 
 // The identifier of the calling process, and of the calling thread.
 long currentProcessId();

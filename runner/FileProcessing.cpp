@@ -2,12 +2,15 @@
 
 #include "platform/FileSystem.h"
 #include "runner/OcrHandoff.h"
+#include "runner/SourceScan.h"
 #include "runner/converter/PDFToTiff.h"
 #include "shared/ClientRoutines.h"
 #include "shared/RenameAside.h"
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -18,12 +21,47 @@ void sleepSeconds(int seconds) {
 }
 
 // Deletes a source that has left the runner's hands and paces the next one.
-void FinishFile(const TaskContext& context, const std::string& path, FileOutcome outcome) {
+// A name that now stands for another file, or a file somebody is writing,
+// holds contents that exist nowhere else: it stays for the next pass.
+void FinishFile(const TaskContext& context, const TSourceFile& source, FileOutcome outcome) {
     if (!IsHandedOn(outcome))
         return;
-    if (!platform::removeFile(path))
-        context.WriteLog("Can not delete File: " + path);
+    if (!platform::stillSameFile(source.path, source.file.identity) ||
+        platform::isOpenForWriting(source.fd()).value_or(false))
+        context.WriteLog("File changed while it was processed, kept for next run: " + source.path);
+    else if (!platform::removeFile(source.path))
+        context.WriteLog("Can not delete File: " + source.path);
     sleepSeconds(context.settings.waitFoNextFile);
+}
+
+// Opens a listed file for processing; nothing, with its line, when it is
+// gone, is no regular file, cannot be read or is still being written.
+std::optional<TSourceFile> OpenSourceFile(const TaskContext& context, const std::string& path) {
+    TSourceFile source{path, platform::openRegularFile(path)};
+    using platform::EntryKind;
+    if (source.file.kind == EntryKind::Missing) {
+        context.WriteLog("File not Exists " + path);
+        return std::nullopt;
+    }
+    if (source.file.kind != EntryKind::Regular) {
+        NoteIrregularFile(context, path, source.file.kind);
+        return std::nullopt;
+    }
+    if (!source.file.fd) {
+        context.WriteLog("File can not be opened: " + path + " (" + std::strerror(source.file.error) + ")");
+        return std::nullopt;
+    }
+    if (platform::isOpenForWriting(source.fd()).value_or(false)) {
+        context.WriteLog("File is still being written, wait for next run " + path);
+        return std::nullopt;
+    }
+    return source;
+}
+
+// The OCR program's files get no more rights for group and others than the
+// original has; the service itself keeps reading and writing its own.
+unsigned OutputFileCreationMask(const TSourceFile& source) {
+    return (0777 & ~(source.file.identity.mode & 0666)) & ~0600u;
 }
 
 struct CacheFiles {
@@ -41,11 +79,8 @@ CacheFiles NewCacheFiles(const std::string& cacheDir) {
 void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
     try {
         while (pending.Count() > 0) {
-            const std::string path = pending.First();
-            if (platform::isFile(path))
-                FinishFile(context, path, ProcessFile(context, path));
-            else
-                context.WriteLog("File not Exists " + path);
+            if (auto source = OpenSourceFile(context, pending.First()))
+                FinishFile(context, *source, ProcessFile(context, *source));
             pending.DeleteFirst();
         }
     } catch (const std::exception& e) {
@@ -53,8 +88,9 @@ void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
     }
 }
 
-FileOutcome ProcessFile(const TaskContext& context, const std::string& path) {
+FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
     const TaskSettings& task = context.task;
+    const std::string& path = source.path;
     const CacheFiles cache = NewCacheFiles(context.cacheDir);
     const std::string destination = RebasePath(task.source, path, task.destination);
 
@@ -64,7 +100,7 @@ FileOutcome ProcessFile(const TaskContext& context, const std::string& path) {
         if (!RenameExistingFile(destination))
             return FileOutcome::DestinationNotCleared;
     }
-    if (!BackupFile(context, path)) {
+    if (!BackupFile(context, source)) {
         context.WriteLog("Die Datei " + destination + " konnte nicht gesichert werden");
         return FileOutcome::BackupFailed;
     }
@@ -73,7 +109,7 @@ FileOutcome ProcessFile(const TaskContext& context, const std::string& path) {
     std::vector<std::string> arguments;
     try {
         TPDFToTiff converter;
-        converter.PDFRenderFromFile(path, hasText);
+        converter.PDFRenderFromFile(platform::descriptorPath(source.fd()), hasText);
         if (task.blankPageDel) {
             context.WriteLog("Entferne Leerseiten");
             converter.RemoveBlankPages(task.blankPageTol / 10000.0);
@@ -86,7 +122,7 @@ FileOutcome ProcessFile(const TaskContext& context, const std::string& path) {
         return FileOutcome::RenderFailed;
     }
     if (task.pdfTextIgnore && hasText) {
-        if (!CopyWithRename(context, path, destination)) {
+        if (!CopyWithRename(context, source, destination)) {
             context.WriteLog("Original Datei " + destination + " konnte nicht kopiert werden");
             return FileOutcome::TextPdfNotCopied;
         }
@@ -95,7 +131,7 @@ FileOutcome ProcessFile(const TaskContext& context, const std::string& path) {
     }
     context.WriteLog("Speicher neue Datei " + destination);
     try {
-        StartOcrApp(context, arguments);
+        StartOcrApp(context, arguments, OutputFileCreationMask(source));
     } catch (const std::exception& e) {
         context.WriteLog(e.what());
         return FileOutcome::HandOffFailed;
@@ -117,24 +153,25 @@ bool IsFileInUse(const std::string& path) { return platform::isFileInUse(path); 
 
 bool RenameExistingFile(const std::string& path) { return RenameAside(path).has_value(); }
 
-bool CopyWithRename(const TaskContext& context, const std::string& source, const std::string& target) {
+bool CopyWithRename(const TaskContext& context, const TSourceFile& source, const std::string& target) {
     if (platform::isFile(target)) {
         context.WriteLog("Die Backup Datei " + target + " existiert bereits und wird umbenannt");
         if (!RenameExistingFile(target))
             return false;
     }
     std::string error;
-    return platform::copyFileDurably(source, target, error);
+    return platform::copyOpenFileDurably(source.fd(), source.path, target, error);
 }
 
-bool BackupFile(const TaskContext& context, const std::string& path) {
+bool BackupFile(const TaskContext& context, const TSourceFile& source) {
     const TaskSettings& task = context.task;
+    const std::string& path = source.path;
     const std::string base =
         task.backupDateDir ? GetBackupDateDir(task.backup, std::time(nullptr)) : task.backup;
     const std::string target = RebasePath(task.source, path, base);
     // A file that fails in every pass would otherwise add one more copy of
     // the same bytes in every pass, until the disk is full.
-    if (platform::sameContents(path, target))
+    if (platform::sameContents(source.fd(), target))
         return true;
-    return CopyWithRename(context, path, target);
+    return CopyWithRename(context, source, target);
 }

@@ -4,26 +4,37 @@
 // a TIFF and an information file in the cache folder, the OCR program
 // started (or the original copied), and the source file deleted.
 //
-// An original is deleted only once its backup is on disk, and no file in a
-// destination or backup folder is ever replaced.
+// An original is deleted only once its backup is on disk and only while its
+// name still stands for the very file that was backed up; no file in a
+// destination or backup folder is ever replaced. A source is opened once,
+// and the backup, the rendering and the copy all read that one open file.
+#include "platform/RegularFile.h"
 #include "runner/FileOutcome.h"
 #include "runner/PendingFiles.h"
 #include "runner/TaskContext.h"
 
 #include <string>
 
+// A source file as it was opened for processing.
+struct TSourceFile {
+    std::string path;
+    platform::OpenedFile file;
+
+    int fd() const { return file.fd.get(); }
+};
+
 // Works off the list, pausing WaitFoNextFile seconds after each file handed
 // on. An error ends the list for this pass.
 void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending);
 // Everything up to the hand-off; deleting the source is the caller's, from
 // the outcome.
-FileOutcome ProcessFile(const TaskContext& context, const std::string& path);
+FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source);
 // Waits (one line a second) while `path` is in use, at most `minutes`.
 void WaitForFile(const TaskContext& context, const std::string& path, int minutes);
 bool IsFileInUse(const std::string& path);
 // True when no file `path` exists or it was renamed aside.
 bool RenameExistingFile(const std::string& path);
-// Copies `source` to `target`, renaming an older `target` aside first.
-bool CopyWithRename(const TaskContext& context, const std::string& source, const std::string& target);
+// Copies the source to `target`, renaming an older `target` aside first.
+bool CopyWithRename(const TaskContext& context, const TSourceFile& source, const std::string& target);
 // Copies the source file into the task's backup folder.
-bool BackupFile(const TaskContext& context, const std::string& path);
+bool BackupFile(const TaskContext& context, const TSourceFile& source);

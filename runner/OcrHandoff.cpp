@@ -80,9 +80,10 @@ std::string OcrProgramPath(const RunnerSettings& settings) {
     return GetProgramDir() + "/Glyphon64";
 }
 
-void StartOcrApp(const TaskContext& context, const std::vector<std::string>& arguments) {
+void StartOcrApp(const TaskContext& context, const std::vector<std::string>& arguments,
+                 unsigned fileCreationMask) {
     std::string program = OcrProgramPath(context.settings);
     if (!platform::isFile(program))
         throw std::runtime_error("File not exists, Glyphon64.exe");
-    StartProcess(program, arguments);
+    StartProcess(program, arguments, fileCreationMask);
 }

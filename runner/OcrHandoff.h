@@ -35,4 +35,7 @@ std::string OcrProgramPath(const RunnerSettings& settings);
 // Starts the OCR program; throws std::runtime_error("File not exists,
 // Glyphon64.exe") when its file is missing. Whether the start succeeded is
 // not looked at: the runner never waits for the program.
-void StartOcrApp(const TaskContext& context, const std::vector<std::string>& arguments);
+// The program starts with `fileCreationMask` as its umask, so that what it
+// writes gets no more rights than the original had.
+void StartOcrApp(const TaskContext& context, const std::vector<std::string>& arguments,
+                 unsigned fileCreationMask = 022);

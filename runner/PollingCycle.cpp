@@ -53,7 +53,7 @@ std::optional<std::string> FolderAliasMessage(const TaskSettings& task, std::tim
 
 // The only place that reads the task table: each row once, into the value
 // that the task's steps get.
-void RunPass(const LogSink& log) {
+void RunPass(const LogSink& log, TNotices& notices) {
     DM->OpenManyDataSet({&DM->ConfigTable, &DM->TaskTable});
     const RunnerSettings settings = ReadRunnerSettings(*DM);
     // Rendered pages are the documents' contents: they go nowhere that
@@ -66,7 +66,7 @@ void RunPass(const LogSink& log) {
     }
     TTable& tasks = DM->TaskTable;
     while (!tasks.Eof()) {
-        const TaskContext context{ReadTaskSettings(*DM), settings, cacheDir, log};
+        const TaskContext context{ReadTaskSettings(*DM), settings, cacheDir, log, notices};
         const TaskSettings& task = context.task;
         if (task.aktiv) {
             if (auto missing = MissingFolderMessage(task.source, task.destination, task.backup)) {
@@ -85,6 +85,7 @@ void RunPass(const LogSink& log) {
 
 int RunConsole() {
     const LogSink log(stdout);
+    TNotices notices;
     std::unique_ptr<TDM> dataModule;
     try {
         ConsoleMode = true;
@@ -96,7 +97,7 @@ int RunConsole() {
             WriteLog(log, "Connect DB");
             WriteLog(log, "Scandor Run");
             for (;;)
-                RunPass(log);
+                RunPass(log, notices);
         }
         WriteLog(log, "DB connect error");
         DM->DisConnectDB();

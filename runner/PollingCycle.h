@@ -13,7 +13,7 @@ int RunConsole();
 
 // One pass over all tasks: reopens the settings and tasks, handles every
 // active task whose folders exist, then pauses WaitForNextRun seconds.
-void RunPass(const LogSink& log);
+void RunPass(const LogSink& log, TNotices& notices);
 
 // The line for the first of the task's three folders that is missing,
 // checked in the order source, destination, backup; nothing when all exist.

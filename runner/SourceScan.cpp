@@ -1,6 +1,7 @@
 #include "runner/SourceScan.h"
 
 #include "platform/FileSystem.h"
+#include "platform/RegularFile.h"
 #include "shared/ClientRoutines.h"
 
 #include <cstdio>
@@ -21,8 +22,14 @@ long FileAgeMinutes(std::time_t fileTime, std::time_t now) {
     return static_cast<long>(now - fileTime) / 60;
 }
 
-bool IsScannedName(const std::string& name, bool regularFile) {
-    return regularFile && !name.empty() && name[0] != '.' && endsWithPdf(name);
+bool IsScannedName(const std::string& name) {
+    return !name.empty() && name[0] != '.' && endsWithPdf(name);
+}
+
+void NoteIrregularFile(const TaskContext& context, const std::string& path, platform::EntryKind kind) {
+    if (context.notices.First(path))
+        context.WriteLog("Not a regular file, never read: " + path + " (" + platform::describe(kind) +
+                         ")");
 }
 
 TPendingFiles ScanSource(const TaskContext& context) {
@@ -38,9 +45,13 @@ void ScanFolder(const TaskContext& context, const std::string& folder, TPendingF
     if (!entries)
         return;
     for (const auto& entry : *entries) {
-        if (!IsScannedName(entry.name, entry.regularFile))
+        if (!IsScannedName(entry.name) || entry.kind == platform::EntryKind::Directory)
             continue;
         const std::string path = dir + "/" + entry.name;
+        if (entry.kind != platform::EntryKind::Regular) {
+            NoteIrregularFile(context, path, entry.kind);
+            continue;
+        }
         if (liveTime > 0) {
             long age = FileAgeMinutes(GetFileDateTime(path), std::time(nullptr));
             if (age < liveTime) {

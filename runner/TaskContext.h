@@ -3,6 +3,7 @@
 // the settings row as they were read at the start of the pass, and where the
 // lines go. Read once, then passed down unchanged, so no step depends on
 // where a table's cursor stands.
+#include "runner/Notices.h"
 #include "runner/WriteLog.h"
 
 #include <string>
@@ -40,6 +41,8 @@ struct TaskContext {
     // The private cache folder, checked at the start of the pass.
     std::string cacheDir;
     const LogSink& log;
+    // The runner's memory of what it has reported once already.
+    TNotices& notices;
 
     void WriteLog(const std::string& message) const { ::WriteLog(log, message); }
 };

@@ -52,8 +52,9 @@ std::string RebasePath(const std::string& oldBase, const std::string& path,
     return StripTrailingBackslash(newBase) + rest.substr(cut);
 }
 
-bool StartProcess(const std::string& program, const std::vector<std::string>& arguments) {
-    return platform::startDetached(program, arguments);
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                  std::optional<unsigned> fileCreationMask) {
+    return platform::startDetached(program, arguments, fileCreationMask);
 }
 
 std::string BackupDateDirName(const std::string& base, std::time_t moment) {

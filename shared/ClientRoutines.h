@@ -2,6 +2,7 @@
 // Folder, naming and process helpers of both programs. Free functions
 // without state; paths are byte strings with '/' as separator.
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ std::string GetCacheDir();
 std::string RebasePath(const std::string& oldBase, const std::string& path,
                        const std::string& newBase);
 // Starts `program` with `arguments` (never through a shell), detached and
-// never waited for. True when the program was started.
-bool StartProcess(const std::string& program, const std::vector<std::string>& arguments);
+// never waited for. True when the program was started. `fileCreationMask`:
+// the program's umask, when given.
+bool StartProcess(const std::string& program, const std::vector<std::string>& arguments,
+                  std::optional<unsigned> fileCreationMask = std::nullopt);
 // base/<year>/<locale's long month name>, created when missing; the base
 // (without trailing separator) when it cannot be created.
 // base/<year>/<locale's long month name>, without creating anything.

@@ -25,6 +25,7 @@ class RunnerFixture : public ::testing::Test {
     TempFolder dir;
     std::unique_ptr<TDM> dm;
     LogSink log{stdout};
+    TNotices notices;
 
   private:
     std::FILE* log_ = nullptr;
