@@ -127,3 +127,59 @@ TEST(Settings, APauseOfZeroBetweenPassesIsTakenAsOneSecond) {
     EXPECT_GE(passes, 2u);
     EXPECT_LE(passes, 6u);
 }
+
+TEST(HostileCache, ACacheFolderThatIsNotPrivateIsNeverUsedAndNoFileIsTaken) {
+    struct Case {
+        const char* name;
+        void (*plant)(const Installation& inst);
+        const char* reason;
+        bool needsRoot = false;
+    } cases[] = {
+        {"a link to a folder elsewhere",
+         [](const Installation& inst) {
+             std::string elsewhere = inst.dir.mkdir("elsewhere");
+             inst.dir.chmod("elsewhere", 0700);
+             ASSERT_EQ(::symlink(elsewhere.c_str(), inst.cache.c_str()), 0);
+         },
+         "is a symbolic link"},
+        {"a plain file", [](const Installation& inst) { inst.dir.write("tmp/ScandorCache", "x"); },
+         "is not a folder"},
+        {"open to everybody",
+         [](const Installation& inst) {
+             inst.dir.mkdir("tmp/ScandorCache");
+             inst.dir.chmod("tmp/ScandorCache", 0777);
+         },
+         "is open to group or others (mode 0777)"},
+        {"another user's",
+         [](const Installation& inst) {
+             inst.dir.mkdir("tmp/ScandorCache");
+             inst.dir.chmod("tmp/ScandorCache", 0700);
+             ASSERT_EQ(::chown(inst.cache.c_str(), 65534, 65534), 0);
+         },
+         "belongs to user 65534", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue; // only root can give a folder away
+        Installation inst;
+        c.plant(inst);
+        const std::string pdf = ScanPdf(1);
+        inst.dir.write("in/a.pdf", pdf);
+        auto runner = inst.start();
+        const std::string line = "Cache folder " + inst.cache + " not used, it " + c.reason;
+        ASSERT_TRUE(runner->waitForOutput(line, 30s)) << runner->output();
+        for (int i = 0; i < 100 && count(runner->output(), line) < 2; ++i)
+            std::this_thread::sleep_for(50ms);
+        runner->kill(SIGTERM);
+        runner->wait(10s);
+        EXPECT_GE(count(runner->output(), line), 2u) << "one line a pass";
+        EXPECT_EQ(count(runner->output(), line), count(runner->output(), "; no file taken"));
+        EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf);
+        EXPECT_TRUE(inst.list("backup").empty());
+        EXPECT_TRUE(inst.ocrCalls().empty());
+        if (inst.dir.exists("elsewhere")) {
+            EXPECT_TRUE(inst.list("elsewhere").empty());
+        }
+    }
+}

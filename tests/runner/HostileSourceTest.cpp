@@ -5,6 +5,7 @@
 #include "PdfFixtures.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -191,5 +192,27 @@ TEST(HostileSource, BackupAndCopiedOriginalGetNoMoreRightsThanTheOriginal) {
         struct stat st {};
         ASSERT_EQ(::stat(inst.dir.path(copy).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << copy;
+    }
+}
+
+TEST(HostileSource, TheSearchablePdfGetsNoMoreRightsThanTheOriginal) {
+    Installation inst;
+    std::filesystem::copy_file(ProgramDir() + "/Glyphon64", inst.dir.root() + "/Glyphon64",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::pair<const char*, unsigned> originals[] = {{"private.pdf", 0600}, {"shared.pdf", 0644}};
+    for (const auto& [name, mode] : originals) {
+        inst.dir.write(std::string("in/") + name, ScanPdf(1));
+        inst.dir.chmod(std::string("in/") + name, mode);
+    }
+    auto runner = inst.start();
+    ASSERT_TRUE(waitFor([&] { return inst.dir.exists("out/private.pdf") && inst.dir.exists("out/shared.pdf"); },
+                        120s, 100ms))
+        << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    for (const auto& [name, mode] : originals) {
+        struct stat st {};
+        ASSERT_EQ(::stat((inst.out + "/" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode) << name;
     }
 }
