@@ -3,6 +3,7 @@
 #include "platform/DurableFile.h"
 #include "platform/FileDescriptor.h"
 #include "platform/RegularFile.h"
+#include "platform/StopSignal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -116,6 +117,11 @@ bool copyData(int in, int out, std::uint64_t size, std::vector<char>& buffer, bo
         if (hole < 0 || hole > end)
             hole = end;
         for (off_t pos = data; pos < hole;) {
+            // A stop abandons the copy; its temporary file goes with it.
+            if (stopRequested()) {
+                errno = ECANCELED;
+                return false;
+            }
             const size_t want = static_cast<size_t>(std::min<off_t>(hole - pos, static_cast<off_t>(buffer.size())));
             const ssize_t n = ::pread(in, buffer.data(), want, pos);
             if (n < 0 && errno == EINTR)
@@ -149,7 +155,7 @@ bool copyOpenFileDurably(int source, const std::string& sourceName, const std::s
 
     // Never more rights than the original: a copy must not let anybody read
     // what the original kept from them.
-    DurableFile out(target, ".scandor-copy-", st.st_mode & 0777);
+    DurableFile out(target, CopyTemporaryPrefix, st.st_mode & 0777);
     if (!out)
         return fail("cannot create a file in " + folderOf(target));
     std::vector<char> buffer(1 << 20);

@@ -32,6 +32,10 @@ enum class RenameResult { Renamed, TargetExists, Failed };
 // Renames without ever replacing an existing target.
 RenameResult renameNoReplace(const std::string& from, const std::string& to);
 
+// The name of a copy's temporary file begins with this (a hidden name,
+// never taken by a scan).
+inline constexpr const char* CopyTemporaryPrefix = ".scandor-copy-";
+
 // Copies `source` to `target` so that `target` never holds partial contents
 // (see DurableFile) and gets the source's modification time and rights.
 // Fails (false) when `target` exists meanwhile; the temporary file is

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,27 @@ namespace platform {
 // otherwise).
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
                    std::optional<unsigned> fileCreationMask = std::nullopt);
+
+// Starts `program` like startDetached, but as a child of the caller, so
+// that its exit status can be collected (reapChildren). The process
+// identifier, or nothing when the program could not be executed.
+std::optional<long> startChild(const std::string& program, const std::vector<std::string>& arguments,
+                               std::optional<unsigned> fileCreationMask = std::nullopt);
+
+struct EndedChild {
+    long pid;
+    int exitStatus; // -1 when ended by a signal
+};
+// Collects every child that has ended, without waiting for the others.
+std::vector<EndedChild> reapChildren();
+
+// When the process started (clock ticks since boot): with the identifier it
+// names one process for good, as identifiers are reused. Nothing when no
+// such process runs (an ended child not yet collected included).
+std::optional<std::uint64_t> processStartTime(long pid);
+
+// This machine's name.
+std::string hostName();
 
 // The identifier of the calling process, and of the calling thread.
 long currentProcessId();

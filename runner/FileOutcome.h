@@ -10,17 +10,20 @@ enum class FileOutcome {
     DestinationNotCleared, // an older destination file could not be renamed aside
     BackupFailed,          // no backup copy: the original must stay
     RenderFailed,          // the PDF could not be rendered or its cache files written
-    HandOffFailed,         // the OCR program could not be found
+    HandOffFailed,         // the OCR program could not be found, or its job not recorded
+    AllPagesBlank,         // nothing left to read once the blank pages were removed
 };
 
-// True when the file has left the runner's hands (handed to the OCR program
-// or its copy attempted): its source is deleted and the pause follows. Any
-// other outcome keeps the file for the next pass, without a pause.
-constexpr bool IsHandedOn(FileOutcome outcome) {
+// True when the file has left the runner's hands (handed to the OCR program,
+// its copy attempted, or nothing in it to read): its source is deleted, its
+// backup keeps the original. Any other outcome keeps the file for the next
+// pass.
+constexpr bool DeletesSource(FileOutcome outcome) {
     switch (outcome) {
     case FileOutcome::HandedToOcr:
     case FileOutcome::CopiedTextPdf:
     case FileOutcome::TextPdfNotCopied:
+    case FileOutcome::AllPagesBlank:
         return true;
     case FileOutcome::DestinationNotCleared:
     case FileOutcome::BackupFailed:
@@ -29,4 +32,10 @@ constexpr bool IsHandedOn(FileOutcome outcome) {
         return false;
     }
     return false;
+}
+
+// The pause spaces out the starts of OCR programs and copies; a file that
+// failed or needed neither is followed by the next one at once.
+constexpr bool PausesAfter(FileOutcome outcome) {
+    return DeletesSource(outcome) && outcome != FileOutcome::AllPagesBlank;
 }

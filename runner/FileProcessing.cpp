@@ -1,7 +1,10 @@
 #include "runner/FileProcessing.h"
 
 #include "platform/FileSystem.h"
+#include "platform/StopSignal.h"
+#include "runner/JobStore.h"
 #include "runner/OcrHandoff.h"
+#include "runner/OcrJobs.h"
 #include "runner/SourceScan.h"
 #include "runner/converter/PDFToTiff.h"
 #include "shared/ClientRoutines.h"
@@ -15,23 +18,21 @@
 
 namespace {
 
-void sleepSeconds(int seconds) {
-    if (seconds > 0)
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-}
+void sleepSeconds(int seconds) { platform::pauseUnlessStopped(seconds); }
 
 // Deletes a source that has left the runner's hands and paces the next one.
 // A name that now stands for another file, or a file somebody is writing,
 // holds contents that exist nowhere else: it stays for the next pass.
 void FinishFile(const TaskContext& context, const TSourceFile& source, FileOutcome outcome) {
-    if (!IsHandedOn(outcome))
+    if (!DeletesSource(outcome))
         return;
     if (!platform::stillSameFile(source.path, source.file.identity) ||
         platform::isOpenForWriting(source.fd()).value_or(false))
         context.WriteLog("File changed while it was processed, kept for next run: " + source.path);
     else if (!platform::removeFile(source.path))
         context.WriteLog("Can not delete File: " + source.path);
-    sleepSeconds(context.settings.waitFoNextFile);
+    if (PausesAfter(outcome))
+        sleepSeconds(context.settings.waitFoNextFile);
 }
 
 // Opens a listed file for processing; nothing, with its line, when it is
@@ -78,7 +79,7 @@ CacheFiles NewCacheFiles(const std::string& cacheDir) {
 
 void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
     try {
-        while (pending.Count() > 0) {
+        while (pending.Count() > 0 && !platform::stopRequested()) {
             if (auto source = OpenSourceFile(context, pending.First()))
                 FinishFile(context, *source, ProcessFile(context, *source));
             pending.DeleteFirst();
@@ -100,7 +101,8 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         if (!RenameExistingFile(destination))
             return FileOutcome::DestinationNotCleared;
     }
-    if (!BackupFile(context, source)) {
+    std::string backupPath;
+    if (!BackupFile(context, source, &backupPath)) {
         context.WriteLog("Die Datei " + destination + " konnte nicht gesichert werden");
         return FileOutcome::BackupFailed;
     }
@@ -113,6 +115,10 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         if (task.blankPageDel) {
             context.WriteLog("Entferne Leerseiten");
             converter.RemoveBlankPages(task.blankPageTol / 10000.0);
+            if (converter.PageCount() == 0) {
+                context.WriteLog("Alle Seiten leer: " + path);
+                return FileOutcome::AllPagesBlank;
+            }
         }
         converter.SaveTiff(cache.tiff);
         converter.SaveDocInfo(cache.info);
@@ -131,7 +137,28 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
     }
     context.WriteLog("Speicher neue Datei " + destination);
     try {
-        StartOcrApp(context, arguments, OutputFileCreationMask(source));
+        TJob job;
+        job.taskId = task.id;
+        job.source = path;
+        job.backupPath = backupPath;
+        job.destination = destination;
+        job.tiffPath = cache.tiff;
+        job.infoPath = cache.info;
+        job.program = RequireOcrProgram(context.settings);
+        job.arguments = arguments;
+        job.defaultProgram = !context.settings.useExOcr;
+        job.fileMask = OutputFileCreationMask(source);
+        job.state = "running";
+        job.blankPageTol = task.blankPageDel ? task.blankPageTol : -1;
+        const TRunnerId me = ThisRunner();
+        job.host = me.host;
+        job.runnerPid = me.pid;
+        StartJobProcess(job);
+        // Recorded once started: a job that could not be recorded keeps its
+        // source, and the next pass makes room for a second output rather
+        // than lose track of a document.
+        if (context.jobs)
+            context.jobs->Add(job);
     } catch (const std::exception& e) {
         context.WriteLog(e.what());
         return FileOutcome::HandOffFailed;
@@ -163,12 +190,14 @@ bool CopyWithRename(const TaskContext& context, const TSourceFile& source, const
     return platform::copyOpenFileDurably(source.fd(), source.path, target, error);
 }
 
-bool BackupFile(const TaskContext& context, const TSourceFile& source) {
+bool BackupFile(const TaskContext& context, const TSourceFile& source, std::string* backupPath) {
     const TaskSettings& task = context.task;
     const std::string& path = source.path;
     const std::string base =
         task.backupDateDir ? GetBackupDateDir(task.backup, std::time(nullptr)) : task.backup;
     const std::string target = RebasePath(task.source, path, base);
+    if (backupPath)
+        *backupPath = target;
     // A file that fails in every pass would otherwise add one more copy of
     // the same bytes in every pass, until the disk is full.
     if (platform::sameContents(source.fd(), target))

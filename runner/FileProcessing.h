@@ -36,5 +36,6 @@ bool IsFileInUse(const std::string& path);
 bool RenameExistingFile(const std::string& path);
 // Copies the source to `target`, renaming an older `target` aside first.
 bool CopyWithRename(const TaskContext& context, const TSourceFile& source, const std::string& target);
-// Copies the source file into the task's backup folder.
-bool BackupFile(const TaskContext& context, const TSourceFile& source);
+// Copies the source file into the task's backup folder; `backupPath`
+// receives where the copy is.
+bool BackupFile(const TaskContext& context, const TSourceFile& source, std::string* backupPath = nullptr);

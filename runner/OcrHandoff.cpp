@@ -80,10 +80,14 @@ std::string OcrProgramPath(const RunnerSettings& settings) {
     return GetProgramDir() + "/Glyphon64";
 }
 
-void StartOcrApp(const TaskContext& context, const std::vector<std::string>& arguments,
-                 unsigned fileCreationMask) {
-    std::string program = OcrProgramPath(context.settings);
+std::string RequireOcrProgram(const RunnerSettings& settings) {
+    std::string program = OcrProgramPath(settings);
     if (!platform::isFile(program))
         throw std::runtime_error("File not exists, Glyphon64.exe");
-    StartProcess(program, arguments, fileCreationMask);
+    return program;
+}
+
+std::optional<long> StartOcrApp(const TaskContext& context, const std::vector<std::string>& arguments,
+                                unsigned fileCreationMask) {
+    return platform::startChild(RequireOcrProgram(context.settings), arguments, fileCreationMask);
 }

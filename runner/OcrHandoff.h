@@ -3,6 +3,7 @@
 // starts it without waiting. The OCR settings come with the task's context.
 #include "runner/TaskContext.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,14 @@ std::vector<std::string> SplitOcrTemplate(const std::string& templ);
 // Glyphon64 beside the runner.
 std::string OcrProgramPath(const RunnerSettings& settings);
 
-// Starts the OCR program; throws std::runtime_error("File not exists,
-// Glyphon64.exe") when its file is missing. Whether the start succeeded is
-// not looked at: the runner never waits for the program.
-// The program starts with `fileCreationMask` as its umask, so that what it
-// writes gets no more rights than the original had.
-void StartOcrApp(const TaskContext& context, const std::vector<std::string>& arguments,
-                 unsigned fileCreationMask = 022);
+// The program's path; throws std::runtime_error("File not exists,
+// Glyphon64.exe") when its file is missing.
+std::string RequireOcrProgram(const RunnerSettings& settings);
+
+// Starts the OCR program (RequireOcrProgram first) and returns at once: the
+// runner never waits for it, its job check collects it later. The program
+// starts with `fileCreationMask` as its umask, so that what it writes gets no
+// more rights than the original had. The process identifier, or nothing when
+// the program could not be executed.
+std::optional<long> StartOcrApp(const TaskContext& context, const std::vector<std::string>& arguments,
+                                unsigned fileCreationMask = 022);

@@ -3,24 +3,17 @@
 #include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "platform/PrivateFolder.h"
+#include "platform/StopSignal.h"
 #include "runner/FileProcessing.h"
+#include "runner/JobStore.h"
+#include "runner/OcrJobs.h"
+#include "runner/RunnerPresence.h"
 #include "runner/SourceScan.h"
 #include "runner/TaskContext.h"
 #include "shared/ClientRoutines.h"
 #include "shared/data/Data.h"
 
-#include <chrono>
 #include <memory>
-#include <thread>
-
-namespace {
-
-void sleepSeconds(int seconds) {
-    if (seconds > 0)
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-}
-
-} // namespace
 
 std::optional<std::string> MissingFolderMessage(const std::string& source,
                                                 const std::string& destination,
@@ -51,36 +44,95 @@ std::optional<std::string> FolderAliasMessage(const TaskSettings& task, std::tim
     return std::nullopt;
 }
 
+namespace {
+
+// A runner killed in the middle of a copy leaves the hidden temporary file
+// of that copy beside its target; nobody else would ever remove it.
+void RemoveLeftoverCopies(const LogSink& log) {
+    DM->OpenManyDataSet({&DM->ConfigTable, &DM->TaskTable});
+    std::vector<std::string> folders;
+    for (TTable& tasks = DM->TaskTable; !tasks.Eof(); tasks.Next()) {
+        const TaskSettings task = ReadTaskSettings(*DM);
+        folders.push_back(task.destination);
+        folders.push_back(task.backup);
+        // The dated backup folders below the backup folder: <year>/<month>.
+        for (const auto& year : platform::listDirectory(task.backup).value_or(std::vector<platform::DirEntry>{}))
+            if (year.kind == platform::EntryKind::Directory)
+                for (const auto& month :
+                     platform::listDirectory(task.backup + "/" + year.name).value_or(std::vector<platform::DirEntry>{}))
+                    if (month.kind == platform::EntryKind::Directory)
+                        folders.push_back(task.backup + "/" + year.name + "/" + month.name);
+    }
+    for (const auto& folder : folders)
+        for (const auto& entry : platform::listDirectory(folder).value_or(std::vector<platform::DirEntry>{}))
+            if (entry.kind == platform::EntryKind::Regular && entry.name.starts_with(platform::CopyTemporaryPrefix)) {
+                const std::string path = folder + "/" + entry.name;
+                if (platform::removeFile(path))
+                    WriteLog(log, "Leftover temporary file removed: " + path);
+            }
+}
+
+// Waits as a standby until this runner holds the active role; false when it
+// was stopped first.
+bool BecomeActive(TRunnerPresence& presence, const LogSink& log) {
+    if (presence.TryActivate())
+        return true;
+    WriteLog(log, "Standby: runner " + std::to_string(presence.ActivePid()) + " is active on this database");
+    while (!presence.TryActivate())
+        if (!platform::pauseUnlessStopped(1))
+            return false;
+    WriteLog(log, "Active runner now");
+    return true;
+}
+
+void RunUntilStopped(const LogSink& log, TNotices& notices) {
+    const QString connection = DM->myDatabase.ConnectionName();
+    TRunnerPresence presence(connection, RunnerLockPath(DM->myDatabase.Directory().toStdString()));
+    if (!BecomeActive(presence, log))
+        return;
+    if (!platform::canWatchOthersFiles())
+        WriteLog(log, "In-use checks cannot see files that other users' programs hold open "
+                      "(neither root nor CAP_LEASE)");
+    RemoveLeftoverCopies(log);
+    TJobStore jobs(connection);
+    while (!platform::stopRequested()) {
+        const int pause = RunPass(log, notices, jobs);
+        presence.RecordPass();
+        platform::pauseUnlessStopped(pause);
+    }
+}
+
+} // namespace
+
 // The only place that reads the task table: each row once, into the value
 // that the task's steps get.
-void RunPass(const LogSink& log, TNotices& notices) {
+int RunPass(const LogSink& log, TNotices& notices, TJobStore& jobs) {
     DM->OpenManyDataSet({&DM->ConfigTable, &DM->TaskTable});
     const RunnerSettings settings = ReadRunnerSettings(*DM);
+    CheckJobs(jobs, log);
     // Rendered pages are the documents' contents: they go nowhere that
     // another user could have prepared, and no file is taken without them.
     const std::string cacheDir = GetCacheDir();
     if (auto problem = platform::preparePrivateFolder(cacheDir)) {
         WriteLog(log, "Cache folder " + cacheDir + " not used, it " + *problem + "; no file taken");
-        sleepSeconds(settings.waitForNextRun);
-        return;
+        return settings.waitForNextRun;
     }
     TTable& tasks = DM->TaskTable;
-    while (!tasks.Eof()) {
-        const TaskContext context{ReadTaskSettings(*DM), settings, cacheDir, log, notices};
+    for (; !tasks.Eof() && !platform::stopRequested(); tasks.Next()) {
+        const TaskContext context{ReadTaskSettings(*DM), settings, cacheDir, log, notices, &jobs};
         const TaskSettings& task = context.task;
-        if (task.aktiv) {
-            if (auto missing = MissingFolderMessage(task.source, task.destination, task.backup)) {
-                context.WriteLog(*missing);
-            } else if (auto alias = FolderAliasMessage(task, std::time(nullptr))) {
-                context.WriteLog(*alias);
-            } else {
-                TPendingFiles pending = ScanSource(context);
-                ProcessPendingFiles(context, pending);
-            }
+        if (!task.aktiv)
+            continue;
+        if (auto missing = MissingFolderMessage(task.source, task.destination, task.backup)) {
+            context.WriteLog(*missing);
+        } else if (auto alias = FolderAliasMessage(task, std::time(nullptr))) {
+            context.WriteLog(*alias);
+        } else {
+            TPendingFiles pending = ScanSource(context);
+            ProcessPendingFiles(context, pending);
         }
-        tasks.Next();
     }
-    sleepSeconds(settings.waitForNextRun);
+    return settings.waitForNextRun;
 }
 
 int RunConsole() {
@@ -96,11 +148,12 @@ int RunConsole() {
         if (DM->ConnectDB()) {
             WriteLog(log, "Connect DB");
             WriteLog(log, "Scandor Run");
-            for (;;)
-                RunPass(log, notices);
+            platform::catchStopSignals();
+            RunUntilStopped(log, notices);
+        } else {
+            WriteLog(log, "DB connect error");
+            DM->DisConnectDB();
         }
-        WriteLog(log, "DB connect error");
-        DM->DisConnectDB();
     } catch (const std::exception& e) {
         WriteLog(log, e.what());
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "runner/JobStore.h"
 #include "runner/TaskContext.h"
 #include "runner/WriteLog.h"
 
@@ -11,9 +12,10 @@
 // closing lines. Returns the exit code (0 whenever the runner ends by itself).
 int RunConsole();
 
-// One pass over all tasks: reopens the settings and tasks, handles every
-// active task whose folders exist, then pauses WaitForNextRun seconds.
-void RunPass(const LogSink& log, TNotices& notices);
+// One pass: reopens the settings and tasks, checks the OCR jobs, handles
+// every active task whose folders exist. Returns the pause before the next
+// pass (WaitForNextRun). A stop request ends it after the file in hand.
+int RunPass(const LogSink& log, TNotices& notices, TJobStore& jobs);
 
 // The line for the first of the task's three folders that is missing,
 // checked in the order source, destination, backup; nothing when all exist.

@@ -9,6 +9,7 @@
 #include <string>
 
 class TDM;
+class TJobStore;
 
 // The config row's values that the runner uses.
 struct RunnerSettings {
@@ -43,6 +44,8 @@ struct TaskContext {
     const LogSink& log;
     // The runner's memory of what it has reported once already.
     TNotices& notices;
+    // Where hand-offs are recorded; none in tests of single steps.
+    TJobStore* jobs;
 
     void WriteLog(const std::string& message) const { ::WriteLog(log, message); }
 };

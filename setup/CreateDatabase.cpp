@@ -33,6 +33,8 @@ void build(const QString& path, const std::optional<DemoTask>& task) {
         exec(q, schema::CreateTableSql(schema::TaskTableName, schema::TaskColumns()));
         exec(q, QString("CREATE INDEX \"TaskID\" ON \"%1\" (\"ID\")").arg(schema::TaskTableName));
         exec(q, schema::CreateTableSql(schema::ConfigTableName, schema::ConfigColumns()));
+        for (const auto& statement : schema::RunnerTablesSql())
+            exec(q, statement);
         // A pass every 10 seconds, a second between files, the built-in OCR.
         exec(q, QString("INSERT INTO \"%1\" (\"WaitForNextRun\", \"WaitFoNextFile\", "
                         "\"OcrAppName\", \"OcrAppPath\", \"OcrAppParam\", \"TempDir\", "

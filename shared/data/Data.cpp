@@ -120,6 +120,10 @@ void TDM::UpdateDB() {
         info.finish();
         if (present.isEmpty())
             return; // no Task table: nothing to upgrade
+        for (const auto& statement : schema::RunnerTablesSql()) {
+            QSqlQuery create(db);
+            create.exec(statement);
+        }
         for (const auto& column : schema::TaskUpgradeColumns()) {
             if (present.contains(QString(column.name).toLower()))
                 continue;

@@ -27,6 +27,40 @@ const std::vector<ColumnDef>& ConfigColumns() {
     return columns;
 }
 
+const std::vector<ColumnDef>& JobColumns() {
+    static const std::vector<ColumnDef> columns = {
+        {"ID", FieldKind::AutoInc, 0},           {"TaskID", FieldKind::Integer, 0},
+        {"Source", FieldKind::String, 4096},     {"BackupPath", FieldKind::String, 4096},
+        {"Destination", FieldKind::String, 4096}, {"TiffPath", FieldKind::String, 4096},
+        {"InfoPath", FieldKind::String, 4096},   {"Program", FieldKind::String, 4096},
+        {"Arguments", FieldKind::Blob, 0},       {"DefaultProgram", FieldKind::Boolean, 0},
+        {"FileMask", FieldKind::Integer, 0},     {"ProcessID", FieldKind::Integer, 0},
+        {"ProcessStart", FieldKind::Integer, 0}, {"ExitStatus", FieldKind::Integer, 0},
+        {"Attempts", FieldKind::Integer, 0},     {"State", FieldKind::String, 16},
+        {"Created", FieldKind::Integer, 0},      {"Updated", FieldKind::Integer, 0},
+        {"LastError", FieldKind::String, 1024},  {"Host", FieldKind::String, 255},
+        {"RunnerPID", FieldKind::Integer, 0},    {"BlankPageTol", FieldKind::Integer, 0},
+    };
+    return columns;
+}
+
+const std::vector<ColumnDef>& RunnerColumns() {
+    static const std::vector<ColumnDef> columns = {
+        {"ID", FieldKind::AutoInc, 0},       {"Host", FieldKind::String, 255},
+        {"PID", FieldKind::Integer, 0},      {"Started", FieldKind::Integer, 0},
+        {"LastPass", FieldKind::Integer, 0}, {"Active", FieldKind::Boolean, 0},
+    };
+    return columns;
+}
+
+QStringList RunnerTablesSql() {
+    QStringList statements;
+    for (const auto& [name, columns] :
+         {std::pair{JobTableName, &JobColumns()}, std::pair{RunnerTableName, &RunnerColumns()}})
+        statements << CreateTableSql(name, *columns).replace("CREATE TABLE ", "CREATE TABLE IF NOT EXISTS ");
+    return statements;
+}
+
 const std::vector<ColumnDef>& TaskUpgradeColumns() {
     static const std::vector<ColumnDef> columns = {
         {"BlankPageDel", FieldKind::Boolean, 0},

@@ -5,6 +5,7 @@
 #include "shared/data/Field.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 struct ColumnDef {
@@ -18,9 +19,18 @@ namespace schema {
 inline constexpr const char* TaskTableName = "Task";
 inline constexpr const char* ConfigTableName = "config";
 inline constexpr const char* DatabaseFileName = "scandor.db";
+// The runner's own tables: the OCR jobs it handed off, and the runners
+// working on the database. The configuration tool does not use them.
+inline constexpr const char* JobTableName = "Job";
+inline constexpr const char* RunnerTableName = "Runner";
 
 const std::vector<ColumnDef>& TaskColumns();
 const std::vector<ColumnDef>& ConfigColumns();
+const std::vector<ColumnDef>& JobColumns();
+const std::vector<ColumnDef>& RunnerColumns();
+// The runner's tables as CREATE TABLE IF NOT EXISTS statements: made by the
+// set-up program and added to an older database by the upgrade.
+QStringList RunnerTablesSql();
 // The columns that an older Task table lacks.
 const std::vector<ColumnDef>& TaskUpgradeColumns();
 

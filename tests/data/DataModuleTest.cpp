@@ -35,7 +35,8 @@ const char* olderTaskTable =
 
 TEST_F(DataModuleTest, UpgradesAnOlderTaskTableAndReadsNewColumnsAsEmpty) {
     CreateTestDatabase(dir.root());
-    ExecSql(dir.root(), QString("DROP TABLE \"Task\"; ") + olderTaskTable +
+    ExecSql(dir.root(), QString("DROP TABLE \"Task\"; DROP TABLE IF EXISTS Job; DROP TABLE IF EXISTS Runner; ") +
+                            olderTaskTable +
                             "; INSERT INTO Task (Aktiv, Source, FileLiveTime) VALUES (1, '/in', 5)");
     TDM dm(dir.root());
     ASSERT_TRUE(errors.empty() && messages.empty()) << (errors.empty() ? messages[0] : errors[0]);
@@ -52,6 +53,8 @@ TEST_F(DataModuleTest, UpgradesAnOlderTaskTableAndReadsNewColumnsAsEmpty) {
     TDM again(dir.root());
     EXPECT_EQ(QuerySql(dir.root(), "SELECT sql FROM sqlite_master WHERE name='Task'").toString(), before);
     EXPECT_TRUE(before.contains("\"BlankPageTol\" INTEGER"));
+    // The runner's tables come with the upgrade.
+    EXPECT_EQ(QuerySql(dir.root(), "SELECT count(*) FROM sqlite_master WHERE name IN ('Job', 'Runner')").toInt(), 2);
 }
 
 TEST_F(DataModuleTest, UpgradeKeepsAColumnThatExistsAlready) {

@@ -1,11 +1,39 @@
 // Stands in for the OCR program in tests: records its arguments
 // (NUL-separated) and the moment it started in a new file of the folder
-// named by SCANDOR_FAKE_OCR_DIR, and does nothing else.
+// named by SCANDOR_FAKE_OCR_DIR. Then, by SCANDOR_FAKE_OCR_MODE:
+//   (unset)   writes a small file to the Dest= argument, if any, and ends 0
+//   silent    writes nothing and ends 0
+//   fail      writes nothing and ends 1
+//   fail-once fails the first time it is started in that folder, then as unset
+//   hang      waits until it is killed
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <time.h>
 #include <unistd.h>
+
+namespace {
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+int writeDest(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("Dest=", 0) != 0)
+            continue;
+        std::string dest = a.substr(5);
+        std::string temp = dest + ".fake-part";
+        FILE* f = std::fopen(temp.c_str(), "wb");
+        if (!f)
+            return 1;
+        std::fputs("%PDF-1.4 searchable stand-in\n", f);
+        std::fclose(f);
+        return std::rename(temp.c_str(), dest.c_str()) == 0 ? 0 : 1;
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const char* dir = std::getenv("SCANDOR_FAKE_OCR_DIR");
@@ -27,5 +55,23 @@ int main(int argc, char** argv) {
     std::fwrite(record.data(), 1, record.size(), f);
     std::fclose(f);
     std::rename(temp.c_str(), path.c_str());
-    return 0;
+
+    const std::string mode = std::getenv("SCANDOR_FAKE_OCR_MODE") ? std::getenv("SCANDOR_FAKE_OCR_MODE") : "";
+    if (mode == "silent")
+        return 0;
+    if (mode == "fail")
+        return 1;
+    if (mode == "hang") {
+        for (;;)
+            ::pause();
+    }
+    if (mode == "fail-once") {
+        const std::string marker = std::string(dir) + "/.failed-once";
+        if (!exists(marker)) {
+            if (FILE* m = std::fopen(marker.c_str(), "wb"))
+                std::fclose(m);
+            return 1;
+        }
+    }
+    return writeDest(argc, argv);
 }

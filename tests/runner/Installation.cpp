@@ -47,7 +47,7 @@ std::unique_ptr<ChildProcess> Installation::start(const std::vector<std::string>
 std::vector<OcrCall> Installation::ocrCalls() const {
     std::vector<OcrCall> result;
     for (const auto& name : list("ocr-calls")) {
-        if (name.ends_with(".part"))
+        if (name.ends_with(".part") || name.starts_with("."))
             continue;
         std::ifstream f(calls + "/" + name, std::ios::binary);
         std::ostringstream s;

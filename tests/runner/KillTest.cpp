@@ -34,7 +34,8 @@ TEST(KilledRunner, NeverLosesOrTruncatesAFile) {
     while (kills < 60) {
         if (inst.list("in").empty())
             addBatch(batches++);
-        auto runner = inst.start();
+        // The OCR stand-in writes nothing: what lands in out/ is the runner's own.
+        auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=silent"});
         runner->waitForOutput("Scandor Run", 10s);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
         runner->kill(SIGKILL);
@@ -42,7 +43,7 @@ TEST(KilledRunner, NeverLosesOrTruncatesAFile) {
         ++kills;
     }
     // A last runner, left alone, finishes what the killed ones left.
-    auto runner = inst.start();
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=silent"});
     for (int i = 0; i < 600 && !inst.list("in").empty(); ++i)
         std::this_thread::sleep_for(100ms);
     runner->kill(SIGKILL);

@@ -119,7 +119,7 @@ TEST(Pipeline, OlderOutputsAreRenamedAsideToTheNextFreeNumber) {
     inst.dir.write("out/a.pdf", "older");
     inst.dir.write("out/a #001.pdf", "oldest");
     inst.dir.write("in/a.pdf", ScanPdf(1));
-    auto runner = inst.start();
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=silent"});
     ASSERT_TRUE(waitForCalls(inst, 1, 60s)) << runner->output();
     EXPECT_TRUE(runner->waitForOutput(
         "Die Datei " + inst.out + "/a.pdf existiert bereits und wird umbenannt", 5s));

@@ -87,7 +87,9 @@ TEST(ProgramBlock, PassesReportMissingFoldersOfActiveTasksOnlyAndTakeChangesAtTh
     EXPECT_EQ(start, expectedStart);
     for (size_t i = 4; i < lines.size(); ++i) {
         const std::string& l = lines[i];
-        if (l.empty())
+        // A stopped runner says so; one that runs as neither root nor with
+        // the lease capability says once what it cannot see.
+        if (l.empty() || (l == "Scandor finish" && i + 1 == lines.size()) || l.starts_with("In-use checks"))
             continue;
         EXPECT_TRUE(l == "Source Directory missing:/gone1" || l == "Backup Directory missing:/gone4" ||
                     l == "Source Directory missing:/nope")

@@ -28,7 +28,7 @@ TaskContext RunnerFixture::context(const std::string& source) {
     TaskSettings task = ReadTaskSettings(*dm);
     if (!source.empty())
         task.source = source;
-    return TaskContext{task, ReadRunnerSettings(*dm), dir.path("cache"), log, notices};
+    return TaskContext{task, ReadRunnerSettings(*dm), dir.path("cache"), log, notices, nullptr};
 }
 
 std::vector<std::string> RunnerFixture::logMessages() {
