@@ -1,0 +1,136 @@
+#include "runner/Status.h"
+
+#include "platform/FileSystem.h"
+#include "platform/LocaleText.h"
+#include "runner/RunnerPresence.h"
+#include "runner/SourceScan.h"
+#include "runner/TaskContext.h"
+#include "shared/ClientRoutines.h"
+#include "shared/LogText.h"
+#include "shared/data/Data.h"
+#include "shared/data/Schema.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+std::string text(const QVariant& v) { return v.toString().toUtf8().toStdString(); }
+
+void countWaiting(TTaskStatus& task, std::time_t now) {
+    const std::string folder = StripTrailingBackslash(task.source);
+    for (const auto& entry : platform::listDirectory(folder).value_or(std::vector<platform::DirEntry>{})) {
+        if (entry.kind != platform::EntryKind::Regular || !IsScannedName(entry.name))
+            continue;
+        ++task.filesWaiting;
+        task.oldestMinutes =
+            std::max(task.oldestMinutes, FileAgeMinutes(GetFileDateTime(folder + "/" + entry.name), now));
+    }
+}
+
+void readJobs(const QString& connection, TTaskStatus& task, std::time_t now) {
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    q.prepare(QString("SELECT \"State\", \"Destination\", \"LastError\", \"Updated\" FROM \"%1\" "
+                      "WHERE \"TaskID\" = ? AND (\"State\" = 'running' OR (\"State\" = 'failed' AND \"Updated\" >= ?)) "
+                      "ORDER BY \"ID\"")
+                  .arg(schema::JobTableName));
+    q.addBindValue(task.id);
+    q.addBindValue(static_cast<qlonglong>(now - 24 * 3600));
+    if (!q.exec())
+        return;
+    while (q.next()) {
+        if (text(q.value(0)) == "running")
+            ++task.jobsRunning;
+        else
+            task.failedLastDay.push_back({text(q.value(1)), text(q.value(2)), q.value(3).toLongLong()});
+    }
+}
+
+TRunnerStatus readRunner(TDM& dm) {
+    TRunnerStatus runner;
+    runner.active = SomeRunnerIsActive(RunnerLockPath(dm.myDatabase.Directory().toStdString()));
+    QSqlQuery q(QSqlDatabase::database(dm.myDatabase.ConnectionName(), false));
+    if (q.exec(QString("SELECT \"Host\", \"PID\", \"LastPass\" FROM \"%1\" WHERE \"Active\" = 1 ORDER BY \"ID\" DESC")
+                   .arg(schema::RunnerTableName)) &&
+        q.next()) {
+        runner.host = text(q.value(0));
+        runner.pid = static_cast<long>(q.value(1).toLongLong());
+        runner.lastPass = q.value(2).toLongLong();
+    }
+    return runner;
+}
+
+} // namespace
+
+TServiceStatus CollectStatus(TDM& dm, std::time_t now) {
+    TServiceStatus status;
+    dm.OpenManyDataSet({&dm.ConfigTable, &dm.TaskTable});
+    status.waitForNextRun = ReadRunnerSettings(dm).waitForNextRun;
+    for (TTable& tasks = dm.TaskTable; !tasks.Eof(); tasks.Next()) {
+        const TaskSettings settings = ReadTaskSettings(dm);
+        TTaskStatus task;
+        task.id = settings.id;
+        task.source = settings.source;
+        task.active = settings.aktiv;
+        countWaiting(task, now);
+        readJobs(dm.myDatabase.ConnectionName(), task, now);
+        if (!task.failedLastDay.empty())
+            status.healthy = false;
+        status.tasks.push_back(std::move(task));
+    }
+    status.runner = readRunner(dm);
+    if (!status.runner.active || status.runner.lastPass == 0 ||
+        now - status.runner.lastPass > 3 * status.waitForNextRun + 60)
+        status.healthy = false;
+    return status;
+}
+
+std::string FormatStatus(const TServiceStatus& status, std::time_t now) {
+    std::string out;
+    for (const auto& task : status.tasks) {
+        out += "Task " + std::to_string(task.id) + (task.active ? "" : " (inactive)") + " " +
+               EscapeControlCharacters(task.source) + ": " + std::to_string(task.filesWaiting) + " waiting";
+        if (task.filesWaiting > 0)
+            out += ", oldest " + std::to_string(task.oldestMinutes) + " min";
+        out += ", " + std::to_string(task.jobsRunning) + " OCR running, " +
+               std::to_string(task.failedLastDay.size()) + " failed in 24 h\n";
+        for (const auto& failed : task.failedLastDay)
+            out += "  failed: " + EscapeControlCharacters(failed.destination) + ": " +
+                   EscapeControlCharacters(failed.lastError) + "\n";
+    }
+    const auto& runner = status.runner;
+    if (!runner.active) {
+        out += "Runner: none active\n";
+    } else {
+        out += "Runner: " + runner.host + " PID " + std::to_string(runner.pid) + ", last pass ";
+        out += runner.lastPass ? platform::localTimestamp(timespec{static_cast<std::time_t>(runner.lastPass), 0}) + " (" +
+                                     std::to_string(now - runner.lastPass) + " s ago)"
+                               : std::string("none yet");
+        out += "\n";
+    }
+    out += status.healthy ? "Status: OK\n" : "Status: ATTENTION\n";
+    return out;
+}
+
+int RunStatus() {
+    ConsoleMode = true;
+    try {
+        auto dm = std::make_unique<TDM>();
+        if (!dm->ConnectDB()) {
+            std::fputs("DB connect error\n", stdout);
+            return 1;
+        }
+        const std::time_t now = std::time(nullptr);
+        const TServiceStatus status = CollectStatus(*dm, now);
+        const std::string text = FormatStatus(status, now);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return status.healthy ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stdout, "%s\n", e.what());
+        return 1;
+    }
+}

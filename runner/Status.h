@@ -1,0 +1,49 @@
+#pragma once
+// What an operator or a monitoring check wants to know at a glance: per task
+// the files waiting and how old the oldest is, the OCR jobs running and the
+// ones that failed lately, and whether a runner is working.
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+class TDM;
+
+struct TFailedJob {
+    std::string destination;
+    std::string lastError;
+    std::int64_t when = 0;
+};
+
+struct TTaskStatus {
+    int id = 0;
+    std::string source;
+    bool active = false;
+    int filesWaiting = 0;
+    long oldestMinutes = 0; // of the files waiting
+    int jobsRunning = 0;
+    std::vector<TFailedJob> failedLastDay;
+};
+
+struct TRunnerStatus {
+    bool active = false; // some runner holds the active role now
+    std::string host;
+    long pid = 0;
+    std::int64_t lastPass = 0; // 0: none yet
+};
+
+struct TServiceStatus {
+    std::vector<TTaskStatus> tasks;
+    TRunnerStatus runner;
+    int waitForNextRun = 0;
+    // A job failed in the last 24 hours, no runner is active, or the last
+    // pass lies longer back than three pauses and a minute.
+    bool healthy = true;
+};
+
+// Reads the figures through the data module (connected, tables open).
+TServiceStatus CollectStatus(TDM& dm, std::time_t now);
+// The figures as lines of text.
+std::string FormatStatus(const TServiceStatus& status, std::time_t now);
+// `ScandorRun --status`: prints the figures; 0 when healthy, else 1.
+int RunStatus();

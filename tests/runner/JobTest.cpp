@@ -1,0 +1,234 @@
+// Every document handed to the OCR program comes out, or the log says why:
+// the runner follows each hand-off as a job in the database, through the
+// real program on real folders, with the OCR stand-in told how to behave.
+#include "Installation.h"
+#include "PdfFixtures.h"
+#include "TestDatabase.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class Condition>
+bool waitFor(Condition done, std::chrono::milliseconds timeout) {
+    for (auto deadline = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(50ms))
+        if (done())
+            return true;
+    return done();
+}
+
+int jobs(const Installation& inst, const QString& where) {
+    return QuerySql(inst.dir.root(), "SELECT count(*) FROM Job WHERE " + where).toInt();
+}
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(OcrJobs, AProgramThatFailsOnceIsStartedAgainAndTheJobEndsDone) {
+    Installation inst;
+    inst.dir.write("in/a.pdf", ScanPdf(1));
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=fail-once"});
+    ASSERT_TRUE(waitFor([&] { return jobs(inst, "State = 'done'") == 1; }, 60s)) << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    EXPECT_EQ(inst.ocrCalls().size(), 2u);
+    EXPECT_EQ(inst.dir.read("out/a.pdf"), "%PDF-1.4 searchable stand-in\n");
+    EXPECT_EQ(jobs(inst, "Attempts = 2"), 1);
+    EXPECT_NE(runner->output().find("OCR neu gestartet, Versuch 2 von 3: " + inst.out + "/a.pdf"), std::string::npos)
+        << runner->output();
+    // Its cache files are gone with the job.
+    EXPECT_TRUE(inst.list("tmp/ScandorCache").empty());
+    EXPECT_FALSE(inst.dir.exists("in/a.pdf"));
+}
+
+TEST(OcrJobs, AfterThreeFailuresTheOriginalArrivesInTheDestination) {
+    Installation inst;
+    const std::string pdf = ScanPdf(1);
+    inst.dir.write("in/a.pdf", pdf);
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=fail"});
+    const std::string line = "OCR fehlgeschlagen nach 3 Versuchen, Original kopiert: " + inst.out + "/a.pdf";
+    ASSERT_TRUE(runner->waitForOutput(line, 60s)) << runner->output();
+    // A few more passes: no fourth start.
+    std::this_thread::sleep_for(2500ms);
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    EXPECT_EQ(inst.ocrCalls().size(), 3u);
+    EXPECT_EQ(count(runner->output(), line), 1u);
+    EXPECT_EQ(inst.dir.read("out/a.pdf"), pdf);
+    EXPECT_EQ(inst.dir.read("backup/a.pdf"), pdf);
+    EXPECT_EQ(jobs(inst, "State = 'failed' AND Attempts = 3"), 1);
+    EXPECT_TRUE(inst.list("tmp/ScandorCache").empty());
+}
+
+TEST(OcrJobs, AJobKilledWithItsRunnerIsStartedAgainByTheNextRunner) {
+    Installation inst;
+    inst.dir.write("in/a.pdf", ScanPdf(1));
+    auto first = inst.start({"SCANDOR_FAKE_OCR_MODE=hang"});
+    ASSERT_TRUE(waitFor([&] { return inst.ocrCalls().size() == 1 && !inst.dir.exists("in/a.pdf"); }, 60s))
+        << first->output();
+    // The way a careless stop ends everything: the runner and its OCR program.
+    first->kill(SIGKILL);
+    first->wait(10s);
+    const auto calls = inst.list("ocr-calls");
+    const long ocrPid = std::stol(calls[0].substr(calls[0].find('-') + 1));
+    ASSERT_EQ(::kill(static_cast<pid_t>(ocrPid), SIGKILL), 0);
+    // The cache folder went too (a temporary folder wiped on restart).
+    for (const auto& name : inst.list("tmp/ScandorCache"))
+        ::unlink((inst.cache + "/" + name).c_str());
+
+    auto second = inst.start();
+    ASSERT_TRUE(waitFor([&] { return inst.dir.exists("out/a.pdf"); }, 60s)) << second->output();
+    ASSERT_TRUE(waitFor([&] { return jobs(inst, "State = 'done'") == 1; }, 30s)) << second->output();
+    second->kill(SIGTERM);
+    second->wait(10s);
+    EXPECT_EQ(inst.ocrCalls().size(), 2u);
+    // Rendered again from the backup: the second start names cache files that exist again.
+    EXPECT_NE(second->output().find("OCR neu gestartet, Versuch 2 von 3"), std::string::npos) << second->output();
+}
+
+TEST(OcrJobs, ADocumentOfBlankPagesOnlyIsNotHandedOn) {
+    Installation inst;
+    inst.sql("UPDATE Task SET BlankPageDel = 1, BlankPageTol = 25");
+    const std::string blank = TextPdf(2, 0);
+    inst.dir.write("in/blank.pdf", blank);
+    auto runner = inst.start();
+    ASSERT_TRUE(runner->waitForOutput("Alle Seiten leer: " + inst.in + "/blank.pdf", 60s)) << runner->output();
+    ASSERT_TRUE(waitFor([&] { return !inst.dir.exists("in/blank.pdf"); }, 10s));
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    EXPECT_TRUE(inst.ocrCalls().empty());
+    EXPECT_EQ(inst.dir.read("backup/blank.pdf"), blank);
+    EXPECT_EQ(jobs(inst, "1"), 0);
+}
+
+TEST(CleanStop, SigtermEndsTheRunnerWithItsClosingLineAndLeavesNoHalfCopy) {
+    Installation inst;
+    // A large original: the stop arrives while its backup is being written.
+    const std::string big = inst.dir.path("in/big.pdf");
+    {
+        std::string chunk(1 << 20, 'x');
+        FILE* f = std::fopen(big.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < 700; ++i)
+            std::fwrite(chunk.data(), 1, chunk.size(), f);
+        std::fclose(f);
+    }
+    auto runner = inst.start();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& n : inst.list("backup"))
+                if (n.starts_with(".scandor-copy-"))
+                    return true;
+            return false;
+        },
+        30s))
+        << runner->output();
+    const auto stopped = std::chrono::steady_clock::now();
+    runner->kill(SIGTERM);
+    EXPECT_EQ(runner->wait(10s), 0) << runner->output();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
+    EXPECT_NE(runner->output().find("Scandor finish"), std::string::npos) << runner->output();
+    EXPECT_TRUE(inst.list("backup").empty()) << "a half copy was left";
+    struct stat st {};
+    ASSERT_EQ(::stat(big.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 700LL << 20);
+}
+
+TEST(CleanStop, ARunnerStartsByRemovingTheHalfCopyAKilledOneLeft) {
+    Installation inst;
+    inst.dir.write("backup/.scandor-copy-AbC123", "half");
+    inst.dir.write("out/.scandor-copy-XyZ789", "half");
+    inst.dir.write("backup/.other-hidden", "not ours");
+    auto runner = inst.start();
+    ASSERT_TRUE(runner->waitForOutput("Leftover temporary file removed: " + inst.out + "/.scandor-copy-XyZ789", 30s))
+        << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    EXPECT_EQ(inst.list("backup"), std::vector<std::string>{".other-hidden"});
+    EXPECT_TRUE(inst.list("out").empty());
+}
+
+TEST(ActiveRunner, ASecondRunnerStandsByAndTakesOverWhenTheFirstIsKilled) {
+    Installation inst;
+    auto first = inst.start();
+    ASSERT_TRUE(first->waitForOutput("Scandor Run", 30s));
+    std::this_thread::sleep_for(500ms);
+    auto second = inst.start();
+    ASSERT_TRUE(second->waitForOutput("Standby: runner " + std::to_string(first->pid()) +
+                                          " is active on this database",
+                                      30s))
+        << second->output();
+    for (int i = 0; i < 4; ++i)
+        inst.dir.write("in/f" + std::to_string(i) + ".pdf", ScanPdf(1));
+    ASSERT_TRUE(waitFor([&] { return inst.ocrCalls().size() == 4; }, 60s)) << first->output();
+    first->kill(SIGKILL);
+    first->wait(10s);
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(second->waitForOutput("Active runner now", 30s)) << second->output();
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 5s); // one pass (1 s) and a few seconds
+    for (int i = 4; i < 6; ++i)
+        inst.dir.write("in/f" + std::to_string(i) + ".pdf", ScanPdf(1));
+    ASSERT_TRUE(waitFor([&] { return inst.ocrCalls().size() == 6; }, 60s)) << second->output();
+    std::this_thread::sleep_for(1500ms);
+    second->kill(SIGTERM);
+    second->wait(10s);
+    // Every file once: six starts for six files, and the standby took none while waiting.
+    EXPECT_EQ(inst.ocrCalls().size(), 6u);
+    EXPECT_EQ(count(second->output(), "Add File: "), 2u) << second->output();
+}
+
+TEST(Status, ReportsTheFiguresAndTellsHealthyFromNot) {
+    Installation inst;
+    inst.dir.write("in/w1.pdf", "%PDF");
+    inst.dir.write("in/w2.pdf", "%PDF");
+    inst.dir.age("in/w1.pdf", 7 * 60 + 5);
+    const auto status = [&] {
+        ChildProcess run(inst.runner, {"--status"}, {"LC_ALL=C", "TMPDIR=" + inst.tmp});
+        const int code = run.wait(30s);
+        return std::pair{code, run.output()};
+    };
+    // No runner at all.
+    auto [code, text] = status();
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_NE(text.find("Task 1 " + inst.in + ": 2 waiting, oldest 7 min, 0 OCR running, 0 failed in 24 h"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Runner: none active"), std::string::npos) << text;
+
+    // A runner that works: healthy once it has made a pass.
+    inst.dir.chmod("in", 0755);
+    ::unlink((inst.in + "/w1.pdf").c_str());
+    ::unlink((inst.in + "/w2.pdf").c_str());
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=hang"});
+    inst.dir.write("in/a.pdf", ScanPdf(1));
+    ASSERT_TRUE(waitFor([&] { return inst.ocrCalls().size() == 1; }, 60s)) << runner->output();
+    std::this_thread::sleep_for(1500ms);
+    std::tie(code, text) = status();
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_NE(text.find("0 waiting, 1 OCR running, 0 failed in 24 h"), std::string::npos) << text;
+    EXPECT_NE(text.find("PID " + std::to_string(runner->pid()) + ", last pass "), std::string::npos) << text;
+
+    // A job that failed today makes it unhealthy, and says where and why.
+    inst.sql("INSERT INTO Job (TaskID, Destination, State, Updated, LastError) "
+             "VALUES (1, '/out/x.pdf', 'failed', strftime('%s','now'), 'ended without output')");
+    std::tie(code, text) = status();
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_NE(text.find("  failed: /out/x.pdf: ended without output"), std::string::npos) << text;
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    for (const auto& name : inst.list("ocr-calls"))
+        ::kill(static_cast<pid_t>(std::stol(name.substr(name.find('-') + 1))), SIGKILL);
+}
