@@ -119,7 +119,11 @@ void TPDFToTiff::SaveTiff(const std::string& NewFileName) {
 void TPDFToTiff::SaveDocInfo(const std::string& NewFileName) {
     const std::vector<std::string> lines = std::move(PDFInfo);
     PDFInfo.clear();
-    WriteDocInfoFile(NewFileName, lines);
+    try {
+        WriteDocInfoFile(NewFileName, lines);
+    } catch (...) {
+        Rethrow();
+    }
 }
 
 size_t TPDFToTiff::PageCount() const {

@@ -10,6 +10,11 @@
 // any other page, one without images included, a 24-bit RGB page (LZW). The
 // pages are coded as soon as they are rendered and kept in a nameless spill
 // file in the cache folder, so memory does not grow with the page count.
+//
+// The TIFF and the document-information file are always created new with
+// rights 0600: a file or link already at the name is an error ("Cannot
+// create <path>: a file or link of that name exists already") and is left
+// as it is.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -62,11 +67,13 @@ class TPDFToTiff {
     // and white, covers no more than `Tolerance` of the page (0 to 1); 0 or
     // less removes nothing. Throws ConverterError.
     void RemoveBlankPages(double Tolerance);
-    // Writes the pages as one multi-page TIFF, creating or overwriting the
-    // file; writes nothing when no page is left. Throws ConverterError.
+    // Writes the pages as one multi-page TIFF into a new file; writes
+    // nothing when no page is left. Throws ConverterError; a partly written
+    // file is removed.
     void SaveTiff(const std::string& NewFileName);
-    // Writes the document-information lines (CR LF after each, UTF-8) and
-    // empties them, also when writing fails. Throws std::system_error.
+    // Writes the document-information lines (CR LF after each, UTF-8) into a
+    // new file and empties them, also when writing fails. Throws
+    // ConverterError.
     void SaveDocInfo(const std::string& NewFileName);
 
     size_t PageCount() const;

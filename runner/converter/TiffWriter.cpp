@@ -1,8 +1,8 @@
 #include "TiffWriter.h"
 
-#include <cstdio>
 #include <vector>
 
+#include "OutputFile.h"
 #include "PageEncoder.h"
 #include "PageStore.h"
 #include "Tiff.h"
@@ -35,14 +35,11 @@ void WritePage(Tiff& tiff, const PageStore& store, size_t index, std::vector<uin
 
 void WriteMultiPageTiff(const PageStore& store, const std::string& path) {
     const char* mode = store.codedBytes() > kClassicTiffLimit ? "w8" : "w";
-    Tiff tiff = Tiff::OpenFile(path, mode);
-    try {
-        std::vector<uint8_t> buffer;
-        for (size_t index = 0; index < store.count(); ++index)
-            WritePage(tiff, store, index, buffer);
-        tiff.close();
-    } catch (...) {
-        std::remove(path.c_str());
-        throw;
-    }
+    OutputFile file(path);
+    Tiff tiff = Tiff::OpenDescriptor(file.descriptor(), path, mode);
+    std::vector<uint8_t> buffer;
+    for (size_t index = 0; index < store.count(); ++index)
+        WritePage(tiff, store, index, buffer);
+    tiff.close();
+    file.keep();
 }
