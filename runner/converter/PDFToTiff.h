@@ -11,6 +11,11 @@
 // pages are coded as soon as they are rendered and kept in a nameless spill
 // file in the cache folder, so memory does not grow with the page count.
 //
+// Neither the spill file nor the TIFF may leave less free on its volume
+// than a reserve of 5 % of the volume, at most 1 GiB; a document that would
+// fails with "Not enough room in <folder>: <N> MiB free, <M> MiB must stay
+// free".
+//
 // The TIFF and the document-information file are always created new with
 // rights 0600: a file or link already at the name is an error ("Cannot
 // create <path>: a file or link of that name exists already") and is left
@@ -60,7 +65,8 @@ class TPDFToTiff {
     // eight document-information lines. Sets `hasText` when the average text
     // per page (UTF-16 code units, rounded half to even) is above 500; leaves
     // it alone on failure. Returns true or throws ConverterError: "File is
-    // encrypted!", "PDF load Error", "Import Error", "PDF has no pages", or
+    // encrypted!", "PDF load Error", "Import Error", "PDF has no pages",
+    // "Not enough room in ...", or
     // the PDF library's own message. Pages rendered before a failure stay.
     bool PDFRenderFromFile(const std::string& Source, bool& hasText);
     // Removes the pages whose minority colour, after a threshold to black
