@@ -64,6 +64,9 @@ bool TPDFToTiff::PDFRenderFromFile(const std::string& Source, bool& hasText) {
         const int pageCount = document.pageCount(mu.get());
         if (pageCount == 0)
             throw ConverterError("PDF has no pages");
+        if (pageCount > options_.maxPages)
+            throw ConverterError("PDF has " + std::to_string(pageCount) + " pages, more than " +
+                                 std::to_string(options_.maxPages));
 
         std::vector<std::string> info = ReadDocumentInfo(mu.get(), document);
         PDFInfo.insert(PDFInfo.end(), info.begin(), info.end());

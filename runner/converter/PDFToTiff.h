@@ -43,6 +43,9 @@ struct ConverterOptions {
     double resolution = 300;
     // Folder of the spill file; empty: the cache folder, else the temp folder.
     std::string spillFolder;
+    // A PDF with more pages is refused before any page is rendered: its
+    // TIFF would be more than the OCR program can take in one go.
+    int maxPages = 5000;
 };
 
 // What a test or the benchmark may read about a stored page.
@@ -66,7 +69,7 @@ class TPDFToTiff {
     // per page (UTF-16 code units, rounded half to even) is above 500; leaves
     // it alone on failure. Returns true or throws ConverterError: "File is
     // encrypted!", "PDF load Error", "Import Error", "PDF has no pages",
-    // "Not enough room in ...", or
+    // "PDF has <N> pages, more than <maxPages>", "Not enough room in ...", or
     // the PDF library's own message. Pages rendered before a failure stay.
     bool PDFRenderFromFile(const std::string& Source, bool& hasText);
     // Removes the pages whose minority colour, after a threshold to black
