@@ -1,6 +1,7 @@
 // The TIFF and the document-information file are always new files of their
 // owner alone: a file or link already at the name, whatever it leads to, is
-// an error and stays exactly as it was.
+// an error and stays exactly as it was. A file left unfinished is removed,
+// but only while its name still stands for it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "ConverterFixture.h"
+#include "runner/converter/OutputFile.h"
 
 namespace fs = std::filesystem;
 
@@ -123,5 +125,56 @@ INSTANTIATE_TEST_SUITE_P(Umasks, NewOutput, ::testing::Values(022, 0, 077),
                              std::snprintf(name, sizeof name, "Umask%03o", umask.param);
                              return std::string(name);
                          });
+
+} // namespace
+
+namespace {
+
+// What happens to an output file between its creation and the end of its
+// writer, and whether the name must still be there afterwards.
+struct Ending {
+    const char* name;
+    void (*between)(OutputFile& file, const TempFolder& folder);
+    bool nameRemains;
+    const char* contents; // of whatever then carries the name
+};
+
+class OutputFileEnd : public ::testing::TestWithParam<Ending> {
+  protected:
+    TempFolder folder;
+};
+
+TEST_P(OutputFileEnd, RemovesOnlyItsOwnUnfinishedFile) {
+    const Ending& e = GetParam();
+    {
+        OutputFile file(folder.path("out"));
+        ASSERT_TRUE(platform::writeAll(file.descriptor().get(), "partial", 7));
+        e.between(file, folder);
+    }
+    EXPECT_EQ(folder.exists("out"), e.nameRemains);
+    if (e.nameRemains) {
+        EXPECT_EQ(folder.read("out"), e.contents);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFileEnd,
+    ::testing::Values(
+        Ending{"Unfinished", [](OutputFile&, const TempFolder&) {}, false, ""},
+        Ending{"Kept", [](OutputFile& file, const TempFolder&) { file.keep(); }, true, "partial"},
+        Ending{"NameTakenMeanwhile",
+               [](OutputFile&, const TempFolder& folder) {
+                   fs::rename(folder.path("out"), folder.path("moved"));
+                   folder.write("out", "someone else's");
+               },
+               true, "someone else's"},
+        // A link is never followed to the file it leads to, even to ours.
+        Ending{"LinkToItTookTheName",
+               [](OutputFile&, const TempFolder& folder) {
+                   fs::rename(folder.path("out"), folder.path("moved"));
+                   fs::create_symlink(folder.path("moved"), folder.path("out"));
+               },
+               true, "partial"}),
+    [](const auto& ending) { return std::string(ending.param.name); });
 
 } // namespace
