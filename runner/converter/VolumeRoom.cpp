@@ -47,9 +47,8 @@ void VolumeRoom::look(uint64_t bytes) {
     const uint64_t reserve = ReserveFor(space->size);
     if (space->available < reserve || space->available - reserve < bytes) {
         allowance_ = 0;
-        throw ConverterError("Not enough room in " + folder_ + ": " +
-                             Mebibytes(space->available) + " MiB free, " + Mebibytes(reserve) +
-                             " MiB must stay free");
+        throw ConverterError("Not enough room in " + folder_ + ": " + Mebibytes(space->available) +
+                             " MiB free, " + Mebibytes(reserve) + " MiB must stay free");
     }
     allowance_ = std::min(space->available - reserve - bytes, kLookEvery);
 }

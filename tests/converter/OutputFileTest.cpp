@@ -119,12 +119,11 @@ TEST_P(NewOutput, IsReadableByItsOwnerOnlyWhateverTheUmask) {
     EXPECT_EQ(ReadTiffPages(folder.path("out.tif")).size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Umasks, NewOutput, ::testing::Values(022, 0, 077),
-                         [](const auto& umask) {
-                             char name[16];
-                             std::snprintf(name, sizeof name, "Umask%03o", umask.param);
-                             return std::string(name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Umasks, NewOutput, ::testing::Values(022, 0, 077), [](const auto& umask) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Umask%03o", umask.param);
+    return std::string(name);
+});
 
 } // namespace
 
@@ -159,22 +158,22 @@ TEST_P(OutputFileEnd, RemovesOnlyItsOwnUnfinishedFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputFileEnd,
-    ::testing::Values(
-        Ending{"Unfinished", [](OutputFile&, const TempFolder&) {}, false, ""},
-        Ending{"Kept", [](OutputFile& file, const TempFolder&) { file.keep(); }, true, "partial"},
-        Ending{"NameTakenMeanwhile",
-               [](OutputFile&, const TempFolder& folder) {
-                   fs::rename(folder.path("out"), folder.path("moved"));
-                   folder.write("out", "someone else's");
-               },
-               true, "someone else's"},
-        // A link is never followed to the file it leads to, even to ours.
-        Ending{"LinkToItTookTheName",
-               [](OutputFile&, const TempFolder& folder) {
-                   fs::rename(folder.path("out"), folder.path("moved"));
-                   fs::create_symlink(folder.path("moved"), folder.path("out"));
-               },
-               true, "partial"}),
+    ::testing::Values(Ending{"Unfinished", [](OutputFile&, const TempFolder&) {}, false, ""},
+                      Ending{"Kept", [](OutputFile& file, const TempFolder&) { file.keep(); }, true,
+                             "partial"},
+                      Ending{"NameTakenMeanwhile",
+                             [](OutputFile&, const TempFolder& folder) {
+                                 fs::rename(folder.path("out"), folder.path("moved"));
+                                 folder.write("out", "someone else's");
+                             },
+                             true, "someone else's"},
+                      // A link is never followed to the file it leads to, even to ours.
+                      Ending{"LinkToItTookTheName",
+                             [](OutputFile&, const TempFolder& folder) {
+                                 fs::rename(folder.path("out"), folder.path("moved"));
+                                 fs::create_symlink(folder.path("moved"), folder.path("out"));
+                             },
+                             true, "partial"}),
     [](const auto& ending) { return std::string(ending.param.name); });
 
 } // namespace
