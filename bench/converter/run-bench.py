@@ -58,6 +58,10 @@ def measure(steps):
 
 
 def ours(pdf, out, threads=None):
+    # The converter creates its TIFF new, as the runner's fresh cache names
+    # let it; an older result of a peer would be refused.
+    if os.path.lexists(out):
+        os.remove(out)
     cmd = [os.path.join(BIN, "converter_bench_run"), pdf, out]
     if threads:
         cmd.append(str(threads))

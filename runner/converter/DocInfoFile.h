@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
-// Creates or overwrites `path`. Throws std::system_error naming the file
-// when it cannot be created or written.
+// Creates `path` as a new file (see OutputFile.h: an existing file or link
+// there is an error and stays as it is). Throws ConverterError naming the
+// file when it cannot be created or written; a partly written file is
+// removed.
 void WriteDocInfoFile(const std::string& path, const std::vector<std::string>& lines);

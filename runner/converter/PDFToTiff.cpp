@@ -64,6 +64,9 @@ bool TPDFToTiff::PDFRenderFromFile(const std::string& Source, bool& hasText) {
         const int pageCount = document.pageCount(mu.get());
         if (pageCount == 0)
             throw ConverterError("PDF has no pages");
+        if (pageCount > options_.maxPages)
+            throw ConverterError("PDF has " + std::to_string(pageCount) + " pages, more than " +
+                                 std::to_string(options_.maxPages));
 
         std::vector<std::string> info = ReadDocumentInfo(mu.get(), document);
         PDFInfo.insert(PDFInfo.end(), info.begin(), info.end());
@@ -119,7 +122,11 @@ void TPDFToTiff::SaveTiff(const std::string& NewFileName) {
 void TPDFToTiff::SaveDocInfo(const std::string& NewFileName) {
     const std::vector<std::string> lines = std::move(PDFInfo);
     PDFInfo.clear();
-    WriteDocInfoFile(NewFileName, lines);
+    try {
+        WriteDocInfoFile(NewFileName, lines);
+    } catch (...) {
+        Rethrow();
+    }
 }
 
 size_t TPDFToTiff::PageCount() const {

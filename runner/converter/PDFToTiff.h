@@ -10,6 +10,16 @@
 // any other page, one without images included, a 24-bit RGB page (LZW). The
 // pages are coded as soon as they are rendered and kept in a nameless spill
 // file in the cache folder, so memory does not grow with the page count.
+//
+// Neither the spill file nor the TIFF may leave less free on its volume
+// than a reserve of 5 % of the volume, at most 1 GiB; a document that would
+// fails with "Not enough room in <folder>: <N> MiB free, <M> MiB must stay
+// free".
+//
+// The TIFF and the document-information file are always created new with
+// rights 0600: a file or link already at the name is an error ("Cannot
+// create <path>: a file or link of that name exists already") and is left
+// as it is.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -33,6 +43,9 @@ struct ConverterOptions {
     double resolution = 300;
     // Folder of the spill file; empty: the cache folder, else the temp folder.
     std::string spillFolder;
+    // A PDF with more pages is refused before any page is rendered: its
+    // TIFF would be more than the OCR program can take in one go.
+    int maxPages = 5000;
 };
 
 // What a test or the benchmark may read about a stored page.
@@ -55,18 +68,21 @@ class TPDFToTiff {
     // eight document-information lines. Sets `hasText` when the average text
     // per page (UTF-16 code units, rounded half to even) is above 500; leaves
     // it alone on failure. Returns true or throws ConverterError: "File is
-    // encrypted!", "PDF load Error", "Import Error", "PDF has no pages", or
+    // encrypted!", "PDF load Error", "Import Error", "PDF has no pages",
+    // "PDF has <N> pages, more than <maxPages>", "Not enough room in ...", or
     // the PDF library's own message. Pages rendered before a failure stay.
     bool PDFRenderFromFile(const std::string& Source, bool& hasText);
     // Removes the pages whose minority colour, after a threshold to black
     // and white, covers no more than `Tolerance` of the page (0 to 1); 0 or
     // less removes nothing. Throws ConverterError.
     void RemoveBlankPages(double Tolerance);
-    // Writes the pages as one multi-page TIFF, creating or overwriting the
-    // file; writes nothing when no page is left. Throws ConverterError.
+    // Writes the pages as one multi-page TIFF into a new file; writes
+    // nothing when no page is left. Throws ConverterError; a partly written
+    // file is removed.
     void SaveTiff(const std::string& NewFileName);
-    // Writes the document-information lines (CR LF after each, UTF-8) and
-    // empties them, also when writing fails. Throws std::system_error.
+    // Writes the document-information lines (CR LF after each, UTF-8) into a
+    // new file and empties them, also when writing fails. Throws
+    // ConverterError.
     void SaveDocInfo(const std::string& NewFileName);
 
     size_t PageCount() const;

@@ -13,12 +13,16 @@ namespace {
 
 } // namespace
 
-SpillFile::SpillFile(const std::string& folder) : file_(platform::createNamelessFile(folder)) {
+SpillFile::SpillFile(const std::string& folder)
+    : file_(platform::createNamelessFile(folder)), room_(folder) {
     if (!file_)
         Fail("Cannot create the page cache in " + folder, errno);
+    // A volume already short of room fails before the first page is drawn.
+    room_.require(0);
 }
 
 uint64_t SpillFile::append(const uint8_t* data, size_t size) {
+    room_.claim(size);
     uint64_t offset;
     {
         std::lock_guard guard(lock_);

@@ -71,12 +71,15 @@ struct MemoryProcs {
     static toff_t Size(thandle_t handle);
 };
 
-Tiff Tiff::OpenFile(const std::string& path, const char* mode) {
+Tiff Tiff::OpenDescriptor(platform::FileDescriptor& file, const std::string& name,
+                          const char* mode) {
     auto messages = std::make_unique<Messages>();
     Options options = MakeOptions(messages.get());
-    TIFF* tiff = TIFFOpenExt(path.c_str(), mode, options.get());
+    // libtiff does not close the descriptor when the open fails.
+    TIFF* tiff = TIFFFdOpenExt(file.get(), name.c_str(), mode, options.get());
     if (!tiff)
-        throw TiffError(messages->error ? messages->last : "cannot open the TIFF file " + path);
+        throw TiffError(messages->error ? messages->last : "cannot open the TIFF file " + name);
+    file.release();
     return Tiff(std::move(messages), tiff);
 }
 

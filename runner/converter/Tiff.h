@@ -10,6 +10,7 @@
 #include <tiffio.h>
 
 #include "ConverterError.h"
+#include "platform/FileDescriptor.h"
 
 // An error that libtiff reported, with libtiff's message.
 class TiffError : public ConverterError {
@@ -39,8 +40,11 @@ class MemoryFile {
 
 class Tiff {
   public:
-    // Opens a file; `mode` as TIFFOpen's ("w", "w8", "r"). Throws TiffError.
-    static Tiff OpenFile(const std::string& path, const char* mode);
+    // Opens the open file `file` (named `name` in messages); `mode` as
+    // TIFFOpen's ("w", "w8", "r"). The handle takes the descriptor over and
+    // closes it; on failure `file` keeps it. Throws TiffError.
+    static Tiff OpenDescriptor(platform::FileDescriptor& file, const std::string& name,
+                               const char* mode);
     // Opens `file` at its start; it must outlive the handle. Throws TiffError.
     static Tiff OpenMemory(MemoryFile& file, const char* mode);
 

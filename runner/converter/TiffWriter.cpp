@@ -1,16 +1,31 @@
 #include "TiffWriter.h"
 
-#include <cstdio>
 #include <vector>
 
+#include "OutputFile.h"
 #include "PageEncoder.h"
 #include "PageStore.h"
 #include "Tiff.h"
+#include "VolumeRoom.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
 // Room for the directories and the header beside the strips.
 constexpr uint64_t kClassicTiffLimit = (uint64_t(1) << 32) - (uint64_t(64) << 20);
+
+// A generous bound of what a page's directory adds to its strips: the tags
+// and their values, and an offset and a size for every strip (BigTIFF's).
+uint64_t DirectoryBytes(const StoredPage& page) {
+    return 1024 + 16 * uint64_t(page.strips.size());
+}
+
+uint64_t PageBytes(const StoredPage& page) {
+    uint64_t bytes = DirectoryBytes(page);
+    for (const StripRef& strip : page.strips)
+        bytes += strip.size;
+    return bytes;
+}
 
 void WritePage(Tiff& tiff, const PageStore& store, size_t index, std::vector<uint8_t>& buffer) {
     const StoredPage& page = store.page(index);
@@ -34,15 +49,22 @@ void WritePage(Tiff& tiff, const PageStore& store, size_t index, std::vector<uin
 } // namespace
 
 void WriteMultiPageTiff(const PageStore& store, const std::string& path) {
+    uint64_t total = 16; // the header
+    for (size_t index = 0; index < store.count(); ++index)
+        total += PageBytes(store.page(index));
     const char* mode = store.codedBytes() > kClassicTiffLimit ? "w8" : "w";
-    Tiff tiff = Tiff::OpenFile(path, mode);
-    try {
-        std::vector<uint8_t> buffer;
-        for (size_t index = 0; index < store.count(); ++index)
-            WritePage(tiff, store, index, buffer);
-        tiff.close();
-    } catch (...) {
-        std::remove(path.c_str());
-        throw;
+
+    // Asked before the file exists, so that a file that cannot fit is not
+    // begun; asked again while it grows, since others write there too.
+    VolumeRoom room(platform::folderOf(path));
+    room.require(total);
+    OutputFile file(path);
+    Tiff tiff = Tiff::OpenDescriptor(file.descriptor(), path, mode);
+    std::vector<uint8_t> buffer;
+    for (size_t index = 0; index < store.count(); ++index) {
+        room.claim(PageBytes(store.page(index)));
+        WritePage(tiff, store, index, buffer);
     }
+    tiff.close();
+    file.keep();
 }

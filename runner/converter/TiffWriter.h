@@ -5,8 +5,10 @@
 
 class PageStore;
 
-// Creates or overwrites `path`; on failure removes what it wrote and throws
-// TiffError (a ConverterError) with libtiff's message. The store must not be
-// empty. A file that would pass the 4 GiB limit of classic TIFF is written
-// as BigTIFF.
+// Creates `path` as a new file (see OutputFile.h: an existing file or link
+// there is an error and stays as it is). Refuses to begin, or stops, when the
+// file would eat into the reserve of its volume (see VolumeRoom.h). On
+// failure removes what it wrote and throws ConverterError (TiffError with
+// libtiff's message when libtiff fails). The store must not be empty. A file
+// that would pass the 4 GiB limit of classic TIFF is written as BigTIFF.
 void WriteMultiPageTiff(const PageStore& store, const std::string& path);

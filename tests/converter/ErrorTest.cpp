@@ -146,3 +146,80 @@ TEST_F(RenderFailure, PageOverTheTimeLimitFails) {
 }
 
 } // namespace
+
+namespace {
+
+std::string PagesPdf(int pages) {
+    PdfBuilder pdf;
+    for (int i = 0; i < pages; ++i)
+        pdf.addPage(72, 72, "0 0 0 rg 5 5 20 20 re f");
+    return pdf.finish();
+}
+
+struct LimitCase {
+    int pages;
+    int limit;
+    const char* message; // nullptr: converted
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.pages << " pages, limit " << c.limit;
+}
+
+class PageLimit : public ::testing::TestWithParam<LimitCase>, public ConverterFixture {};
+
+TEST_P(PageLimit, MorePagesThanTheLimitAreRefusedBeforeRendering) {
+    const LimitCase& c = GetParam();
+    ConverterOptions o = options();
+    o.maxPages = c.limit;
+    {
+        TPDFToTiff converter(o);
+        bool hasText = true;
+        try {
+            converter.PDFRenderFromFile(writePdf(PagesPdf(c.pages)), hasText);
+            EXPECT_EQ(c.message, nullptr) << "no error";
+            EXPECT_EQ(converter.PageCount(), static_cast<size_t>(c.pages));
+        } catch (const ConverterError& e) {
+            ASSERT_NE(c.message, nullptr) << e.what();
+            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(converter.PageCount(), 0u) << "nothing rendered";
+            EXPECT_TRUE(converter.DocInfo().empty());
+            EXPECT_TRUE(hasText);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path("cache")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PageLimit,
+                         ::testing::Values(LimitCase{3, 2, "PDF has 3 pages, more than 2"},
+                                           LimitCase{3, 3, nullptr}, LimitCase{1, 1, nullptr},
+                                           LimitCase{2, 1, "PDF has 2 pages, more than 1"}),
+                         [](const auto& limit) {
+                             return std::to_string(limit.param.pages) + "PagesLimit" +
+                                    std::to_string(limit.param.limit);
+                         });
+
+TEST(PageLimitDefault, IsFiveThousand) {
+    EXPECT_EQ(ConverterOptions{}.maxPages, 5000);
+}
+
+class RealPageLimit : public ::testing::Test, public ConverterFixture {};
+
+// One tiny page object stands for every page, which keeps the file small.
+TEST_F(RealPageLimit, APdfOfFiveThousandAndOnePagesIsRefused) {
+    PdfBuilder pdf;
+    const int page = pdf.addPage(72, 72, "0 0 0 rg 5 5 20 20 re f");
+    for (int i = 1; i < 5001; ++i)
+        pdf.addPageAgain(page);
+    TPDFToTiff converter(options());
+    bool hasText = true;
+    try {
+        converter.PDFRenderFromFile(writePdf(pdf.finish()), hasText);
+        FAIL() << "no error";
+    } catch (const ConverterError& e) {
+        EXPECT_STREQ(e.what(), "PDF has 5001 pages, more than 5000");
+    }
+    EXPECT_EQ(converter.PageCount(), 0u);
+}
+
+} // namespace

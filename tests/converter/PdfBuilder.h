@@ -19,6 +19,9 @@ class PdfBuilder {
     // resources `resources` ("<< ... >>") and further entries `extra`.
     int addPage(double width, double height, const std::string& content,
                 const std::string& resources = "<< >>", const std::string& extra = "");
+    // Puts the page `page` (from addPage) into the page tree once more: one
+    // page object may stand for many pages.
+    void addPageAgain(int page) { pages_.push_back(page); }
     // The body of the Info dictionary ("<< /Title (x) >>").
     void setInfo(const std::string& info) { info_ = info; }
     // Further entries of the catalog ("/AcroForm 9 0 R").

@@ -22,6 +22,9 @@ TEST_F(FuzzRegression, EveryFixtureEndsWithoutCrash) {
         SCOPED_TRACE(entry.path().filename().string());
         ConverterOptions o = options();
         o.pageTimeLimit = std::chrono::seconds(5);
+        // The converter only ever creates its files new.
+        std::filesystem::remove(folder.path("out.tif"));
+        std::filesystem::remove(folder.path("out.DAT"));
         TPDFToTiff converter(o);
         bool hasText = false;
         try {

@@ -1,5 +1,5 @@
-// The multi-page TIFF: written over an older file, nothing left behind on
-// failure, any byte-string path, and no trace of the page store's spill file.
+// The multi-page TIFF: nothing left behind on failure, any byte-string path,
+// and no trace of the page store's spill file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,17 +17,6 @@ class SaveTiff : public ::testing::Test, public ConverterFixture {
         return pdf.finish();
     }
 };
-
-TEST_F(SaveTiff, OverwritesAnOlderFile) {
-    TPDFToTiff converter(options());
-    bool hasText = true;
-    converter.PDFRenderFromFile(writePdf(twoPagePdf()), hasText);
-    folder.write("out.tif", std::string(1 << 16, 'x'));
-    converter.SaveTiff(folder.path("out.tif"));
-    const auto pages = ReadTiffPages(folder.path("out.tif"));
-    ASSERT_EQ(pages.size(), 2u);
-    EXPECT_EQ(pages[1].width, 150u);
-}
 
 TEST_F(SaveTiff, FailureThrowsTheLibraryMessageAndLeavesNoFile) {
     TPDFToTiff converter(options());
