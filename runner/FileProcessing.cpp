@@ -110,7 +110,9 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
     bool hasText = false;
     std::vector<std::string> arguments;
     try {
-        TPDFToTiff converter;
+        ConverterOptions options;
+        options.stopRequested = platform::stopRequested;
+        TPDFToTiff converter(options);
         converter.PDFRenderFromFile(platform::descriptorPath(source.fd()), hasText);
         if (task.blankPageDel) {
             context.WriteLog("Entferne Leerseiten");

@@ -80,6 +80,8 @@ bool TPDFToTiff::PDFRenderFromFile(const std::string& Source, bool& hasText) {
         parallel.run(
             pageCount,
             [&](fz_context* ctx, int index, fz_cookie* cookie) {
+                if (options_.stopRequested && options_.stopRequested())
+                    throw ConverterError("Rendering stopped");
                 return renderer.render(ctx, index, cookie);
             },
             [&](int, RenderedPage page) {

@@ -22,6 +22,7 @@
 // as it is.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ struct ConverterOptions {
     // A PDF with more pages is refused before any page is rendered: its
     // TIFF would be more than the OCR program can take in one go.
     int maxPages = 5000;
+    // Asked before each page: true ends the rendering with "Rendering
+    // stopped" (the program is being stopped; the document waits).
+    std::function<bool()> stopRequested;
 };
 
 // What a test or the benchmark may read about a stored page.

@@ -105,6 +105,9 @@ TEST_F(ConfigToolFixture, TwentySavesBesideTheRunningRunnerAllArriveAndTheRunner
                                       "Connect DB", "Scandor Run"};
     ASSERT_GE(messages.size(), start.size() + 1) << runner.output();
     EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 4), start);
+    // A runner stopped by SIGTERM ends with its closing line.
+    if (messages.back() == "Scandor finish")
+        messages.pop_back();
     for (size_t i = start.size(); i < messages.size(); ++i)
         EXPECT_EQ(messages[i], taken) << runner.output();
 }

@@ -147,6 +147,23 @@ TEST(CleanStop, SigtermEndsTheRunnerWithItsClosingLineAndLeavesNoHalfCopy) {
     EXPECT_EQ(st.st_size, 700LL << 20);
 }
 
+TEST(CleanStop, SigtermWhileRenderingLeavesTheSourceAndNoCacheFile) {
+    Installation inst;
+    const std::string pdf = TextPdf(400, 300); // some seconds of rendering
+    inst.dir.write("in/long.pdf", pdf);
+    auto runner = inst.start();
+    ASSERT_TRUE(runner->waitForOutput("Render File: " + inst.in + "/long.pdf", 60s)) << runner->output();
+    std::this_thread::sleep_for(200ms);
+    const auto stopped = std::chrono::steady_clock::now();
+    runner->kill(SIGTERM);
+    EXPECT_EQ(runner->wait(10s), 0) << runner->output();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
+    EXPECT_NE(runner->output().find("Scandor finish"), std::string::npos) << runner->output();
+    EXPECT_EQ(inst.dir.read("in/long.pdf"), pdf);
+    EXPECT_TRUE(inst.list("tmp/ScandorCache").empty());
+    EXPECT_TRUE(inst.ocrCalls().empty());
+}
+
 TEST(CleanStop, ARunnerStartsByRemovingTheHalfCopyAKilledOneLeft) {
     Installation inst;
     inst.dir.write("backup/.scandor-copy-AbC123", "half");

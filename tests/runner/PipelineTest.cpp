@@ -96,6 +96,9 @@ TEST(Pipeline, HostileFileNamesArriveAsOneUnchangedArgumentAndRunNothing) {
         inst.dir.write("in/" + n, ScanPdf(1));
     auto runner = inst.start();
     ASSERT_TRUE(waitForCalls(inst, names.size(), 120s)) << runner->output();
+    // The source goes once the start is recorded, a moment after the program runs.
+    for (int i = 0; i < 200 && !inst.list("in").empty(); ++i)
+        std::this_thread::sleep_for(50ms);
     std::vector<std::string> destinations;
     for (const auto& call : inst.ocrCalls()) {
         ASSERT_EQ(call.arguments.size(), 6u);
