@@ -86,14 +86,15 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
     writer->end(output.file());
     result.renamedAside = output.commit();
     if (!result.renamedAside.empty())
-        log.write("the existing " + args.dest + " was renamed to " + result.renamedAside);
+        log.write("the existing " + shownName(args.dest) + " was renamed to " +
+                  shownName(result.renamedAside));
 
     if (result.complete()) {
         for (const std::string& cacheFile : {args.source, args.info})
             if (!platform::removeFile(cacheFile))
-                log.write("cannot remove the cache file " + cacheFile);
+                log.write("cannot remove the cache file " + shownName(cacheFile));
     } else {
-        log.write("the cache files " + args.source + " and " + args.info +
+        log.write("the cache files " + shownName(args.source) + " and " + shownName(args.info) +
                   " are kept for another attempt");
     }
     return result;
