@@ -41,7 +41,9 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
     // be written fails at once.
     DurableOutput output(args.dest);
     std::unique_ptr<PdfWriter> writer = makeWriter(args, settings);
-    writer->begin(info);
+    // Pages go to the file as they are delivered: memory holds a few pages,
+    // not the document.
+    writer->begin(info, output.file());
 
     std::optional<PageSlots> slots;
     if (!slotFolder.empty())
@@ -83,7 +85,7 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
     flushRun();
     result.pages = writer->pageCount();
 
-    writer->end(output.file());
+    writer->end();
     result.renamedAside = output.commit();
     if (!result.renamedAside.empty())
         log.write("the existing " + shownName(args.dest) + " was renamed to " +
