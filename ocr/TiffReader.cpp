@@ -83,8 +83,10 @@ TiffReader::TiffReader(const std::string& path) : impl_(std::make_unique<Impl>()
                           : errno == EINVAL ? std::string("it is not a plain file")
                                             : std::string(std::strerror(errno))));
     // libtiff owns the descriptor from here on; it closes it as well when
-    // the file is no TIFF.
-    impl_->tiff.reset(TIFFFdOpen(fd.release(), impl_->path.c_str(), "r"));
+    // the file is no TIFF. Read, not mapped ("m"): a mapped file stays
+    // resident once its pages are read, so the program would grow by every
+    // page it reads (a gray page is tens of MB).
+    impl_->tiff.reset(TIFFFdOpen(fd.release(), impl_->path.c_str(), "rm"));
     if (!impl_->tiff)
         throw InputError("cannot open the TIFF " + impl_->path + ": " + takeError());
     // Walk the whole chain of pages now: a chain that breaks off (a cut
