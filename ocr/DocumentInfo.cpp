@@ -1,12 +1,13 @@
 #include "ocr/DocumentInfo.h"
 
 #include "ocr/Errors.h"
+#include "ocr/OcrLog.h"
+#include "platform/PrivateFile.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace glyphon {
@@ -105,15 +106,27 @@ DocumentInfo parseDocumentInfo(const std::string& raw) {
 }
 
 DocumentInfo readDocumentInfo(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw InputError("cannot open the document information " + path + ": " +
-                         std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw InputError("cannot read the document information " + path);
-    return parseDocumentInfo(text.str());
+    // Through a descriptor that refuses a link planted under the name.
+    platform::FileDescriptor fd = platform::openPrivateFile(path, platform::PrivateOpen::Read);
+    if (!fd)
+        throw InputError("cannot open the document information " + shownName(path) + ": " +
+                         (errno == ELOOP    ? std::string("it is a symbolic link")
+                          : errno == EINVAL ? std::string("it is not a plain file")
+                                            : std::string(std::strerror(errno))));
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw InputError("cannot read the document information " + shownName(path) + ": " +
+                             std::strerror(errno));
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return parseDocumentInfo(text);
 }
 
 } // namespace glyphon

@@ -1,6 +1,7 @@
 #include "ocr/DurableOutput.h"
 
 #include "ocr/Errors.h"
+#include "ocr/OcrLog.h"
 #include "platform/FileSystem.h"
 #include "shared/RenameAside.h"
 
@@ -28,18 +29,18 @@ constexpr int kRenameAttempts = 100;
 DurableOutput::DurableOutput(std::string dest) : dest_(std::move(dest)) {
     const std::string folder = platform::folderOf(dest_);
     if (!platform::makeDirectories(folder))
-        throw OutputError(systemError("cannot create the folder " + folder));
+        throw OutputError(systemError("cannot create the folder " + shownName(folder)));
     file_.emplace(dest_, "." + nameOf(dest_) + ".glyphon-", 0666,
                   platform::DurableFile::StopSignals::RemoveTemporary);
     if (!*file_)
-        throw OutputError(systemError("cannot create a file in " + folder));
+        throw OutputError(systemError("cannot create a file in " + shownName(folder)));
     if (!file_->stream())
-        throw OutputError(systemError("cannot open " + file_->temporaryPath()));
+        throw OutputError(systemError("cannot open " + shownName(file_->temporaryPath())));
 }
 
 std::string DurableOutput::commit() {
     if (!file_->flush() || !file_->close())
-        throw OutputError(systemError("cannot write " + dest_));
+        throw OutputError(systemError("cannot write " + shownName(dest_)));
     std::string renamedAside;
     for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
         switch (file_->commit()) {
@@ -50,17 +51,19 @@ std::string DurableOutput::commit() {
             // contents under a numbered name.
             std::optional<std::string> aside = RenameAside(dest_);
             if (!aside)
-                throw OutputError(systemError("cannot rename the existing " + dest_ + " aside"));
+                throw OutputError(systemError("cannot rename the existing " + shownName(dest_) + " aside"));
             if (!aside->empty())
                 renamedAside = *aside;
             break;
         }
         case platform::RenameResult::Failed:
             throw OutputError(
-                systemError("cannot rename " + file_->temporaryPath() + " to " + dest_));
+                systemError("cannot rename " + shownName(file_->temporaryPath()) + " to " +
+                            shownName(dest_)));
         }
     }
-    throw OutputError("cannot take the name " + dest_ + ": other files keep taking it");
+    throw OutputError("cannot take the name " + shownName(dest_) +
+                      ": other files keep taking it");
 }
 
 } // namespace glyphon

@@ -41,7 +41,9 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
     // be written fails at once.
     DurableOutput output(args.dest);
     std::unique_ptr<PdfWriter> writer = makeWriter(args, settings);
-    writer->begin(info);
+    // Pages go to the file as they are delivered: memory holds a few pages,
+    // not the document.
+    writer->begin(info, output.file());
 
     std::optional<PageSlots> slots;
     if (!slotFolder.empty())
@@ -83,17 +85,18 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
     flushRun();
     result.pages = writer->pageCount();
 
-    writer->end(output.file());
+    writer->end();
     result.renamedAside = output.commit();
     if (!result.renamedAside.empty())
-        log.write("the existing " + args.dest + " was renamed to " + result.renamedAside);
+        log.write("the existing " + shownName(args.dest) + " was renamed to " +
+                  shownName(result.renamedAside));
 
     if (result.complete()) {
         for (const std::string& cacheFile : {args.source, args.info})
             if (!platform::removeFile(cacheFile))
-                log.write("cannot remove the cache file " + cacheFile);
+                log.write("cannot remove the cache file " + shownName(cacheFile));
     } else {
-        log.write("the cache files " + args.source + " and " + args.info +
+        log.write("the cache files " + shownName(args.source) + " and " + shownName(args.info) +
                   " are kept for another attempt");
     }
     return result;

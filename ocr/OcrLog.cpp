@@ -2,8 +2,12 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/LocaleText.h"
+#include "platform/PrivateFile.h"
+#include "shared/LogText.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace glyphon {
 namespace {
@@ -13,7 +17,7 @@ platform::FileDescriptor openLocked(const std::string& path) {
     // The file may be rotated by another process between open and lock:
     // keep the lock only on the file that still carries the name.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        platform::FileDescriptor fd = platform::openFile(path, platform::OpenMode::AppendCreate);
+        platform::FileDescriptor fd = platform::openPrivateFile(path, platform::PrivateOpen::AppendCreate);
         if (!fd)
             return fd;
         if (platform::lockExclusive(fd.get()) && platform::isSameFile(fd.get(), path))
@@ -25,15 +29,35 @@ platform::FileDescriptor openLocked(const std::string& path) {
 } // namespace
 
 OcrLog::OcrLog(std::string path, std::string caller, std::size_t limitBytes)
-    : path_(std::move(path)), caller_(std::move(caller)), limit_(limitBytes) {}
+    : path_(std::move(path)), caller_(EscapeControlCharacters(std::move(caller))),
+      limit_(limitBytes) {}
+
+std::optional<std::string> OcrLog::check() const {
+    platform::FileDescriptor fd =
+        platform::openPrivateFile(path_, platform::PrivateOpen::AppendCreate);
+    if (!fd) {
+        if (errno == ELOOP)
+            return "the log " + shownName(path_) + " is a symbolic link";
+        if (errno == EINVAL)
+            return "the log " + shownName(path_) + " is not a plain file";
+        return "cannot open the log " + shownName(path_) + ": " + std::strerror(errno);
+    }
+    return std::nullopt;
+}
 
 void OcrLog::write(const std::string& message) {
     std::lock_guard lock(mutex_);
     std::string line = platform::localTimestampNow() + ": ";
     if (!caller_.empty())
         line += caller_ + ": ";
-    for (char c : message)
-        line += (c == '\n' || c == '\r') ? ' ' : c; // one message, one line
+    // One message, one line: the program's own line breaks become spaces;
+    // names arrive escaped (shownName), and whatever else slipped through
+    // is escaped here.
+    std::string flat = message;
+    for (char& c : flat)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    line += EscapeControlCharacters(flat);
     line += '\n';
 
     platform::FileDescriptor file = openLocked(path_);
@@ -53,6 +77,8 @@ void OcrLog::write(const std::string& message) {
     // A failure has nowhere left to be reported.
     platform::writeAll(file.get(), line.data(), line.size());
 }
+
+std::string shownName(const std::string& name) { return EscapeControlCharacters(name); }
 
 std::string logPathBeside(const std::string& sourcePath, const std::string& fallbackFolder) {
     std::string folder = fallbackFolder;

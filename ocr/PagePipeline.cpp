@@ -3,6 +3,7 @@
 #include "ocr/Errors.h"
 #include "ocr/ImageEncoder.h"
 #include "ocr/Recognizer.h"
+#include "platform/PrivateFile.h"
 #include "shared/OrderedWorkers.h"
 
 #include <algorithm>
@@ -31,20 +32,20 @@ long long monotonicNanoseconds() {
 }
 
 void appendTrace(const std::string& path, int page, long long start, long long end) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return;
+    platform::FileDescriptor fd =
+        platform::openPrivateFile(path, platform::PrivateOpen::AppendCreate);
+    if (!fd)
+        return; // diagnostics only
     std::string line = std::to_string(::getpid()) + " " + std::to_string(page + 1) + " " +
                        std::to_string(start) + " " + std::to_string(end) + "\n";
-    if (::write(fd, line.data(), line.size()) < 0) {
-        // diagnostics only
-    }
-    ::close(fd);
+    platform::writeAll(fd.get(), line.data(), line.size());
 }
 
 // A worker's text engine, made on its first page so that it is loaded on
-// the thread that uses it; a failure to load leaves every page of that
-// worker without text rather than failing the document.
+// the thread that uses it, and only once that page holds a machine slot: a
+// process that waits for a slot then holds no engine (hundreds of MB of
+// language data) and spends no time loading one. A failure to load leaves
+// every page of that worker without text rather than failing the document.
 struct Engine {
     bool tried = false;
     std::optional<Recognizer> recognizer;
@@ -65,14 +66,6 @@ class Pipeline {
             [&](std::size_t item, std::size_t worker, std::stop_token) {
                 const int index = static_cast<int>(item);
                 Engine& engine = engines[worker];
-                if (!engine.tried) {
-                    engine.tried = true;
-                    try {
-                        engine.recognizer.emplace(options_.languageData, options_.languages);
-                    } catch (const std::exception& e) {
-                        engine.problem = e.what();
-                    }
-                }
                 PageImage image;
                 {
                     std::lock_guard lock(readLock_);
@@ -93,7 +86,7 @@ class Pipeline {
         PdfPage& page = finished.page;
         page.geometry = {pixWidth(*stored), pixHeight(*stored), image.xDpi, image.yDpi};
         page.image = encodeImage(*stored, options_.jpegQuality);
-        if (!engine.recognizer) {
+        if (engine.tried && !engine.recognizer) {
             finished.problem = engine.problem;
             return finished;
         }
@@ -101,6 +94,16 @@ class Pipeline {
             PageSlots::Slot slot;
             if (options_.slots)
                 slot = options_.slots->acquire();
+            if (!engine.tried) {
+                engine.tried = true;
+                try {
+                    engine.recognizer.emplace(options_.languageData, options_.languages);
+                } catch (const std::exception& e) {
+                    engine.problem = e.what();
+                    finished.problem = engine.problem;
+                    return finished;
+                }
+            }
             long long start = monotonicNanoseconds();
             page.text = engine.recognizer->recognize(
                 *stored, static_cast<int>(std::lround(image.yDpi)), options_.pageTimeLimit);

@@ -1,6 +1,7 @@
 #include "ocr/PageSlots.h"
 
 #include "platform/FolderWatch.h"
+#include "platform/PrivateFile.h"
 #include "platform/Process.h"
 
 #include <utility>
@@ -22,8 +23,10 @@ PageSlots::Slot PageSlots::acquire() const {
 
     std::vector<platform::FileDescriptor> files;
     for (int i = 0; i < count_; ++i) {
+        // Shared by every process of the user, so not exclusive; never
+        // through a link someone planted in the folder.
         platform::FileDescriptor fd =
-            platform::openFile(slotPath(i), platform::OpenMode::ReadWriteCreate);
+            platform::openPrivateFile(slotPath(i), platform::PrivateOpen::ReadWriteCreate);
         if (!fd)
             return Slot();
         files.push_back(std::move(fd));

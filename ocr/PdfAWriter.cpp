@@ -4,9 +4,6 @@
 #include "ocr/Xmp.h"
 
 #include <fstream>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <sstream>
 
 namespace glyphon {
@@ -22,31 +19,20 @@ PdfAWriter::PdfAWriter(const std::string& fontFile, const std::string& iccProfil
         throw OutputError("cannot read the sRGB colour profile " + iccProfile);
 }
 
-void PdfAWriter::finishDocument(QPDF& pdf, const DocumentInfo& info) {
-    QPDFObjectHandle root = pdf.getRoot();
-
-    // The metadata stream stays uncompressed: PDF/A-1 forbids a filter on it,
-    // and qpdf leaves /Type /Metadata streams as they are.
-    QPDFObjectHandle metadata =
-        pdf.newStream(buildXmpPacket(info, parsePdfDate(info.creationDate), modificationDate()));
-    metadata.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
-    metadata.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
-    root.replaceKey("/Metadata", metadata);
-
-    QPDFObjectHandle icc = pdf.newStream(profile_);
-    icc.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
-    QPDFObjectHandle intent = QPDFObjectHandle::parse(
+void PdfAWriter::finishDocument(const DocumentInfo& info) {
+    // The metadata stream stays uncompressed: PDF/A-1 readers must find the
+    // packet without a filter.
+    const int metadata =
+        writeStream("/Type /Metadata /Subtype /XML",
+                    buildXmpPacket(info, parsePdfDate(info.creationDate), modificationDate()),
+                    false);
+    const int icc = writeStream("/N 3", profile_, true);
+    const int intent = writeObject(
         "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1)"
-        " /Info (sRGB IEC61966-2.1) /RegistryName (http://www.color.org) >>");
-    intent.replaceKey("/DestOutputProfile", icc);
-    QPDFObjectHandle intents = QPDFObjectHandle::newArray();
-    intents.appendItem(pdf.makeIndirectObject(intent));
-    root.replaceKey("/OutputIntents", intents);
-}
-
-void PdfAWriter::configureOutput(QPDFWriter& writer) {
-    writer.forcePDFVersion("1.4");
-    writer.setObjectStreamMode(qpdf_o_disable);
+        " /Info (sRGB IEC61966-2.1) /RegistryName (http://www.color.org) /DestOutputProfile " +
+        std::to_string(icc) + " 0 R >>");
+    addToCatalog("/Metadata " + std::to_string(metadata) + " 0 R /OutputIntents [" +
+                 std::to_string(intent) + " 0 R]");
 }
 
 } // namespace glyphon

@@ -1,7 +1,8 @@
 #pragma once
-// The PDF/A-1b form of the searchable PDF: PDF 1.4 with a classic
-// cross-reference table and no object streams, XMP metadata that agrees
-// with the document information, and an sRGB output intent. The rest of
+// The PDF/A-1b form of the searchable PDF: besides the file form every PDF
+// of this program has (PDF 1.4, classic cross-reference table, no object
+// streams), XMP metadata that agrees with the document information, and an
+// sRGB output intent. The rest of
 // what PDF/A-1b asks (embedded font, no transparency, no LZW or JPEG 2000,
 // no encryption, no actions) holds for every PDF this program writes.
 #include "ocr/PdfWriter.h"
@@ -15,8 +16,7 @@ class PdfAWriter : public PdfWriter {
     PdfAWriter(const std::string& fontFile, const std::string& iccProfile);
 
   protected:
-    void finishDocument(QPDF& pdf, const DocumentInfo& info) override;
-    void configureOutput(QPDFWriter& writer) override;
+    void finishDocument(const DocumentInfo& info) override;
 
   private:
     std::string profile_;

@@ -2,20 +2,23 @@
 
 #include "ocr/Errors.h"
 #include "ocr/PdfDate.h"
+#include "platform/Random.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <sstream>
 #include <stdexcept>
+#include <zlib.h>
 
 namespace glyphon {
 namespace {
 
 const char* const kFontName = "F1";
 const char* const kImageName = "Im0";
+// Written last, but numbered first: every page names its parent.
+constexpr int kCatalog = 1;
+constexpr int kPageTree = 2;
 
 // Maps every character code to itself: the codes are UTF-16 units.
 const char* const kToUnicode =
@@ -45,175 +48,213 @@ std::string readWholeFile(const std::string& path) {
     return bytes.str();
 }
 
-QPDFObjectHandle name(const std::string& n) {
-    return QPDFObjectHandle::newName(n);
+std::string deflate(const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw OutputError("cannot compress a PDF stream");
+    out.resize(size);
+    return out;
 }
-QPDFObjectHandle integer(long long v) {
-    return QPDFObjectHandle::newInteger(v);
+
+std::string ref(int object) { return std::to_string(object) + " 0 R"; }
+
+std::string hex(const unsigned char* bytes, std::size_t size) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "<";
+    for (std::size_t i = 0; i < size; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 0xf];
+    }
+    return out + ">";
 }
 
 } // namespace
 
-struct PdfWriter::Impl {
-    std::string fontProgram;
-    QPDF pdf;
-    QPDFObjectHandle font;
+std::string pdfTextString(const std::string& utf8) {
+    bool plain = true;
+    for (unsigned char c : utf8)
+        plain = plain && c >= 0x20 && c < 0x7f;
+    if (plain) {
+        std::string out = "(";
+        for (char c : utf8) {
+            if (c == '(' || c == ')' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        return out + ")";
+    }
+    int units = 0;
+    return "<FEFF" + utf16HexOf(utf8, units) + ">";
+}
 
-    QPDFObjectHandle makeFont();
-    QPDFObjectHandle makeImage(const EncodedImage& image);
-};
+PdfWriter::PdfWriter(const std::string& fontFile) : fontProgram_(readWholeFile(fontFile)) {}
 
-QPDFObjectHandle PdfWriter::Impl::makeFont() {
-    QPDFObjectHandle fontFile = pdf.newStream(fontProgram);
-    fontFile.getDict().replaceKey("/Length1", integer(static_cast<long long>(fontProgram.size())));
+PdfWriter::~PdfWriter() = default;
 
-    QPDFObjectHandle descriptor = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+void PdfWriter::put(const std::string& bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size())
+        throw OutputError(std::string("the PDF cannot be written: ") + std::strerror(errno));
+    written_ += bytes.size();
+}
+
+int PdfWriter::beginObject() {
+    offsets_.push_back(written_);
+    const int object = static_cast<int>(offsets_.size());
+    put(std::to_string(object) + " 0 obj\n");
+    return object;
+}
+
+int PdfWriter::writeObject(const std::string& body) {
+    const int object = beginObject();
+    put(body + "\nendobj\n");
+    return object;
+}
+
+int PdfWriter::writeStream(const std::string& entries, const std::string& data, bool compress) {
+    const std::string packed = compress ? deflate(data) : std::string();
+    const std::string& bytes = compress ? packed : data;
+    const int object = beginObject();
+    put("<< " + entries + (compress ? " /Filter /FlateDecode" : "") +
+        " /Length " + std::to_string(bytes.size()) + " >>\nstream\n");
+    put(bytes);
+    put("\nendstream\nendobj\n");
+    return object;
+}
+
+void PdfWriter::writeFont() {
+    const int fontFile =
+        writeStream("/Length1 " + std::to_string(fontProgram_.size()), fontProgram_, true);
+    const int descriptor = writeObject(
         "<< /Type /FontDescriptor /FontName /GlyphLessFont /Flags 5 /FontBBox [0 0 500 1000]"
-        " /ItalicAngle 0 /Ascent 1000 /Descent -1 /CapHeight 1000 /StemV 80 >>"));
-    descriptor.replaceKey("/FontFile2", fontFile);
-
+        " /ItalicAngle 0 /Ascent 1000 /Descent -1 /CapHeight 1000 /StemV 80 /FontFile2 " +
+        ref(fontFile) + " >>");
     // Every CID shows glyph 1: the font's only real glyph.
     std::string cidToGid(2 * 65536, '\0');
     for (size_t i = 1; i < cidToGid.size(); i += 2)
         cidToGid[i] = '\1';
-    QPDFObjectHandle cidFont = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+    const int cidToGidMap = writeStream("", cidToGid, true);
+    const int cidFont = writeObject(
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GlyphLessFont"
-        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>"));
-    cidFont.replaceKey("/FontDescriptor", descriptor);
-    cidFont.replaceKey("/CIDToGIDMap", pdf.newStream(cidToGid));
-
-    QPDFObjectHandle type0 = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Font /Subtype /Type0 /BaseFont /GlyphLessFont /Encoding /Identity-H >>"));
-    QPDFObjectHandle descendants = QPDFObjectHandle::newArray();
-    descendants.appendItem(cidFont);
-    type0.replaceKey("/DescendantFonts", descendants);
-    type0.replaceKey("/ToUnicode", pdf.newStream(kToUnicode));
-    return type0;
+        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500"
+        " /FontDescriptor " +
+        ref(descriptor) + " /CIDToGIDMap " + ref(cidToGidMap) + " >>");
+    const int toUnicode = writeStream("", kToUnicode, true);
+    font_ = writeObject(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /GlyphLessFont /Encoding /Identity-H"
+        " /DescendantFonts [" +
+        ref(cidFont) + "] /ToUnicode " + ref(toUnicode) + " >>");
 }
 
-QPDFObjectHandle PdfWriter::Impl::makeImage(const EncodedImage& image) {
-    QPDFObjectHandle stream = pdf.newStream();
-    QPDFObjectHandle parms = QPDFObjectHandle::newNull();
-    QPDFObjectHandle filter;
+int PdfWriter::writeImage(const EncodedImage& image) {
+    std::string entries = "/Type /XObject /Subtype /Image /Width " + std::to_string(image.width) +
+                          " /Height " + std::to_string(image.height) + " /ColorSpace " +
+                          (image.components == 3 ? "/DeviceRGB" : "/DeviceGray") +
+                          " /BitsPerComponent " + std::to_string(image.bitsPerComponent);
     switch (image.filter) {
     case EncodedImage::Filter::CcittG4:
-        filter = name("/CCITTFaxDecode");
-        parms = QPDFObjectHandle::newDictionary();
-        parms.replaceKey("/K", integer(-1));
-        parms.replaceKey("/Columns", integer(image.width));
-        parms.replaceKey("/Rows", integer(image.height));
-        if (image.blackIs1)
-            parms.replaceKey("/BlackIs1", QPDFObjectHandle::newBool(true));
+        entries += " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns " +
+                   std::to_string(image.width) + " /Rows " + std::to_string(image.height) +
+                   (image.blackIs1 ? " /BlackIs1 true" : "") + " >>";
         break;
     case EncodedImage::Filter::Flate:
-        filter = name("/FlateDecode");
-        if (image.pngPredictor) {
-            parms = QPDFObjectHandle::newDictionary();
-            parms.replaceKey("/Predictor", integer(image.pngPredictor));
-            parms.replaceKey("/Colors", integer(image.components));
-            parms.replaceKey("/BitsPerComponent", integer(image.bitsPerComponent));
-            parms.replaceKey("/Columns", integer(image.width));
-        }
+        entries += " /Filter /FlateDecode";
+        if (image.pngPredictor)
+            entries += " /DecodeParms << /Predictor " + std::to_string(image.pngPredictor) +
+                       " /Colors " + std::to_string(image.components) + " /BitsPerComponent " +
+                       std::to_string(image.bitsPerComponent) + " /Columns " +
+                       std::to_string(image.width) + " >>";
         break;
     case EncodedImage::Filter::Dct:
-        filter = name("/DCTDecode");
+        entries += " /Filter /DCTDecode";
         break;
     }
-    stream.replaceStreamData(image.data, filter, parms);
-    QPDFObjectHandle dict = stream.getDict();
-    dict.replaceKey("/Type", name("/XObject"));
-    dict.replaceKey("/Subtype", name("/Image"));
-    dict.replaceKey("/Width", integer(image.width));
-    dict.replaceKey("/Height", integer(image.height));
-    dict.replaceKey("/ColorSpace", name(image.components == 3 ? "/DeviceRGB" : "/DeviceGray"));
-    dict.replaceKey("/BitsPerComponent", integer(image.bitsPerComponent));
-    return stream;
+    // Arrives compressed: written as it is.
+    return writeStream(entries, image.data, false);
 }
 
-PdfWriter::PdfWriter(const std::string& fontFile) : impl_(std::make_unique<Impl>()) {
-    impl_->fontProgram = readWholeFile(fontFile);
-}
-
-PdfWriter::~PdfWriter() = default;
-
-void PdfWriter::begin(const DocumentInfo& info) {
+void PdfWriter::begin(const DocumentInfo& info, std::FILE* out) {
     if (begun_)
         throw std::logic_error("PdfWriter::begin called twice");
     begun_ = true;
     info_ = info;
-    impl_->pdf.emptyPDF();
-    impl_->pdf.setSuppressWarnings(true);
-    impl_->font = impl_->makeFont();
+    out_ = out;
+    // Four bytes above 127 in the second line mark the file as binary.
+    put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    offsets_.assign(2, 0); // the catalog and the page tree come last
+    writeFont();
 }
 
 void PdfWriter::addPage(const PdfPage& page) {
     if (!begun_)
         throw std::logic_error("PdfWriter::addPage before begin");
-    QPDF& pdf = impl_->pdf;
-    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-    xobjects.replaceKey(std::string("/") + kImageName, impl_->makeImage(page.image));
-    resources.replaceKey("/XObject", xobjects);
-    QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
-    fonts.replaceKey(std::string("/") + kFontName, impl_->font);
-    resources.replaceKey("/Font", fonts);
-
-    QPDFObjectHandle mediaBox = QPDFObjectHandle::newArray();
-    for (double v : {0.0, 0.0, page.geometry.widthPt(), page.geometry.heightPt()})
-        mediaBox.appendItem(QPDFObjectHandle::newReal(pdfNumber(v)));
-
-    QPDFObjectHandle pageDict = QPDFObjectHandle::newDictionary();
-    pageDict.replaceKey("/Type", name("/Page"));
-    pageDict.replaceKey("/MediaBox", mediaBox);
-    pageDict.replaceKey("/Resources", resources);
-    pageDict.replaceKey(
-        "/Contents", pdf.newStream(pageContent(page.geometry, page.text, kImageName, kFontName)));
-    QPDFPageDocumentHelper(pdf).addPage(pdf.makeIndirectObject(pageDict), false);
-    ++pages_;
+    const int image = writeImage(page.image);
+    const int content =
+        writeStream("", pageContent(page.geometry, page.text, kImageName, kFontName), true);
+    pageObjects_.push_back(writeObject(
+        "<< /Type /Page /Parent " + ref(kPageTree) + " /MediaBox [0 0 " +
+        pdfNumber(page.geometry.widthPt()) + " " + pdfNumber(page.geometry.heightPt()) +
+        "] /Resources << /XObject << /" + kImageName + " " + ref(image) + " >> /Font << /" +
+        kFontName + " " + ref(font_) + " >> >> /Contents " + ref(content) + " >>"));
+    // Written out now, so that the page's bytes leave memory with it.
+    if (std::fflush(out_) != 0)
+        throw OutputError(std::string("the PDF cannot be written: ") + std::strerror(errno));
 }
 
-void PdfWriter::finishDocument(QPDF&, const DocumentInfo&) {}
+void PdfWriter::finishDocument(const DocumentInfo&) {}
 
-void PdfWriter::configureOutput(QPDFWriter& writer) {
-    writer.setObjectStreamMode(qpdf_o_generate);
-}
-
-void PdfWriter::end(std::FILE* out) {
-    if (!begun_ || pages_ == 0)
+void PdfWriter::end() {
+    if (!begun_ || pageObjects_.empty())
         throw std::logic_error("PdfWriter::end without pages");
-    QPDF& pdf = impl_->pdf;
-    QPDFObjectHandle infoDict = QPDFObjectHandle::newDictionary();
-    auto put = [&](const char* key, const std::string& value) {
+    std::string infoDict = "<<";
+    auto add = [&](const char* key, const std::string& value) {
         if (!value.empty())
-            infoDict.replaceKey(key, QPDFObjectHandle::newUnicodeString(value));
+            infoDict += std::string(" ") + key + " " + pdfTextString(value);
     };
-    put("/Producer", info_.producer);
-    put("/Title", info_.title);
-    put("/Author", info_.author);
-    put("/Subject", info_.subject);
-    put("/Keywords", info_.keywords);
-    put("/Creator", info_.creator);
-    put("/Company", info_.company);
+    add("/Producer", info_.producer);
+    add("/Title", info_.title);
+    add("/Author", info_.author);
+    add("/Subject", info_.subject);
+    add("/Keywords", info_.keywords);
+    add("/Creator", info_.creator);
+    add("/Company", info_.company);
     if (parsePdfDate(info_.creationDate))
-        infoDict.replaceKey("/CreationDate", QPDFObjectHandle::newString(info_.creationDate));
+        add("/CreationDate", info_.creationDate);
     modified_ = localPdfDate(std::time(nullptr));
-    infoDict.replaceKey("/ModDate", QPDFObjectHandle::newString(toPdfDateText(modified_)));
-    pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(infoDict));
+    add("/ModDate", toPdfDateText(modified_));
+    const int info = writeObject(infoDict + " >>");
 
-    try {
-        finishDocument(pdf, info_);
-        QPDFWriter writer(pdf);
-        writer.setOutputFile("PDF", out, false);
-        // Images arrive compressed; compress only what qpdf made itself.
-        writer.setCompressStreams(true);
-        writer.setDecodeLevel(qpdf_dl_none);
-        configureOutput(writer);
-        writer.write();
-    } catch (const OutputError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw OutputError(std::string("the PDF cannot be written: ") + e.what());
+    finishDocument(info_);
+
+    std::string kids;
+    for (int page : pageObjects_)
+        kids += (kids.empty() ? "" : " ") + ref(page);
+    offsets_[kPageTree - 1] = written_;
+    put(std::to_string(kPageTree) + " 0 obj\n<< /Type /Pages /Kids [" + kids + "] /Count " +
+        std::to_string(pageObjects_.size()) + " >>\nendobj\n");
+    offsets_[kCatalog - 1] = written_;
+    put(std::to_string(kCatalog) + " 0 obj\n<< /Type /Catalog /Pages " + ref(kPageTree) +
+        catalogExtra_ + " >>\nendobj\n");
+
+    const std::uint64_t xref = written_;
+    std::string table = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n";
+    table += "0000000000 65535 f\r\n";
+    char entry[32];
+    for (std::uint64_t offset : offsets_) {
+        std::snprintf(entry, sizeof entry, "%010llu 00000 n\r\n",
+                      static_cast<unsigned long long>(offset));
+        table += entry;
     }
+    // A new file: both halves of its identifier are the same.
+    unsigned char id[16];
+    platform::randomBytes(id, sizeof id);
+    const std::string idText = hex(id, sizeof id);
+    table += "trailer\n<< /Size " + std::to_string(offsets_.size() + 1) + " /Root " +
+             ref(kCatalog) + " /Info " + ref(info) + " /ID [" + idText + " " + idText +
+             "] >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    put(table);
 }
 
 } // namespace glyphon

@@ -1,20 +1,23 @@
 #pragma once
-// Writes the searchable PDF: begin, one addPage per page in order, end.
-// Subclasses add to the finished document and set the output form through
-// the two hooks; the order and counting stay here. Built on qpdf, which
-// keeps the document in memory until end() writes it. Not thread-safe.
+// Writes the searchable PDF as its pages come: begin() writes the header and
+// the text-layer font, every addPage() writes that page's image, content and
+// page objects at once, and end() writes the small document-level objects
+// (page tree, document information, catalog), the cross-reference table and
+// the trailer. A document of any length so holds one page in memory, not
+// all of them. The file form is PDF 1.4 with a classic cross-reference
+// table and no object streams: what PDF/A-1b asks, and what every reader
+// takes. Subclasses add document-level objects through finishDocument.
+// Not thread-safe.
 #include "ocr/DocumentInfo.h"
 #include "ocr/ImageEncoder.h"
 #include "ocr/PageText.h"
 #include "ocr/PdfDate.h"
 #include "ocr/TextLayer.h"
 
+#include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
-
-class QPDF;
-class QPDFWriter;
+#include <vector>
 
 namespace glyphon {
 
@@ -34,29 +37,49 @@ class PdfWriter {
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
 
-    void begin(const DocumentInfo& info);
+    // `out` is written from its current position on; the caller owns it and
+    // flushes it after end(). Every call throws OutputError when writing
+    // fails.
+    void begin(const DocumentInfo& info, std::FILE* out);
     void addPage(const PdfPage& page);
-    // Writes the whole document to `out`, which the caller owns and
-    // flushes. Throws OutputError.
-    void end(std::FILE* out);
+    void end();
 
-    int pageCount() const { return pages_; }
+    int pageCount() const { return static_cast<int>(pageObjects_.size()); }
 
   protected:
-    // Called once all pages and the document information are in.
-    virtual void finishDocument(QPDF& pdf, const DocumentInfo& info);
-    // Sets the file form (version, object streams) before writing.
-    virtual void configureOutput(QPDFWriter& writer);
+    // Called in end() once the pages are written, before the catalog.
+    virtual void finishDocument(const DocumentInfo& info);
+
+    // For finishDocument: writes an object (a dictionary or array in PDF
+    // syntax) or a stream (its dictionary entries without << >>, and its
+    // bytes, Flate-compressed when `compress`) and returns its number.
+    int writeObject(const std::string& body);
+    int writeStream(const std::string& entries, const std::string& data, bool compress);
+    // Entries (PDF syntax) that the catalog gets besides its page tree.
+    void addToCatalog(const std::string& entries) { catalogExtra_ += " " + entries; }
     // The modification date written into the document information.
     const PdfDate& modificationDate() const { return modified_; }
 
   private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    void put(const std::string& bytes);
+    int beginObject();
+    void writeFont();
+    int writeImage(const EncodedImage& image);
+
+    std::string fontProgram_;
+    std::FILE* out_ = nullptr;
+    std::uint64_t written_ = 0;
+    std::vector<std::uint64_t> offsets_; // of object n at n - 1; 0: not yet written
+    std::vector<int> pageObjects_;
+    int font_ = 0;
+    std::string catalogExtra_;
     DocumentInfo info_;
     PdfDate modified_;
-    int pages_ = 0;
     bool begun_ = false;
 };
+
+// A text as a PDF string: literal when it is printable ASCII, otherwise
+// UTF-16BE with its byte-order mark, as hex.
+std::string pdfTextString(const std::string& utf8);
 
 } // namespace glyphon

@@ -1,10 +1,13 @@
 #include "ocr/TiffReader.h"
 
 #include "ocr/Errors.h"
+#include "ocr/OcrLog.h"
+#include "platform/PrivateFile.h"
 
 #include <allheaders.h>
 #include <cstdarg>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <tiffio.h>
 #include <vector>
@@ -53,7 +56,7 @@ double resolution(TIFF* tiff, ttag_t tag) {
 } // namespace
 
 struct TiffReader::Impl {
-    std::string path;
+    std::string path; // as messages show it
     std::unique_ptr<TIFF, TiffCloser> tiff;
     int pages = 0;
 
@@ -69,11 +72,23 @@ struct TiffReader::Impl {
 TiffReader::TiffReader(const std::string& path) : impl_(std::make_unique<Impl>()) {
     TIFFSetErrorHandler(collectError);
     TIFFSetWarningHandler(ignoreWarning);
-    impl_->path = path;
+    impl_->path = shownName(path);
     lastTiffError.clear();
-    impl_->tiff.reset(TIFFOpen(path.c_str(), "r"));
+    // Opened here rather than by libtiff, so that a link planted under the
+    // name is refused instead of followed.
+    platform::FileDescriptor fd = platform::openPrivateFile(path, platform::PrivateOpen::Read);
+    if (!fd)
+        throw InputError("cannot open the TIFF " + impl_->path + ": " +
+                         (errno == ELOOP    ? std::string("it is a symbolic link")
+                          : errno == EINVAL ? std::string("it is not a plain file")
+                                            : std::string(std::strerror(errno))));
+    // libtiff owns the descriptor from here on; it closes it as well when
+    // the file is no TIFF. Read, not mapped ("m"): a mapped file stays
+    // resident once its pages are read, so the program would grow by every
+    // page it reads (a gray page is tens of MB).
+    impl_->tiff.reset(TIFFFdOpen(fd.release(), impl_->path.c_str(), "rm"));
     if (!impl_->tiff)
-        throw InputError("cannot open the TIFF " + path + ": " + takeError());
+        throw InputError("cannot open the TIFF " + impl_->path + ": " + takeError());
     // Walk the whole chain of pages now: a chain that breaks off (a cut
     // file) must not pass for a shorter document.
     int pages = 0;
@@ -81,11 +96,11 @@ TiffReader::TiffReader(const std::string& path) : impl_(std::make_unique<Impl>()
         ++pages;
     while (TIFFReadDirectory(impl_->tiff.get()));
     if (!lastTiffError.empty())
-        throw InputError("the TIFF " + path + " is damaged after page " + std::to_string(pages) +
+        throw InputError("the TIFF " + impl_->path + " is damaged after page " + std::to_string(pages) +
                          ": " + takeError());
     impl_->pages = pages;
     if (impl_->pages <= 0)
-        throw InputError("the TIFF " + path + " holds no page");
+        throw InputError("the TIFF " + impl_->path + " holds no page");
 }
 
 TiffReader::~TiffReader() = default;

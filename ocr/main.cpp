@@ -5,6 +5,9 @@
 //   1  Dest written, but some pages without text (or no document
 //      information); cache files kept
 //   2  wrong arguments; 3 Source unreadable; 4 Dest cannot be written;
+//   5  no private folder: the cache folder, or the folder the log would go
+//      to, is not the running user's alone (or the log there is a link), so
+//      the reason goes to stderr only;
 //   70 unexpected failure. Nothing is written and the cache files stay in
 //   all of these.
 #include "ocr/Arguments.h"
@@ -17,13 +20,16 @@
 #include "platform/DurableFile.h"
 #include "platform/FileSystem.h"
 #include "platform/LocaleText.h"
+#include "platform/PrivateFile.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Process.h"
 #include "shared/ClientRoutines.h"
+#include "shared/LogText.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -38,6 +44,7 @@ enum ExitStatus {
     kUsage = 2,
     kInput = 3,
     kOutput = 4,
+    kNoPrivateFolder = 5,
     kUnexpected = 70,
 };
 
@@ -62,6 +69,25 @@ std::string seconds(std::chrono::steady_clock::duration d) {
     return out.str();
 }
 
+// The one line a log would have got, for when no log can be written safely.
+void tellStderr(const std::string& caller, const std::string& message) {
+    std::string line = "Glyphon64: ";
+    if (!caller.empty())
+        line += EscapeControlCharacters(caller) + ": ";
+    line += EscapeControlCharacters(message) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+// Why the log at `logPath` must not be written, or nothing: its folder must
+// be the running user's alone (it is not made here), and the log in it no
+// link.
+std::optional<std::string> logProblem(const glyphon::OcrLog& log) {
+    const std::string folder = platform::folderOf(log.path());
+    if (auto problem = platform::checkPrivateFolder(folder))
+        return "the log folder " + glyphon::shownName(folder) + " " + *problem;
+    return log.check();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,8 +97,10 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
 
     std::vector<std::string> args(argv + 1, argv + argc);
-    const std::string cacheDir = platform::preparePrivateFolder(GetCacheDir()) ? "" : GetCacheDir();
-    const std::string fallbackFolder = cacheDir.empty() ? "/tmp" : cacheDir;
+    // Page slots and, normally, the log live here; a folder that fails the
+    // check is never written to.
+    const std::string cacheDir = GetCacheDir();
+    const std::optional<std::string> cacheProblem = platform::preparePrivateFolder(cacheDir);
 
     glyphon::Arguments arguments;
     try {
@@ -82,16 +110,29 @@ int main(int argc, char** argv) {
         // command line must not leave logs in random folders.
         std::string source = glyphon::findSourceArgument(args);
         glyphon::OcrLog log(
-            glyphon::logPathBeside(platform::isFile(source) ? source : "", fallbackFolder), "");
-        log.write(
+            glyphon::logPathBeside(platform::isFile(source) ? source : "", cacheDir), "");
+        const std::string message =
             std::string("wrong call: ") + e.what() +
-            "; expected Source=<tiff> Dest=<pdf> Info=<file> PDFA=YES|NO PID=<id> I=<process>");
+            "; expected Source=<tiff> Dest=<pdf> Info=<file> PDFA=YES|NO PID=<id> I=<process>";
+        if (auto problem = logProblem(log))
+            tellStderr("", message + "; " + *problem);
+        else
+            log.write(message);
         return kUsage;
     }
     // Many documents share one log: every line names its caller and Dest.
-    glyphon::OcrLog log(glyphon::logPathBeside(arguments.source, fallbackFolder),
-                        "I=" + std::to_string(arguments.callerProcess) +
-                            " PID=" + arguments.callerId + " Dest=" + arguments.dest);
+    const std::string caller = "I=" + std::to_string(arguments.callerProcess) +
+                               " PID=" + arguments.callerId + " Dest=" + arguments.dest;
+    glyphon::OcrLog log(glyphon::logPathBeside(arguments.source, cacheDir), caller);
+    if (auto problem = logProblem(log)) {
+        tellStderr(caller, *problem + "; nothing written, Source and Info kept");
+        return kNoPrivateFolder;
+    }
+    if (cacheProblem) {
+        log.write("the cache folder " + glyphon::shownName(cacheDir) + " " + *cacheProblem +
+                  "; nothing written, Source and Info kept");
+        return kNoPrivateFolder;
+    }
     // A stopped program leaves no half-written Dest behind.
     platform::removeDurableFileOnStopSignal();
 

@@ -1,8 +1,9 @@
 // Benchmark documents with known text, and the character error rate of a
 // text against them.
 //
-//   scan_maker make <folder> <pages>
-//     For each kind (bw: 1-bit, gray: 8-bit) writes into <folder>:
+//   scan_maker make <folder> <pages> [bw|gray]
+//     For each kind (bw: 1-bit, gray: 8-bit; only the one named, if any)
+//     writes into <folder>:
 //       <kind>.pdf   a scanned-like PDF: one 300 DPI page image per page
 //                    (CCITT G4 or JPEG), no text; what a scanner delivers
 //       <kind>.tif   the same pixels as the runner's converter hands them
@@ -184,7 +185,7 @@ void writeTiffPage(TIFF* tiff, Pix* pix) {
     TIFFWriteDirectory(tiff);
 }
 
-int make(const std::string& folder, int pageCount) {
+int make(const std::string& folder, int pageCount, const std::string& onlyKind) {
     std::mt19937 random(20250301);
     std::vector<std::vector<std::string>> pages;
     for (int p = 0; p < pageCount; ++p)
@@ -199,6 +200,8 @@ int make(const std::string& folder, int pageCount) {
         known += "\f";
     }
     for (const std::string kind : {"bw", "gray"}) {
+        if (!onlyKind.empty() && kind != onlyKind)
+            continue;
         std::ofstream(folder + "/" + kind + ".txt", std::ios::binary) << known;
         std::ofstream(folder + "/" + kind + ".DAT", std::ios::binary)
             << "Producer=Vellmark Scandor Pro\r\nTitle=Benchmark " << kind
@@ -303,8 +306,8 @@ int main(int argc, char** argv) {
     setMsgSeverity(L_SEVERITY_NONE);
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (args.size() == 3 && args[0] == "make")
-            return make(args[1], std::stoi(args[2]));
+        if ((args.size() == 3 || args.size() == 4) && args[0] == "make")
+            return make(args[1], std::stoi(args[2]), args.size() == 4 ? args[3] : "");
         if (args.size() == 3 && args[0] == "cer")
             return cer(args[1], args[2]);
     } catch (const std::exception& e) {
@@ -312,6 +315,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cerr
-        << "usage: scan_maker make <folder> <pages> | scan_maker cer <known.txt> <found.txt>\n";
+        << "usage: scan_maker make <folder> <pages> [bw|gray] | scan_maker cer <known.txt> <found.txt>\n";
     return 2;
 }

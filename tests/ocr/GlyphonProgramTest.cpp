@@ -14,6 +14,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -525,3 +526,123 @@ TEST_F(GlyphonTest, UnwritableDestFailsBeforeRecognisingAndKeepsInputs) {
               std::string::npos)
         << logText();
 }
+
+// A machine where others share /tmp: whatever is not the running user's
+// alone, or is a link where a file belongs, is neither written through nor
+// read through. Nothing appears at Dest and nothing changes outside.
+struct SharedMachineCase {
+    const char* name;
+    void (*prepare)(const TempFolder& tmp); // after the inputs are made
+    int status;
+    const char* logged; // in the log in the cache folder; null: no log there
+};
+
+class SharedMachineTest : public GlyphonTest,
+                          public ::testing::WithParamInterface<SharedMachineCase> {
+  protected:
+    // Everything below "outside", contents included, as one text.
+    std::string outsideState() const {
+        std::string state;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(tmp.path("outside")))
+            state += entry.path().string() + "=" +
+                     (entry.is_regular_file() ? readFile(entry.path().string()) : "") + "\n";
+        return state;
+    }
+};
+
+TEST_P(SharedMachineTest, NothingWrittenThroughAndTheReasonGiven) {
+    tmp.write("outside/victim.txt", "not to be touched");
+    tmp.chmod("outside", 0700);
+    makeInputs({{twoWordPage("Hello", "World")}});
+    GetParam().prepare(tmp);
+    const std::string before = outsideState();
+
+    EXPECT_EQ(GetParam().status, run());
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path("out")));
+    EXPECT_EQ(outsideState(), before);
+    if (GetParam().logged) {
+        EXPECT_NE(logText().find(GetParam().logged), std::string::npos) << logText();
+    } else {
+        const auto status = std::filesystem::symlink_status(logFile());
+        EXPECT_TRUE(!std::filesystem::exists(status) || std::filesystem::is_symlink(status))
+            << "a log was written in a folder that failed the check";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, SharedMachineTest,
+    ::testing::Values(
+        SharedMachineCase{"CacheIsALink",
+                          [](const TempFolder& folder) {
+                              // A private folder, but not at the name: the
+                              // link's owner could point it anywhere.
+                              std::filesystem::rename(folder.path("tmp/ScandorCache"),
+                                                      folder.path("outside/cache"));
+                              std::filesystem::create_symlink(folder.path("outside/cache"),
+                                                              folder.path("tmp/ScandorCache"));
+                          },
+                          5, nullptr},
+        SharedMachineCase{"CacheOpenToEveryone",
+                          [](const TempFolder& folder) { folder.chmod("tmp/ScandorCache", 0777); },
+                          5, nullptr},
+        SharedMachineCase{"LogIsALinkToAFileOutside",
+                          [](const TempFolder& folder) {
+                              std::filesystem::create_symlink(folder.path("outside/victim.txt"),
+                                                              folder.path("tmp/ScandorCache/Glyphon64.log"));
+                          },
+                          5, nullptr},
+        SharedMachineCase{"SourceIsALinkToATiffOutside",
+                          [](const TempFolder& folder) {
+                              std::filesystem::rename(folder.path("tmp/ScandorCache/0A1B2C3D.tif"),
+                                                      folder.path("outside/real.tif"));
+                              std::filesystem::create_symlink(folder.path("outside/real.tif"),
+                                                              folder.path("tmp/ScandorCache/0A1B2C3D.tif"));
+                          },
+                          3, "is a symbolic link"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(GlyphonTest, ControlCharactersInNamesStayInsideTheirLogLine) {
+    makeInputs({{twoWordPage("Hello", "World")}});
+    auto args = arguments();
+    args[1] = "Dest=" + tmp.path("out/two\nlines\x1b[2J.pdf");
+    ASSERT_EQ(0, run(args));
+    std::string log = logText();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+    EXPECT_NE(log.find("Dest=" + tmp.path("out/two\\nlines\\x1b[2J.pdf")), std::string::npos)
+        << log;
+}
+
+// The runner sets the umask so that the output has no more rights than the
+// document it came from; the cache files are the user's alone whatever the
+// umask.
+struct UmaskCase {
+    const char* name;
+    mode_t umask;
+    mode_t destMode;
+};
+
+class UmaskTest : public GlyphonTest, public ::testing::WithParamInterface<UmaskCase> {};
+
+TEST_P(UmaskTest, DestFollowsTheUmaskCacheFilesArePrivate) {
+    makeInputs({{twoWordPage("Hello", "World")}});
+    const mode_t previous = ::umask(GetParam().umask);
+    const int status = run();
+    ::umask(previous);
+    ASSERT_EQ(0, status);
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(dest()), GetParam().destMode);
+    EXPECT_EQ(mode(logFile()), 0600u);
+    EXPECT_EQ(mode(cacheFolder() + "/Glyphon64-slot-0.lock"), 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, UmaskTest,
+                         ::testing::Values(UmaskCase{"Private", 077, 0600},
+                                           UmaskCase{"Usual", 022, 0644},
+                                           UmaskCase{"Open", 0, 0666}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });

@@ -21,6 +21,7 @@ const char* const kProfile = "/usr/share/color/icc/sRGB.icc";
 int makeSample(const std::string& folder) {
     TempFolder work;
     work.mkdir("tmp/ScandorCache");
+    work.chmod("tmp/ScandorCache", 0700); // the cache is private, as the runner makes it
     std::string source = work.path("tmp/ScandorCache/a.tif");
     std::string info = work.path("tmp/ScandorCache/a.DAT");
     TestPage page;
