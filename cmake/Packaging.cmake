@@ -1,0 +1,42 @@
+# Debian package (cpack -G DEB in the build folder, or scripts/build-deb.sh).
+# The programs find the database, Glyphon64 and Glyphon64.conf beside their
+# own file, so they all go to one folder, /opt/scandor; Data/ and the
+# database are made by postinst, never shipped, so that no upgrade or removal
+# can replace or delete them.
+set(SCANDOR_PREFIX opt/scandor)
+foreach(program ScandorRun ScandorConfig Glyphon64 ScandorSetup)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${SCANDOR_PREFIX})
+  endif()
+endforeach()
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/ocr/Glyphon64.conf.example DESTINATION ${SCANDOR_PREFIX})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/scripts/scandor-run.service DESTINATION lib/systemd/system)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md DESTINATION usr/share/doc/scandor)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME scandor)
+set(CPACK_PACKAGE_VENDOR Scandor)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Scandor maintainers <root@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Unattended OCR service for PDF files")
+set(CPACK_PACKAGE_DESCRIPTION
+    "ScandorRun watches source folders, backs every PDF up and has Glyphon64 write a searchable PDF; ScandorConfig edits the tasks.")
+# The paths above are relative so that `cmake --install` honours a prefix;
+# the package itself is rooted at /.
+set(CPACK_PACKAGING_INSTALL_PREFIX /)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the linker cannot see: the Qt SQL driver is a plugin, the language
+# data, the text-layer font (in libtesseract5) and the PDF/A colour profile
+# are files; adduser makes the service user; the window needs a Qt platform
+# plugin.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "adduser, libqt6sql6-sqlite, qt6-qpa-plugins, tesseract-ocr-deu, tesseract-ocr-eng, icc-profiles-free")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/postinst
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/prerm
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

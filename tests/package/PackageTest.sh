@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# PackageTest.sh BUILD_DIR
+# Builds the Debian package from the programs already built in BUILD_DIR,
+# checks its contents, and installs, reinstalls, removes and purges it on
+# this machine, checking what an admin relies on at each step: the service
+# user, a database that belongs to it and survives every step, the enabled
+# unit, and nothing of the package left after a purge. The machine is left
+# as it was found, also when a check fails.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+skip() { echo "skipped: $*"; exit 77; }
+
+[[ $(id -u) -eq 0 ]] || skip "installing a package needs root"
+for tool in dpkg-deb dpkg cpack flock; do
+    command -v "$tool" >/dev/null || skip "$tool is missing"
+done
+
+# Two build folders' test runs would install the same package.
+exec 9>/run/lock/scandor-package-test.lock
+flock 9
+
+# dpkg forgets a purged package, or remembers it as not-installed.
+known_to_dpkg() {
+    local status
+    status=$(dpkg-query -W -f='${Status}' scandor 2>/dev/null || true)
+    [[ -n $status && $status != *" not-installed" ]]
+}
+
+# An installation that is not ours is never touched.
+! known_to_dpkg || skip "the package scandor is installed on this machine"
+[[ ! -e /opt/scandor ]] || skip "/opt/scandor exists"
+! getent passwd scandor >/dev/null || skip "a user scandor exists"
+! getent group scandor >/dev/null || skip "a group scandor exists"
+
+work=$(mktemp -d)
+cleanup() {
+    set +e
+    dpkg -P scandor >/dev/null 2>&1
+    rm -rf /opt/scandor /var/cache/scandor "$work"
+    getent passwd scandor >/dev/null && userdel scandor
+    getent group scandor >/dev/null && groupdel scandor
+    deb-systemd-helper purge scandor-run.service >/dev/null 2>&1
+    deb-systemd-helper unmask scandor-run.service >/dev/null 2>&1
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { echo "== $*"; }
+
+step "package from $build"
+cpack --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack"; }
+debs=("$work"/scandor_*.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "no single scandor_*.deb in $work"
+deb=${debs[0]}
+
+step "contents"
+dpkg-deb -c "$deb" >"$work/contents"
+for f in ScandorRun ScandorConfig Glyphon64 ScandorSetup; do
+    grep -Eq "^-rwxr-xr-x .* \./opt/scandor/$f$" "$work/contents" || fail "no program /opt/scandor/$f"
+done
+grep -q ' \./opt/scandor/Glyphon64\.conf\.example$' "$work/contents" || fail "no Glyphon64.conf.example"
+grep -q ' \./lib/systemd/system/scandor-run\.service$' "$work/contents" || fail "no unit"
+# A shipped Data folder or database would be replaced or deleted by dpkg.
+! grep -q '/opt/scandor/Data' "$work/contents" || fail "the package ships Data/"
+dpkg-deb -I "$deb" >"$work/info"
+for script in postinst prerm postrm; do
+    grep -Eq "^ +[0-9]+ bytes, +[0-9]+ lines +\* +$script " "$work/info" ||
+        fail "no executable $script"
+done
+
+step "dependencies"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "$depends"
+# Found by dpkg-shlibdeps (the programs' libraries) and listed by hand (the
+# plugin and data files that no linker sees).
+for pkg in libqt6core6 libqt6sql6 libqt6widgets6 libtesseract5 libtiff6 \
+           libqt6sql6-sqlite tesseract-ocr-deu tesseract-ocr-eng icc-profiles-free adduser; do
+    grep -Eq "(^|, )$pkg( |,|$)" <<<"$depends" || fail "Depends lacks $pkg"
+done
+# Every name must be a real package: all of them are installed here.
+while read -r name; do
+    [[ "$(dpkg-query -W -f='${Status}' "$name" 2>/dev/null)" == "install ok installed" ]] ||
+        fail "dependency $name is not an installed package"
+done < <(tr ',' '\n' <<<"$depends" | sed -e 's/|.*//' -e 's/(.*)//' -e 's/[[:space:]]//g' -e 's/:any$//' | grep -v '^$')
+
+step "install"
+dpkg -i "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "dpkg -i"; }
+for f in ScandorRun ScandorConfig Glyphon64 ScandorSetup; do
+    [[ -x /opt/scandor/$f ]] || fail "/opt/scandor/$f is not installed"
+done
+getent passwd scandor >/dev/null || fail "no user scandor"
+[[ "$(stat -c '%U:%G %a' /opt/scandor/Data)" == "scandor:scandor 750" ]] ||
+    fail "Data is $(stat -c '%U:%G %a' /opt/scandor/Data)"
+db=/opt/scandor/Data/scandor.db
+[[ -f $db && "$(stat -c %U $db)" == scandor ]] || fail "no database of scandor"
+[[ "$(sqlite3 "$db" 'SELECT COUNT(*) FROM config')" == 1 ]] || fail "the database has no settings"
+[[ -L /etc/systemd/system/multi-user.target.wants/scandor-run.service ]] ||
+    fail "the service is not enabled"
+unit=/lib/systemd/system/scandor-run.service
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+[[ -x $exec_start ]] || fail "ExecStart=$exec_start is not an installed program"
+
+if command -v systemd-analyze >/dev/null; then
+    step "systemd-analyze verify"
+    systemd-analyze verify "$unit" >"$work/verify" 2>&1 || { cat "$work/verify"; fail "verify"; }
+    cat "$work/verify"
+    ! grep -q 'scandor-run' "$work/verify" || fail "verify reports on the unit"
+fi
+
+step "reinstall keeps the admin's tasks"
+sqlite3 "$db" "INSERT INTO Task (Aktiv, Source, Destination, Backup) VALUES (1, '/srv/in', '/srv/out', '/srv/backup')"
+dpkg -i "$deb" >"$work/reinstall.log" 2>&1 || { cat "$work/reinstall.log"; fail "dpkg -i again"; }
+[[ "$(sqlite3 "$db" "SELECT Source FROM Task")" == /srv/in ]] || fail "reinstall changed the database"
+
+step "remove"
+dpkg -r scandor >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "dpkg -r"; }
+[[ ! -e /opt/scandor/ScandorRun && ! -e $unit ]] || fail "remove left the programs"
+[[ "$(sqlite3 "$db" "SELECT Source FROM Task")" == /srv/in ]] || fail "remove lost the database"
+
+step "purge"
+dpkg -P scandor >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "dpkg -P"; }
+! known_to_dpkg || fail "dpkg still knows the package after a purge"
+for f in ScandorRun ScandorConfig Glyphon64 ScandorSetup Glyphon64.conf.example; do
+    [[ ! -e /opt/scandor/$f ]] || fail "purge left /opt/scandor/$f"
+done
+[[ "$(sqlite3 "$db" "SELECT Source FROM Task")" == /srv/in ]] || fail "purge lost the database"
+getent passwd scandor >/dev/null || fail "purge removed the owner of the kept database"
+[[ ! -e /etc/systemd/system/multi-user.target.wants/scandor-run.service ]] || fail "purge left the enable link"
+
+step "purge without a database removes the user"
+dpkg -i "$deb" >"$work/install2.log" 2>&1 || { cat "$work/install2.log"; fail "dpkg -i after purge"; }
+[[ "$(sqlite3 "$db" "SELECT Source FROM Task")" == /srv/in ]] || fail "install over a kept database changed it"
+rm -rf /opt/scandor/Data
+dpkg -P scandor >"$work/purge2.log" 2>&1 || { cat "$work/purge2.log"; fail "dpkg -P"; }
+! getent passwd scandor >/dev/null || fail "purge kept the user although nothing of it is left"
+[[ ! -e /opt/scandor ]] || fail "purge left /opt/scandor"
+! getent group scandor >/dev/null || fail "purge kept the group scandor"
+
+echo "package test passed"
