@@ -12,11 +12,6 @@
 namespace glyphon {
 namespace {
 
-std::string nameOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
@@ -30,7 +25,9 @@ DurableOutput::DurableOutput(std::string dest) : dest_(std::move(dest)) {
     const std::string folder = platform::folderOf(dest_);
     if (!platform::makeDirectories(folder))
         throw OutputError(systemError("cannot create the folder " + shownName(folder)));
-    file_.emplace(dest_, "." + nameOf(dest_) + ".glyphon-", 0666,
+    // A short temporary name: Dest's own may already be as long as the file
+    // system allows.
+    file_.emplace(dest_, ".glyphon-", 0666,
                   platform::DurableFile::StopSignals::RemoveTemporary);
     if (!*file_)
         throw OutputError(systemError("cannot create a file in " + shownName(folder)));

@@ -46,6 +46,8 @@ enum ExitStatus {
     kOutput = 4,
     kNoPrivateFolder = 5,
     kUnexpected = 70,
+    kStopped = 75, // stopped by a signal; a retry may succeed
+
 };
 
 // Tesseract's OpenMP would start several threads per page, on top of the
@@ -133,8 +135,13 @@ int main(int argc, char** argv) {
                   "; nothing written, Source and Info kept");
         return kNoPrivateFolder;
     }
-    // A stopped program leaves no half-written Dest behind.
-    platform::removeDurableFileOnStopSignal();
+    // A stopped program leaves no half-written Dest behind, says so, and
+    // ends with its own status, so that the runner starts it again; the
+    // cache files stay for that.
+    platform::handleStopSignalsOnThread([&log](int signal) {
+        log.write("stopped by signal " + std::to_string(signal) + "; nothing written, Source and Info kept");
+        std::_Exit(kStopped);
+    });
 
     glyphon::Settings settings =
         glyphon::loadSettings(GetProgramDir() + "/Glyphon64.conf", platform::processorCount());

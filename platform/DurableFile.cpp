@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
@@ -41,6 +43,13 @@ void registerTemporary(const char* path) {
     pendingSet = 1;
 }
 
+// Taken by the stop-signal thread while it removes the file, and while a
+// file is created and registered, so neither sees half of the other.
+std::mutex& registryLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 void onStopSignal(int signal) {
     if (pendingSet)
         ::unlink(pendingTemporary);
@@ -67,9 +76,14 @@ DurableFile::DurableFile(std::string target, const std::string& stem, unsigned r
             sigaddset(&stops, signal);
         ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
     }
-    fd_.reset(::mkostemp(buffer.data(), O_CLOEXEC));
-    if (fd_ && removeOnStop_)
-        registerTemporary(buffer.data());
+    {
+        std::unique_lock<std::mutex> registering(registryLock(), std::defer_lock);
+        if (removeOnStop_)
+            registering.lock();
+        fd_.reset(::mkostemp(buffer.data(), O_CLOEXEC));
+        if (fd_ && removeOnStop_)
+            registerTemporary(buffer.data());
+    }
     if (removeOnStop_) {
         const int saved = errno;
         ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -147,6 +161,26 @@ void DurableFile::discard() {
         pendingSet = 0;
     temporaryPath_.clear();
     errno = saved;
+}
+
+void handleStopSignalsOnThread(std::function<void(int signal)> stopped) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int signal : kStopSignals)
+        sigaddset(&stops, signal);
+    ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::thread([stops, stopped = std::move(stopped)] {
+        int signal = 0;
+        while (::sigwait(&stops, &signal) != 0) {
+        }
+        {
+            std::lock_guard<std::mutex> removing(registryLock());
+            if (pendingSet)
+                ::unlink(pendingTemporary);
+            pendingSet = 0;
+        }
+        stopped(signal);
+    }).detach();
 }
 
 void removeDurableFileOnStopSignal() {

@@ -11,6 +11,7 @@
 #include "platform/FileSystem.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -80,5 +81,11 @@ class DurableFile {
 // let the signal end the program as it would have, so that a stopped program
 // leaves no half-written file beside its output.
 void removeDurableFileOnStopSignal();
+
+// The same, but the stop signals are taken by a thread of their own, which
+// removes the temporary file and then calls `stopped` as ordinary code (it
+// may log, and should end the program). Call it before any other thread is
+// started: the signals are blocked for every thread made afterwards.
+void handleStopSignalsOnThread(std::function<void(int signal)> stopped);
 
 } // namespace platform

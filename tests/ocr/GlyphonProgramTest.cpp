@@ -504,9 +504,11 @@ TEST_F(GlyphonTest, StoppedProgramLeavesNoHalfWrittenFile) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_FALSE(std::filesystem::is_empty(tmp.path("out")));
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(waitGlyphon(pid), 128 + SIGTERM);
+    EXPECT_EQ(waitGlyphon(pid), 75); // stopped: worth another attempt
     ::close(slot);
     EXPECT_TRUE(std::filesystem::is_empty(tmp.path("out")));
+    EXPECT_NE(logText().find("stopped by signal 15; nothing written, Source and Info kept"), std::string::npos)
+        << logText();
     EXPECT_TRUE(tmp.exists("tmp/ScandorCache/0A1B2C3D.tif"));
     EXPECT_TRUE(tmp.exists("tmp/ScandorCache/4E5F6A7B.DAT"));
 }

@@ -216,3 +216,17 @@ TEST(HostileSource, TheSearchablePdfGetsNoMoreRightsThanTheOriginal) {
         EXPECT_EQ(st.st_mode & 0777, mode) << name;
     }
 }
+
+TEST(HostileSource, ANameOf240BytesComesOutThroughTheRealOcrProgram) {
+    Installation inst;
+    std::filesystem::copy_file(ProgramDir() + "/Glyphon64", inst.dir.root() + "/Glyphon64",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string name = std::string(236, 'n') + ".pdf";
+    inst.dir.write("in/" + name, ScanPdf(1));
+    auto runner = inst.start();
+    ASSERT_TRUE(waitFor([&] { return inst.dir.exists("out/" + name); }, 120s, 100ms)) << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    EXPECT_EQ(inst.dir.read("out/" + name).substr(0, 5), "%PDF-");
+    EXPECT_TRUE(inst.dir.exists("backup/" + name));
+}
