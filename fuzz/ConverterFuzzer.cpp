@@ -8,7 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "runner/converter/PDFToTiff.h"
+#include "converter/PDFToTiff.h"
 
 namespace {
 

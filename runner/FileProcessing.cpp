@@ -6,7 +6,7 @@
 #include "runner/OcrHandoff.h"
 #include "runner/OcrJobs.h"
 #include "runner/SourceScan.h"
-#include "runner/converter/PDFToTiff.h"
+#include "converter/PDFToTiff.h"
 #include "shared/ClientRoutines.h"
 #include "shared/RenameAside.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-#include "runner/converter/PDFToTiff.h"
+#include "converter/PDFToTiff.h"
 #include "shared/RenameAside.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runner/converter/PDFToTiff.h"
+#include "converter/PDFToTiff.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

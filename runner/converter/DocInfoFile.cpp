@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ConverterError.h"
+#include "converter/ConverterError.h"
 #include "OutputFile.h"
 
 void WriteDocInfoFile(const std::string& path, const std::vector<std::string>& lines) {

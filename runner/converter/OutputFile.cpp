@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ConverterError.h"
+#include "converter/ConverterError.h"
 #include "platform/ExclusiveFile.h"
 
 OutputFile::OutputFile(std::string path)

@@ -1,4 +1,4 @@
-#include "runner/converter/PDFToTiff.h"
+#include "converter/PDFToTiff.h"
 
 #include <algorithm>
 #include <new>

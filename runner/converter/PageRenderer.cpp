@@ -5,7 +5,7 @@
 #include <string>
 
 #include "BilevelImage.h"
-#include "ConverterError.h"
+#include "converter/ConverterError.h"
 #include "PageEncoder.h"
 #include "PageProbe.h"
 #include "PageStore.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ConverterError.h"
+#include "converter/ConverterError.h"
 #include "RenderWatchdog.h"
 
 namespace {

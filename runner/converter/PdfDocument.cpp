@@ -4,7 +4,7 @@
 
 #include <mupdf/pdf.h>
 
-#include "ConverterError.h"
+#include "converter/ConverterError.h"
 
 PdfDocument::PdfDocument(fz_context* ctx, const std::string& path) {
     pdf_document* pdf = nullptr;

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ConverterError.h"
+#include "converter/ConverterError.h"
 
 namespace {
 

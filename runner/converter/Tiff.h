@@ -9,7 +9,7 @@
 
 #include <tiffio.h>
 
-#include "ConverterError.h"
+#include "converter/ConverterError.h"
 #include "platform/FileDescriptor.h"
 
 // An error that libtiff reported, with libtiff's message.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ConverterError.h"
+#include "converter/ConverterError.h"
 #include "platform/VolumeSpace.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "PdfBuilder.h"
 #include "TempFolder.h"
 #include "TiffPages.h"
-#include "runner/converter/PDFToTiff.h"
+#include "converter/PDFToTiff.h"
 
 struct Converted {
     bool hasText = false;

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/converter/ConverterError.h"
+#include "converter/ConverterError.h"
 
 class PageStore;
 
