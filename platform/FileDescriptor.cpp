@@ -85,16 +85,20 @@ bool writeAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-bool writeAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
-    const char* bytes = static_cast<const char*>(data);
+namespace {
+
+// Moves all `size` bytes at `offset` with pread or pwrite, however many calls
+// it takes; a call that moves nothing ends it with `stalled` in errno.
+template <class Byte, class Transfer>
+bool transferAllAt(Byte* bytes, std::size_t size, std::uint64_t offset, int stalled, Transfer transfer) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t n = transfer(bytes + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             if (n == 0)
-                errno = ENOSPC;
+                errno = stalled;
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -102,21 +106,17 @@ bool writeAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset
     return true;
 }
 
+} // namespace
+
+bool writeAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+    return transferAllAt(static_cast<const char*>(data), size, offset, ENOSPC,
+                         [fd](const char* at, std::size_t n, off_t pos) { return ::pwrite(fd, at, n, pos); });
+}
+
 bool readAllAt(int fd, void* out, std::size_t size, std::uint64_t offset) {
-    char* bytes = static_cast<char*>(out);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    // A file that ends before is EIO.
+    return transferAllAt(static_cast<char*>(out), size, offset, EIO,
+                         [fd](char* at, std::size_t n, off_t pos) { return ::pread(fd, at, n, pos); });
 }
 
 std::optional<std::uint64_t> fileSize(int fd) {

@@ -23,6 +23,13 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
     return fromStat(st);
 }
 
+std::optional<FileIdentity> identityOfRegularEntry(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return fromStat(st);
+}
+
 std::optional<FileIdentity> identityOfOpen(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)

@@ -31,6 +31,10 @@ struct FileIdentity {
 // cannot be examined.
 std::optional<FileIdentity> identityOf(const std::string& path);
 
+// The identity of the entry itself (a link is not followed); nothing when
+// there is none or it is not a regular file.
+std::optional<FileIdentity> identityOfRegularEntry(const std::string& path);
+
 // The identity of an open file.
 std::optional<FileIdentity> identityOfOpen(int fd);
 

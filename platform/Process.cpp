@@ -14,22 +14,72 @@
 
 namespace platform {
 
-bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
-                   std::optional<unsigned> fileCreationMask) {
-    // Everything the child needs is built before fork: after it only
-    // async-signal-safe calls are allowed.
+namespace {
+
+// Everything a started program needs is built before fork: after it only
+// async-signal-safe calls are allowed.
+std::vector<char*> argumentVector(const std::string& program, const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
 
+// In the forked child: becomes the program, or reports why not through
+// `report` and ends. Never returns.
+[[noreturn]] void execProgram(const std::string& program, const std::vector<char*>& argv,
+                              std::optional<unsigned> fileCreationMask, int report) {
+    int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+    }
+    if (fileCreationMask)
+        ::umask(static_cast<mode_t>(*fileCreationMask & 0777));
+    // The caller's stop signals are its own business, not the program's.
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // No descriptor of the caller reaches the program.
+    ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+    ::execv(program.c_str(), argv.data());
+    int err = errno;
+    [[maybe_unused]] auto n = ::write(report, &err, sizeof err);
+    ::_exit(127);
+}
+
+// Reads the child's report: nothing (the pipe closed by a successful exec)
+// is success.
+bool execSucceeded(int report) {
+    int err = 0;
+    ssize_t n;
+    do {
+        n = ::read(report, &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    ::close(report);
+    return n == 0;
+}
+
+void waitFor(pid_t child, int* status) {
+    while (::waitpid(child, status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   std::optional<unsigned> fileCreationMask) {
+    const std::vector<char*> argv = argumentVector(program, arguments);
     // The grandchild reports a failed exec through this pipe; a successful
     // exec closes it (close-on-exec), which the parent reads as success.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return false;
-
     pid_t child = ::fork();
     if (child < 0) {
         ::close(report[0]);
@@ -41,41 +91,18 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
         pid_t grandchild = ::fork();
         if (grandchild != 0)
             ::_exit(grandchild < 0 ? 1 : 0);
-        int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        if (fileCreationMask)
-            ::umask(static_cast<mode_t>(*fileCreationMask & 0777));
-        // No descriptor of the runner reaches the program.
-        ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-        ::execv(program.c_str(), argv.data());
-        int err = errno;
-        [[maybe_unused]] auto n = ::write(report[1], &err, sizeof err);
-        ::_exit(127);
+        execProgram(program, argv, fileCreationMask, report[1]);
     }
     ::close(report[1]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    int err = 0;
-    ssize_t n;
-    do {
-        n = ::read(report[0], &err, sizeof err);
-    } while (n < 0 && errno == EINTR);
-    ::close(report[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+    waitFor(child, &status);
+    const bool executed = execSucceeded(report[0]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && executed;
 }
 
 std::optional<long> startChild(const std::string& program, const std::vector<std::string>& arguments,
                                std::optional<unsigned> fileCreationMask) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = argumentVector(program, arguments);
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return std::nullopt;
@@ -87,36 +114,11 @@ std::optional<long> startChild(const std::string& program, const std::vector<std
     }
     if (child == 0) {
         ::setsid();
-        int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        if (fileCreationMask)
-            ::umask(static_cast<mode_t>(*fileCreationMask & 0777));
-        // The runner's stop signals are handled in the runner only.
-        ::signal(SIGTERM, SIG_DFL);
-        ::signal(SIGINT, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-        ::execv(program.c_str(), argv.data());
-        int err = errno;
-        [[maybe_unused]] auto n = ::write(report[1], &err, sizeof err);
-        ::_exit(127);
+        execProgram(program, argv, fileCreationMask, report[1]);
     }
     ::close(report[1]);
-    int err = 0;
-    ssize_t n;
-    do {
-        n = ::read(report[0], &err, sizeof err);
-    } while (n < 0 && errno == EINTR);
-    ::close(report[0]);
-    if (n != 0) {
-        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        }
+    if (!execSucceeded(report[0])) {
+        waitFor(child, nullptr);
         return std::nullopt;
     }
     return static_cast<long>(child);

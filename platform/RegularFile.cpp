@@ -107,16 +107,8 @@ std::optional<bool> isOpenForWriting(int fd) {
 }
 
 bool stillSameFile(const std::string& path, const FileIdentity& identity) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    FileIdentity now;
-    now.device = st.st_dev;
-    now.inode = st.st_ino;
-    now.size = static_cast<std::uint64_t>(st.st_size);
-    now.modifiedSeconds = st.st_mtim.tv_sec;
-    now.modifiedNanoseconds = st.st_mtim.tv_nsec;
-    return now.unchanged(identity);
+    const auto now = identityOfRegularEntry(path);
+    return now && now->unchanged(identity);
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 // back at the source, names that would forge log lines, settings that would
 // spin. Through the real program on real folders.
 #include "Installation.h"
+#include "Waiting.h"
 #include "PdfFixtures.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,6 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
-} // namespace
 
 TEST(FolderAliases, ATaskWhoseDestinationOrBackupIsItsSourceIsSkippedAndItsFilesStay) {
     struct Case {
@@ -49,13 +39,13 @@ TEST(FolderAliases, ATaskWhoseDestinationOrBackupIsItsSourceIsSkippedAndItsFiles
                            " Destination=" + destination + " Backup=" + backup;
         ASSERT_TRUE(runner->waitForOutput(line, 30s)) << runner->output();
         // One line a pass, and the next pass refuses again.
-        for (int i = 0; i < 100 && count(runner->output(), line) < 2; ++i)
+        for (int i = 0; i < 100 && CountOf(runner->output(), line) < 2; ++i)
             std::this_thread::sleep_for(50ms);
         runner->kill(SIGTERM);
         runner->wait(10s);
-        EXPECT_GE(count(runner->output(), line), 2u);
+        EXPECT_GE(CountOf(runner->output(), line), 2u);
         EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf);
-        EXPECT_EQ(count(runner->output(), "Add File"), 0u) << runner->output();
+        EXPECT_EQ(CountOf(runner->output(), "Add File"), 0u) << runner->output();
         EXPECT_TRUE(inst.ocrCalls().empty());
         EXPECT_TRUE(inst.list("backup").empty());
         EXPECT_TRUE(inst.list("out").empty());
@@ -123,7 +113,7 @@ TEST(Settings, APauseOfZeroBetweenPassesIsTakenAsOneSecond) {
     runner->kill(SIGTERM);
     runner->wait(10s);
     // About one pass a second (the old busy loop wrote thousands).
-    size_t passes = count(runner->output(), "Source Directory missing:/gone");
+    size_t passes = CountOf(runner->output(), "Source Directory missing:/gone");
     EXPECT_GE(passes, 2u);
     EXPECT_LE(passes, 6u);
 }
@@ -169,12 +159,12 @@ TEST(HostileCache, ACacheFolderThatIsNotPrivateIsNeverUsedAndNoFileIsTaken) {
         auto runner = inst.start();
         const std::string line = "Cache folder " + inst.cache + " not used, it " + c.reason;
         ASSERT_TRUE(runner->waitForOutput(line, 30s)) << runner->output();
-        for (int i = 0; i < 100 && count(runner->output(), line) < 2; ++i)
+        for (int i = 0; i < 100 && CountOf(runner->output(), line) < 2; ++i)
             std::this_thread::sleep_for(50ms);
         runner->kill(SIGTERM);
         runner->wait(10s);
-        EXPECT_GE(count(runner->output(), line), 2u) << "one line a pass";
-        EXPECT_EQ(count(runner->output(), line), count(runner->output(), "; no file taken"));
+        EXPECT_GE(CountOf(runner->output(), line), 2u) << "one line a pass";
+        EXPECT_EQ(CountOf(runner->output(), line), CountOf(runner->output(), "; no file taken"));
         EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf);
         EXPECT_TRUE(inst.list("backup").empty());
         EXPECT_TRUE(inst.ocrCalls().empty());

@@ -2,6 +2,7 @@
 // there, the runner reads nothing outside the folder, never blocks, and
 // deletes only what it holds a byte-identical backup of.
 #include "Installation.h"
+#include "Waiting.h"
 #include "PdfFixtures.h"
 
 #include <fcntl.h>
@@ -18,21 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
-template <class Condition>
-bool waitFor(Condition done, std::chrono::milliseconds timeout, std::chrono::milliseconds step = 20ms) {
-    for (auto deadline = std::chrono::steady_clock::now() + timeout;
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(step))
-        if (done())
-            return true;
-    return done();
-}
 
 int makeSocket(const std::string& path) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -68,7 +54,7 @@ TEST(HostileSource, LinksAndSpecialFilesAreReportedOnceAndNeverRead) {
     inst.dir.write("in/z-real.pdf", real);
 
     auto runner = inst.start();
-    ASSERT_TRUE(waitFor([&] { return inst.ocrCalls().size() == 1; }, 60s)) << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 60s)) << runner->output();
     // Let a few more passes go by: each special entry is reported once only.
     std::this_thread::sleep_for(2500ms);
     runner->kill(SIGTERM);
@@ -77,7 +63,7 @@ TEST(HostileSource, LinksAndSpecialFilesAreReportedOnceAndNeverRead) {
     const std::string output = runner->output();
     for (const auto& e : entries) {
         SCOPED_TRACE(e.name);
-        EXPECT_EQ(count(output, "Not a regular file, never read: " + inst.in + "/" + e.name + " (" +
+        EXPECT_EQ(CountOf(output, "Not a regular file, never read: " + inst.in + "/" + e.name + " (" +
                                     e.kind + ")"),
                   1u)
             << output;
@@ -96,11 +82,11 @@ TEST(HostileSource, AFifoSwappedInAfterTheScanDoesNotBlockTheNextFile) {
     for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
         inst.dir.write(std::string("in/") + name, ScanPdf(1));
     auto runner = inst.start();
-    ASSERT_TRUE(waitFor([&] { return inst.ocrCalls().size() == 1; }, 60s, 5ms)) << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 60s, 5ms)) << runner->output();
     ASSERT_EQ(::unlink((inst.in + "/b.pdf").c_str()), 0);
     ASSERT_EQ(::mkfifo((inst.in + "/b.pdf").c_str(), 0666), 0);
     const auto swapped = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitFor([&] { return inst.ocrCalls().size() == 2; }, 20s)) << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 2; }, 20s)) << runner->output();
     EXPECT_LT(std::chrono::steady_clock::now() - swapped, 8s);
     runner->kill(SIGTERM);
     runner->wait(10s);
@@ -123,7 +109,7 @@ TEST(HostileSource, ASparseFileIsBackedUpWithItsHoles) {
     auto runner = inst.start();
     // Not a PDF that can be rendered: it stays, its backup is made once.
     ASSERT_TRUE(runner->waitForOutput("Render File: " + path, 60s)) << runner->output();
-    ASSERT_TRUE(waitFor([&] { return count(runner->output(), "Add File: " + path) >= 2; }, 60s))
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(runner->output(), "Add File: " + path) >= 2; }, 60s))
         << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
@@ -141,14 +127,14 @@ TEST(HostileSource, AFileReplacedWhileItIsProcessedIsKeptAndNothingIsLost) {
     const std::string second = ScanPdf(1);
     inst.dir.write("in/a.pdf", first);
     auto runner = inst.start();
-    ASSERT_TRUE(waitFor([&] { return inst.dir.exists("backup/a.pdf"); }, 60s, 2ms)) << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return inst.dir.exists("backup/a.pdf"); }, 60s, 2ms)) << runner->output();
     inst.dir.write("newer.pdf", second);
     ASSERT_EQ(::rename(inst.dir.path("newer.pdf").c_str(), (inst.in + "/a.pdf").c_str()), 0);
     ASSERT_TRUE(runner->waitForOutput(
         "File changed while it was processed, kept for next run: " + inst.in + "/a.pdf", 60s))
         << runner->output();
     // The next pass takes the newer file; the first one's backup is kept aside.
-    ASSERT_TRUE(waitFor([&] { return inst.ocrCalls().size() == 2 && !inst.dir.exists("in/a.pdf"); }, 60s))
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 2 && !inst.dir.exists("in/a.pdf"); }, 60s))
         << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
@@ -171,7 +157,7 @@ TEST(HostileSource, AFileHeldOpenForWritingWaitsUntilItIsClosed) {
     EXPECT_TRUE(inst.list("backup").empty());
     EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf);
     ::close(writer);
-    ASSERT_TRUE(waitFor([&] { return inst.ocrCalls().size() == 1; }, 30s)) << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 30s)) << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
     EXPECT_EQ(inst.dir.read("backup/a.pdf"), pdf);
@@ -184,7 +170,7 @@ TEST(HostileSource, BackupAndCopiedOriginalGetNoMoreRightsThanTheOriginal) {
     inst.dir.write("in/text.pdf", TextPdf(1, 800));
     inst.dir.chmod("in/text.pdf", 0600);
     auto runner = inst.start();
-    ASSERT_TRUE(waitFor([&] { return inst.dir.exists("out/text.pdf") && !inst.dir.exists("in/text.pdf"); }, 60s))
+    ASSERT_TRUE(WaitUntil([&] { return inst.dir.exists("out/text.pdf") && !inst.dir.exists("in/text.pdf"); }, 60s))
         << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
@@ -205,7 +191,7 @@ TEST(HostileSource, TheSearchablePdfGetsNoMoreRightsThanTheOriginal) {
         inst.dir.chmod(std::string("in/") + name, mode);
     }
     auto runner = inst.start();
-    ASSERT_TRUE(waitFor([&] { return inst.dir.exists("out/private.pdf") && inst.dir.exists("out/shared.pdf"); },
+    ASSERT_TRUE(WaitUntil([&] { return inst.dir.exists("out/private.pdf") && inst.dir.exists("out/shared.pdf"); },
                         120s, 100ms))
         << runner->output();
     runner->kill(SIGTERM);
@@ -224,7 +210,7 @@ TEST(HostileSource, ANameOf240BytesComesOutThroughTheRealOcrProgram) {
     const std::string name = std::string(236, 'n') + ".pdf";
     inst.dir.write("in/" + name, ScanPdf(1));
     auto runner = inst.start();
-    ASSERT_TRUE(waitFor([&] { return inst.dir.exists("out/" + name); }, 120s, 100ms)) << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return inst.dir.exists("out/" + name); }, 120s, 100ms)) << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
     EXPECT_EQ(inst.dir.read("out/" + name).substr(0, 5), "%PDF-");

@@ -2,6 +2,7 @@
 // the runner follows each hand-off as a job in the database, through the
 // real program on real folders, with the OCR stand-in told how to behave.
 #include "Installation.h"
+#include "Waiting.h"
 #include "PdfFixtures.h"
 #include "TestDatabase.h"
 
@@ -15,25 +16,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <class Condition>
-bool waitFor(Condition done, std::chrono::milliseconds timeout) {
-    for (auto deadline = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < deadline;
-         std::this_thread::sleep_for(50ms))
-        if (done())
-            return true;
-    return done();
-}
-
 int jobs(const Installation& inst, const QString& where) {
-    return QuerySql(inst.dir.root(), "SELECT count(*) FROM Job WHERE " + where).toInt();
+    return QuerySql(inst.dir.root(), "SELECT CountOf(*) FROM Job WHERE " + where).toInt();
 }
 
-size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 } // namespace
 
@@ -41,7 +27,7 @@ TEST(OcrJobs, AProgramThatFailsOnceIsStartedAgainAndTheJobEndsDone) {
     Installation inst;
     inst.dir.write("in/a.pdf", ScanPdf(1));
     auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=fail-once"});
-    ASSERT_TRUE(waitFor([&] { return jobs(inst, "State = 'done'") == 1; }, 60s)) << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return jobs(inst, "State = 'done'") == 1; }, 60s)) << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
     EXPECT_EQ(inst.ocrCalls().size(), 2u);
@@ -66,7 +52,7 @@ TEST(OcrJobs, AfterThreeFailuresTheOriginalArrivesInTheDestination) {
     runner->kill(SIGTERM);
     runner->wait(10s);
     EXPECT_EQ(inst.ocrCalls().size(), 3u);
-    EXPECT_EQ(count(runner->output(), line), 1u);
+    EXPECT_EQ(CountOf(runner->output(), line), 1u);
     EXPECT_EQ(inst.dir.read("out/a.pdf"), pdf);
     EXPECT_EQ(inst.dir.read("backup/a.pdf"), pdf);
     EXPECT_EQ(jobs(inst, "State = 'failed' AND Attempts = 3"), 1);
@@ -77,7 +63,7 @@ TEST(OcrJobs, AJobKilledWithItsRunnerIsStartedAgainByTheNextRunner) {
     Installation inst;
     inst.dir.write("in/a.pdf", ScanPdf(1));
     auto first = inst.start({"SCANDOR_FAKE_OCR_MODE=hang"});
-    ASSERT_TRUE(waitFor([&] { return inst.ocrCalls().size() == 1 && !inst.dir.exists("in/a.pdf"); }, 60s))
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1 && !inst.dir.exists("in/a.pdf"); }, 60s))
         << first->output();
     // The way a careless stop ends everything: the runner and its OCR program.
     first->kill(SIGKILL);
@@ -90,8 +76,8 @@ TEST(OcrJobs, AJobKilledWithItsRunnerIsStartedAgainByTheNextRunner) {
         ::unlink((inst.cache + "/" + name).c_str());
 
     auto second = inst.start();
-    ASSERT_TRUE(waitFor([&] { return inst.dir.exists("out/a.pdf"); }, 60s)) << second->output();
-    ASSERT_TRUE(waitFor([&] { return jobs(inst, "State = 'done'") == 1; }, 30s)) << second->output();
+    ASSERT_TRUE(WaitUntil([&] { return inst.dir.exists("out/a.pdf"); }, 60s)) << second->output();
+    ASSERT_TRUE(WaitUntil([&] { return jobs(inst, "State = 'done'") == 1; }, 30s)) << second->output();
     second->kill(SIGTERM);
     second->wait(10s);
     EXPECT_EQ(inst.ocrCalls().size(), 2u);
@@ -106,7 +92,7 @@ TEST(OcrJobs, ADocumentOfBlankPagesOnlyIsNotHandedOn) {
     inst.dir.write("in/blank.pdf", blank);
     auto runner = inst.start();
     ASSERT_TRUE(runner->waitForOutput("Alle Seiten leer: " + inst.in + "/blank.pdf", 60s)) << runner->output();
-    ASSERT_TRUE(waitFor([&] { return !inst.dir.exists("in/blank.pdf"); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return !inst.dir.exists("in/blank.pdf"); }, 10s));
     runner->kill(SIGTERM);
     runner->wait(10s);
     EXPECT_TRUE(inst.ocrCalls().empty());
@@ -127,7 +113,7 @@ TEST(CleanStop, SigtermEndsTheRunnerWithItsClosingLineAndLeavesNoHalfCopy) {
         std::fclose(f);
     }
     auto runner = inst.start();
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             for (const auto& n : inst.list("backup"))
                 if (n.starts_with(".scandor-copy-"))
@@ -190,7 +176,7 @@ TEST(ActiveRunner, ASecondRunnerStandsByAndTakesOverWhenTheFirstIsKilled) {
         << second->output();
     for (int i = 0; i < 4; ++i)
         inst.dir.write("in/f" + std::to_string(i) + ".pdf", ScanPdf(1));
-    ASSERT_TRUE(waitFor([&] { return inst.ocrCalls().size() == 4; }, 60s)) << first->output();
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 4; }, 60s)) << first->output();
     first->kill(SIGKILL);
     first->wait(10s);
     const auto killed = std::chrono::steady_clock::now();
@@ -198,13 +184,13 @@ TEST(ActiveRunner, ASecondRunnerStandsByAndTakesOverWhenTheFirstIsKilled) {
     EXPECT_LT(std::chrono::steady_clock::now() - killed, 5s); // one pass (1 s) and a few seconds
     for (int i = 4; i < 6; ++i)
         inst.dir.write("in/f" + std::to_string(i) + ".pdf", ScanPdf(1));
-    ASSERT_TRUE(waitFor([&] { return inst.ocrCalls().size() == 6; }, 60s)) << second->output();
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 6; }, 60s)) << second->output();
     std::this_thread::sleep_for(1500ms);
     second->kill(SIGTERM);
     second->wait(10s);
     // Every file once: six starts for six files, and the standby took none while waiting.
     EXPECT_EQ(inst.ocrCalls().size(), 6u);
-    EXPECT_EQ(count(second->output(), "Add File: "), 2u) << second->output();
+    EXPECT_EQ(CountOf(second->output(), "Add File: "), 2u) << second->output();
 }
 
 TEST(Status, ReportsTheFiguresAndTellsHealthyFromNot) {
@@ -231,7 +217,7 @@ TEST(Status, ReportsTheFiguresAndTellsHealthyFromNot) {
     ::unlink((inst.in + "/w2.pdf").c_str());
     auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=hang"});
     inst.dir.write("in/a.pdf", ScanPdf(1));
-    ASSERT_TRUE(waitFor([&] { return inst.ocrCalls().size() == 1; }, 60s)) << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 60s)) << runner->output();
     std::this_thread::sleep_for(1500ms);
     std::tie(code, text) = status();
     EXPECT_EQ(code, 0) << text;
