@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 namespace {
 
 int jobs(const Installation& inst, const QString& where) {
-    return QuerySql(inst.dir.root(), "SELECT CountOf(*) FROM Job WHERE " + where).toInt();
+    return QuerySql(inst.dir.root(), "SELECT count(*) FROM Job WHERE " + where).toInt();
 }
 
 
