@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace glyphon {
@@ -114,18 +113,9 @@ DocumentInfo readDocumentInfo(const std::string& path) {
                           : errno == EINVAL ? std::string("it is not a plain file")
                                             : std::string(std::strerror(errno))));
     std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw InputError("cannot read the document information " + shownName(path) + ": " +
-                             std::strerror(errno));
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    if (!platform::readToEnd(fd.get(), text))
+        throw InputError("cannot read the document information " + shownName(path) + ": " +
+                         std::strerror(errno));
     return parseDocumentInfo(text);
 }
 

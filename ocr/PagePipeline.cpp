@@ -4,17 +4,16 @@
 #include "ocr/ImageEncoder.h"
 #include "ocr/Recognizer.h"
 #include "platform/PrivateFile.h"
+#include "platform/Process.h"
 #include "shared/OrderedWorkers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
 #include <stop_token>
-#include <time.h>
-#include <unistd.h>
 #include <vector>
 
 namespace glyphon {
@@ -25,10 +24,11 @@ struct Finished {
     std::string problem;
 };
 
+// The same clock in every process of the machine, so traces can be compared.
 long long monotonicNanoseconds() {
-    struct timespec ts {};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void appendTrace(const std::string& path, int page, long long start, long long end) {
@@ -36,7 +36,7 @@ void appendTrace(const std::string& path, int page, long long start, long long e
         platform::openPrivateFile(path, platform::PrivateOpen::AppendCreate);
     if (!fd)
         return; // diagnostics only
-    std::string line = std::to_string(::getpid()) + " " + std::to_string(page + 1) + " " +
+    std::string line = std::to_string(platform::currentProcessId()) + " " + std::to_string(page + 1) + " " +
                        std::to_string(start) + " " + std::to_string(end) + "\n";
     platform::writeAll(fd.get(), line.data(), line.size());
 }

@@ -119,6 +119,20 @@ bool readAllAt(int fd, void* out, std::size_t size, std::uint64_t offset) {
                          [fd](char* at, std::size_t n, off_t pos) { return ::pread(fd, at, n, pos); });
 }
 
+bool readToEnd(int fd, std::string& out) {
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 std::optional<std::uint64_t> fileSize(int fd) {
     struct stat st{};
     if (::fstat(fd, &st) != 0)

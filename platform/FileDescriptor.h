@@ -64,6 +64,10 @@ bool writeAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset
 // Reads exactly `size` bytes at `offset`; a file that ends before is EIO.
 bool readAllAt(int fd, void* out, std::size_t size, std::uint64_t offset);
 
+// Reads from the file position to the end of the file into `out`. False
+// with errno set on failure.
+bool readToEnd(int fd, std::string& out);
+
 // The size of the open file, or nothing when it cannot be examined.
 std::optional<std::uint64_t> fileSize(int fd);
 // True when `path` names the very file that is open on `fd`.
