@@ -38,9 +38,13 @@ TEST(Pipeline, HandsTheTiffToTheOcrProgramAsSixArgumentsAndKeepsTheOriginalInThe
     inst.sql("UPDATE Task SET PDFA1 = 1");
     std::string pdf = ScanPdf(2);
     inst.dir.write("in/a.pdf", pdf);
-    auto runner = inst.start();
+    // The stand-in writes nothing, so its job keeps the cache files for a retry.
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=silent"});
     ASSERT_TRUE(waitForCalls(inst, 1, 60s)) << runner->output();
     ASSERT_TRUE(runner->waitForOutput("Speicher neue Datei " + inst.out + "/a.pdf", 10s));
+    // The source goes once the start is recorded, a moment after the program runs.
+    for (int i = 0; i < 200 && inst.dir.exists("in/a.pdf"); ++i)
+        std::this_thread::sleep_for(50ms);
 
     auto args = inst.ocrCalls()[0].arguments;
     ASSERT_EQ(args.size(), 6u);
