@@ -18,8 +18,6 @@
 
 namespace {
 
-void sleepSeconds(int seconds) { platform::pauseUnlessStopped(seconds); }
-
 // Deletes a source that has left the runner's hands and paces the next one.
 // A name that now stands for another file, or a file somebody is writing,
 // holds contents that exist nowhere else: it stays for the next pass.
@@ -32,7 +30,7 @@ void FinishFile(const TaskContext& context, const TSourceFile& source, FileOutco
     else if (!platform::removeFile(source.path))
         context.WriteLog("Can not delete File: " + source.path);
     if (PausesAfter(outcome))
-        sleepSeconds(context.settings.waitFoNextFile);
+        platform::pauseUnlessStopped(context.settings.waitFoNextFile);
 }
 
 // Opens a listed file for processing; nothing, with its line, when it is
@@ -146,7 +144,6 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         job.destination = destination;
         job.tiffPath = cache.tiff;
         job.infoPath = cache.info;
-        job.program = RequireOcrProgram(context.settings);
         job.arguments = arguments;
         job.defaultProgram = !context.settings.useExOcr;
         job.fileMask = OutputFileCreationMask(source);
@@ -155,7 +152,7 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         const TRunnerId me = ThisRunner();
         job.host = me.host;
         job.runnerPid = me.pid;
-        StartJobProcess(job);
+        StartOcrApp(context, job);
         // Recorded once started: a job that could not be recorded keeps its
         // source, and the next pass makes room for a second output rather
         // than lose track of a document.

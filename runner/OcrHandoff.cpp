@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
+#include "runner/OcrJobs.h"
 #include "shared/ClientRoutines.h"
 
 #include <stdexcept>
@@ -80,14 +81,9 @@ std::string OcrProgramPath(const RunnerSettings& settings) {
     return GetProgramDir() + "/Glyphon64";
 }
 
-std::string RequireOcrProgram(const RunnerSettings& settings) {
-    std::string program = OcrProgramPath(settings);
-    if (!platform::isFile(program))
+void StartOcrApp(const TaskContext& context, TJob& job) {
+    job.program = OcrProgramPath(context.settings);
+    if (!platform::isFile(job.program))
         throw std::runtime_error("File not exists, Glyphon64.exe");
-    return program;
-}
-
-std::optional<long> StartOcrApp(const TaskContext& context, const std::vector<std::string>& arguments,
-                                unsigned fileCreationMask) {
-    return platform::startChild(RequireOcrProgram(context.settings), arguments, fileCreationMask);
+    StartJobProcess(job);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Hands one rendered file to the OCR program: builds its argument list and
 // starts it without waiting. The OCR settings come with the task's context.
+#include "runner/JobStore.h"
 #include "runner/TaskContext.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,14 +33,10 @@ std::vector<std::string> SplitOcrTemplate(const std::string& templ);
 // Glyphon64 beside the runner.
 std::string OcrProgramPath(const RunnerSettings& settings);
 
-// The program's path; throws std::runtime_error("File not exists,
-// Glyphon64.exe") when its file is missing.
-std::string RequireOcrProgram(const RunnerSettings& settings);
-
-// Starts the OCR program (RequireOcrProgram first) and returns at once: the
-// runner never waits for it, its job check collects it later. The program
-// starts with `fileCreationMask` as its umask, so that what it writes gets no
-// more rights than the original had. The process identifier, or nothing when
-// the program could not be executed.
-std::optional<long> StartOcrApp(const TaskContext& context, const std::vector<std::string>& arguments,
-                                unsigned fileCreationMask = 022);
+// Starts the OCR program for the job (its arguments and umask, which gives
+// the output no more rights than the original had) and returns at once: the
+// runner never waits for it, the job check collects it later. Throws
+// std::runtime_error("File not exists, Glyphon64.exe") when the program's
+// file is missing; an existing program that cannot be executed leaves the
+// job without a process, for the job check to retry.
+void StartOcrApp(const TaskContext& context, TJob& job);

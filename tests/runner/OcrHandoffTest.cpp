@@ -42,7 +42,8 @@ TEST_F(OcrSettingsTest, ProgramPathAndArgumentsFollowTheSettings) {
     EXPECT_EQ(OcrProgramPath(context().settings), "/opt/ocr/tool");
     EXPECT_TRUE(BuildOcrArguments(context(), "/c/x.tif", "/out/a.pdf", "/c/y.DAT").empty());
     try {
-        StartOcrApp(context(), {});
+        TJob job;
+        StartOcrApp(context(), job);
         FAIL() << "a missing program must be reported";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "File not exists, Glyphon64.exe");
