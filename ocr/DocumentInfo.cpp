@@ -2,7 +2,7 @@
 
 #include "ocr/Errors.h"
 #include "ocr/OcrLog.h"
-#include "platform/PrivateFile.h"
+#include "platform/RegularFile.h"
 
 #include <array>
 #include <cerrno>
@@ -106,7 +106,7 @@ DocumentInfo parseDocumentInfo(const std::string& raw) {
 
 DocumentInfo readDocumentInfo(const std::string& path) {
     // Through a descriptor that refuses a link planted under the name.
-    platform::FileDescriptor fd = platform::openPrivateFile(path, platform::PrivateOpen::Read);
+    platform::FileDescriptor fd = platform::openPrivateFile(path, platform::OpenMode::Read);
     if (!fd)
         throw InputError("cannot open the document information " + shownName(path) + ": " +
                          (errno == ELOOP    ? std::string("it is a symbolic link")

@@ -2,7 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/LocaleText.h"
-#include "platform/PrivateFile.h"
+#include "platform/RegularFile.h"
 #include "shared/LogText.h"
 
 #include <cerrno>
@@ -17,7 +17,7 @@ platform::FileDescriptor openLocked(const std::string& path) {
     // The file may be rotated by another process between open and lock:
     // keep the lock only on the file that still carries the name.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        platform::FileDescriptor fd = platform::openPrivateFile(path, platform::PrivateOpen::AppendCreate);
+        platform::FileDescriptor fd = platform::openPrivateFile(path, platform::OpenMode::AppendCreate);
         if (!fd)
             return fd;
         if (platform::lockExclusive(fd.get()) && platform::isSameFile(fd.get(), path))
@@ -34,7 +34,7 @@ OcrLog::OcrLog(std::string path, std::string caller, std::size_t limitBytes)
 
 std::optional<std::string> OcrLog::check() const {
     platform::FileDescriptor fd =
-        platform::openPrivateFile(path_, platform::PrivateOpen::AppendCreate);
+        platform::openPrivateFile(path_, platform::OpenMode::AppendCreate);
     if (!fd) {
         if (errno == ELOOP)
             return "the log " + shownName(path_) + " is a symbolic link";

@@ -3,7 +3,7 @@
 #include "ocr/Errors.h"
 #include "ocr/ImageEncoder.h"
 #include "ocr/Recognizer.h"
-#include "platform/PrivateFile.h"
+#include "platform/RegularFile.h"
 #include "platform/Process.h"
 #include "shared/OrderedWorkers.h"
 
@@ -33,7 +33,7 @@ long long monotonicNanoseconds() {
 
 void appendTrace(const std::string& path, int page, long long start, long long end) {
     platform::FileDescriptor fd =
-        platform::openPrivateFile(path, platform::PrivateOpen::AppendCreate);
+        platform::openPrivateFile(path, platform::OpenMode::AppendCreate);
     if (!fd)
         return; // diagnostics only
     std::string line = std::to_string(platform::currentProcessId()) + " " + std::to_string(page + 1) + " " +

@@ -1,7 +1,7 @@
 #include "ocr/PageSlots.h"
 
 #include "platform/FolderWatch.h"
-#include "platform/PrivateFile.h"
+#include "platform/RegularFile.h"
 #include "platform/Process.h"
 
 #include <utility>
@@ -26,7 +26,7 @@ PageSlots::Slot PageSlots::acquire() const {
         // Shared by every process of the user, so not exclusive; never
         // through a link someone planted in the folder.
         platform::FileDescriptor fd =
-            platform::openPrivateFile(slotPath(i), platform::PrivateOpen::ReadWriteCreate);
+            platform::openPrivateFile(slotPath(i), platform::OpenMode::ReadWriteCreate);
         if (!fd)
             return Slot();
         files.push_back(std::move(fd));

@@ -2,7 +2,7 @@
 
 #include "ocr/Errors.h"
 #include "ocr/OcrLog.h"
-#include "platform/PrivateFile.h"
+#include "platform/RegularFile.h"
 
 #include <allheaders.h>
 #include <cstdarg>
@@ -76,7 +76,7 @@ TiffReader::TiffReader(const std::string& path) : impl_(std::make_unique<Impl>()
     lastTiffError.clear();
     // Opened here rather than by libtiff, so that a link planted under the
     // name is refused instead of followed.
-    platform::FileDescriptor fd = platform::openPrivateFile(path, platform::PrivateOpen::Read);
+    platform::FileDescriptor fd = platform::openPrivateFile(path, platform::OpenMode::Read);
     if (!fd)
         throw InputError("cannot open the TIFF " + impl_->path + ": " +
                          (errno == ELOOP    ? std::string("it is a symbolic link")

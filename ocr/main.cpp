@@ -20,7 +20,7 @@
 #include "platform/DurableFile.h"
 #include "platform/FileSystem.h"
 #include "platform/LocaleText.h"
-#include "platform/PrivateFile.h"
+#include "platform/RegularFile.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Process.h"
 #include "shared/ClientRoutines.h"

@@ -32,7 +32,7 @@ bool FileDescriptor::close() noexcept {
     return ::close(std::exchange(fd_, -1)) == 0;
 }
 
-FileDescriptor openFile(const std::string& path, OpenMode mode, unsigned rights) {
+int openFlags(OpenMode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
     case OpenMode::Read:
@@ -48,7 +48,11 @@ FileDescriptor openFile(const std::string& path, OpenMode mode, unsigned rights)
         flags |= O_WRONLY | O_CREAT | O_TRUNC;
         break;
     }
-    return FileDescriptor(::open(path.c_str(), flags, static_cast<mode_t>(rights)));
+    return flags;
+}
+
+FileDescriptor openFile(const std::string& path, OpenMode mode, unsigned rights) {
+    return FileDescriptor(::open(path.c_str(), openFlags(mode), static_cast<mode_t>(rights)));
 }
 
 FileDescriptor createNamelessFile(const std::string& folder) {

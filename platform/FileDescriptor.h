@@ -48,6 +48,8 @@ enum class OpenMode {
     AppendCreate,      // every write goes to the end, created when missing
     WriteTruncateCreate,
 };
+// The open(2) flags of a mode, close-on-exec included.
+int openFlags(OpenMode mode);
 // Opens a file (never inherited by started programs). A created file gets
 // `rights` less the umask. Not valid on failure, errno set.
 FileDescriptor openFile(const std::string& path, OpenMode mode, unsigned rights = 0666);

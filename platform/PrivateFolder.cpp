@@ -42,4 +42,11 @@ std::optional<std::string> preparePrivateFolder(const std::string& path) {
     return std::nullopt;
 }
 
+std::optional<std::string> checkPrivateFolder(const std::string& path) {
+    struct stat st {};
+    if (!path.empty() && ::lstat(path.c_str(), &st) != 0)
+        return std::string("does not exist");
+    return preparePrivateFolder(path);
+}
+
 } // namespace platform

@@ -13,5 +13,8 @@ namespace platform {
 // user, with no access for group or others. Nothing when it may be used;
 // otherwise why not, in words for a log line.
 std::optional<std::string> preparePrivateFolder(const std::string& path);
+// The same checks on a folder that must exist already: a missing one is not
+// made ("does not exist").
+std::optional<std::string> checkPrivateFolder(const std::string& path);
 
 } // namespace platform

@@ -54,6 +54,39 @@ const char* describe(EntryKind kind) {
     return "special file";
 }
 
+namespace {
+
+// Opens without following a link and without blocking (a FIFO must not
+// stall the caller), and keeps the descriptor only for a regular file, with
+// blocking reads again. `kind` says what the name turned out to be.
+FileDescriptor openPlainFile(const std::string& path, int flags, unsigned rights, EntryKind& kind) {
+    FileDescriptor fd(::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, static_cast<mode_t>(rights)));
+    if (!fd) {
+        const int error = errno;
+        kind = error == ELOOP ? EntryKind::SymbolicLink : entryKindOf(path);
+        if (kind == EntryKind::Regular && error == ENOENT)
+            kind = EntryKind::Missing;
+        errno = error;
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        kind = EntryKind::Unknown;
+        return {};
+    }
+    kind = kindOf(st.st_mode);
+    if (kind != EntryKind::Regular) {
+        errno = EINVAL;
+        return {};
+    }
+    const int current = ::fcntl(fd.get(), F_GETFL);
+    if (current < 0 || ::fcntl(fd.get(), F_SETFL, current & ~O_NONBLOCK) != 0)
+        return {};
+    return fd;
+}
+
+} // namespace
+
 OpenedFile openRegularFile(const std::string& path) {
     OpenedFile file;
     // Opening a device can have effects of its own (a tape rewinds), so
@@ -62,43 +95,27 @@ OpenedFile openRegularFile(const std::string& path) {
     file.kind = entryKindOf(path);
     if (file.kind != EntryKind::Regular)
         return file;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd) {
+    file.fd = openPlainFile(path, openFlags(OpenMode::Read), 0, file.kind);
+    if (!file.fd) {
         file.error = errno;
-        file.kind = errno == ELOOP ? EntryKind::SymbolicLink : entryKindOf(path);
-        if (file.kind == EntryKind::Regular && errno == ENOENT)
-            file.kind = EntryKind::Missing;
         return file;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        file.error = errno;
-        file.kind = EntryKind::Unknown;
-        return file;
-    }
-    file.kind = kindOf(st.st_mode);
-    if (file.kind != EntryKind::Regular)
-        return file;
-    // Reads of a regular file never block anyway; clear the flag so that
-    // nobody reading through the descriptor sees EAGAIN.
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-    file.identity = *identityOfOpen(fd.get());
-    file.fd = std::move(fd);
+    file.identity = *identityOfOpen(file.fd.get());
     return file;
+}
+
+FileDescriptor openPrivateFile(const std::string& path, OpenMode mode) {
+    EntryKind kind = EntryKind::Missing;
+    return openPlainFile(path, openFlags(mode), 0600, kind);
 }
 
 std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 std::optional<bool> isOpenForWriting(int fd) {
     // A read lease is refused exactly while some descriptor on the machine
-    // has the file open for writing. It needs a descriptor opened read-only.
-    FileDescriptor reader(::open(descriptorPath(fd).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!reader)
-        return std::nullopt;
-    if (::fcntl(reader.get(), F_SETLEASE, F_RDLCK) == 0) {
-        ::fcntl(reader.get(), F_SETLEASE, F_UNLCK);
+    // has the file open for writing.
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
         return false;
     }
     if (errno == EAGAIN || errno == EBUSY)

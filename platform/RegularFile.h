@@ -29,11 +29,18 @@ struct OpenedFile {
 // file; anything else is reported by its kind and never read.
 OpenedFile openRegularFile(const std::string& path);
 
+// Opens a file in a folder that others may have prepared (the private
+// cache): never through a link, only a regular file (EINVAL otherwise, ELOOP
+// for a link), created with mode 0600 less the umask. Not valid on failure,
+// errno set.
+FileDescriptor openPrivateFile(const std::string& path, OpenMode mode);
+
 // A name under which other programs can open the very file that is open on
 // `fd`, whatever its own name has become since.
 std::string descriptorPath(int fd);
 
-// Whether any process (this one included) holds the file open for writing:
+// Whether any process (this one included) holds the file open for writing
+// (`fd` must be open read-only, as the lease that tells needs it):
 // true or false when that can be told, nothing when the system would not
 // say (a file of another user without the lease capability).
 std::optional<bool> isOpenForWriting(int fd);
