@@ -1,9 +1,12 @@
 #include "platform/DurableFile.h"
 
+#include "platform/Process.h"
+
 #include <cerrno>
 #include <csignal>
 #include <mutex>
 #include <thread>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
@@ -17,16 +20,8 @@ namespace {
 
 // Read without changing it: umask() itself would change it for every thread.
 mode_t currentUmask() {
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    unsigned mask = 022;
-    if (status) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "Umask: %o", &mask) == 1)
-                break;
-        std::fclose(status);
-    }
-    return static_cast<mode_t>(mask);
+    const auto mask = ownStatusField("Umask");
+    return static_cast<mode_t>(mask ? std::strtoul(mask->c_str(), nullptr, 8) : 022);
 }
 
 // The temporary file a signal handler may remove: a fixed buffer, since

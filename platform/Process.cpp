@@ -162,6 +162,24 @@ std::optional<std::uint64_t> processStartTime(long pid) {
     return start;
 }
 
+std::optional<std::string> ownStatusField(const std::string& name) {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return std::nullopt;
+    const std::string prefix = name + ":";
+    std::optional<std::string> value;
+    char line[256];
+    while (!value && std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, prefix.c_str(), prefix.size()) == 0) {
+            std::string rest = line + prefix.size();
+            const auto first = rest.find_first_not_of(" \t");
+            const auto last = rest.find_last_not_of(" \t\n");
+            value = first == std::string::npos ? std::string() : rest.substr(first, last - first + 1);
+        }
+    std::fclose(status);
+    return value;
+}
+
 std::string hostName() {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0)

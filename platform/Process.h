@@ -35,6 +35,10 @@ std::vector<EndedChild> reapChildren();
 // such process runs (an ended child not yet collected included).
 std::optional<std::uint64_t> processStartTime(long pid);
 
+// A field of this process's status in the kernel's own words ("Umask",
+// "CapEff", ...), without the name; nothing when it cannot be read.
+std::optional<std::string> ownStatusField(const std::string& name);
+
 // This machine's name.
 std::string hostName();
 

@@ -1,10 +1,11 @@
 #include "platform/StopSignal.h"
 
+#include "platform/Process.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -41,15 +42,8 @@ bool pauseUnlessStopped(int seconds) {
 bool canWatchOthersFiles() {
     if (::geteuid() == 0)
         return true;
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    if (!status)
-        return false;
-    char line[256];
-    unsigned long long effective = 0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "CapEff:", 7) == 0)
-            std::sscanf(line + 7, "%llx", &effective);
-    std::fclose(status);
+    const auto capabilities = ownStatusField("CapEff");
+    const unsigned long long effective = capabilities ? std::strtoull(capabilities->c_str(), nullptr, 16) : 0;
     const int capLease = 28;
     return (effective >> capLease) & 1;
 }

@@ -6,10 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-bash scripts/install-deps.sh
-
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+bash scripts/build.sh
 
 mkdir -p demo/in demo/out demo/backup
 build/bin/ScandorSetup --task "$root/demo/in" "$root/demo/out" "$root/demo/backup"
