@@ -22,15 +22,16 @@ SpillFile::SpillFile(const std::string& folder)
 }
 
 uint64_t SpillFile::append(const uint8_t* data, size_t size) {
+    // Claim and write under one lock: a look at the volume while another
+    // thread's claimed bytes are not yet written would count them as free
+    // and let the spill file eat into the reserve. A write into the page
+    // cache is short beside the rendering of a strip.
+    std::lock_guard guard(lock_);
     room_.claim(size);
-    uint64_t offset;
-    {
-        std::lock_guard guard(lock_);
-        offset = end_;
-        end_ += size;
-    }
+    const uint64_t offset = end_;
     if (!platform::writeAllAt(file_.get(), data, size, offset))
         Fail("Cannot write the page cache", errno);
+    end_ += size;
     return offset;
 }
 
