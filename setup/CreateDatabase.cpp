@@ -1,6 +1,7 @@
 #include "CreateDatabase.h"
 
 #include "platform/DurableFile.h"
+#include "shared/data/DatabaseUrl.h"
 #include "shared/data/Schema.h"
 
 #include <QDir>
@@ -16,7 +17,43 @@ namespace {
 
 void exec(QSqlQuery& query, const QString& sql) {
     if (!query.exec(sql))
-        throw std::runtime_error(query.lastError().text().toStdString() + " in: " + sql.toStdString());
+        throw std::runtime_error(query.lastError().text().toStdString() +
+                                 " in: " + sql.toStdString());
+}
+
+// Makes the tables, the config row and the task in one transaction, so
+// that a failed set-up leaves no half-made database.
+void fill(QSqlDatabase& db, const std::optional<DemoTask>& task) {
+    const SqlEngine engine = EngineOf(db);
+    QSqlQuery q(db);
+    if (engine == SqlEngine::SQLite)
+        exec(q, "PRAGMA journal_mode=WAL");
+    exec(q, "BEGIN");
+    exec(q, schema::CreateTableSql(schema::TaskTableName, schema::TaskColumns(), engine));
+    exec(q, QString("CREATE INDEX \"TaskID\" ON \"%1\" (\"ID\")").arg(schema::TaskTableName));
+    exec(q, schema::CreateTableSql(schema::ConfigTableName, schema::ConfigColumns(), engine));
+    for (const auto& statement : schema::RunnerTablesSql(engine))
+        exec(q, statement);
+    // A pass every 10 seconds, a second between files, the built-in OCR.
+    exec(q, QString("INSERT INTO \"%1\" (\"WaitForNextRun\", \"WaitFoNextFile\", "
+                    "\"OcrAppName\", \"OcrAppPath\", \"OcrAppParam\", \"TempDir\", "
+                    "\"UseExOCR\") VALUES (10, 1, '', '', '', '', FALSE)")
+                .arg(schema::ConfigTableName));
+    if (task) {
+        if (!q.prepare(QString("INSERT INTO \"%1\" (\"Aktiv\", \"Source\", \"Destination\", "
+                               "\"Backup\", \"PDFA1\", \"FileLiveTime\", \"BlankPageDel\", "
+                               "\"BlankPageTol\", \"BackupDateDir\", \"PDFTextIgnore\") "
+                               "VALUES (TRUE, ?, ?, ?, FALSE, 0, FALSE, 24, FALSE, FALSE)")
+                           .arg(schema::TaskTableName)))
+            throw std::runtime_error(q.lastError().text().toStdString());
+        q.addBindValue(task->source);
+        q.addBindValue(task->destination);
+        q.addBindValue(task->backup);
+        if (!q.exec())
+            throw std::runtime_error(q.lastError().text().toStdString());
+    }
+    exec(q, "COMMIT");
+    q.finish();
 }
 
 // Fills the empty file at `path` with a new database.
@@ -27,34 +64,7 @@ void build(const QString& path, const std::optional<DemoTask>& task) {
         db.setDatabaseName(path);
         if (!db.open())
             throw std::runtime_error(db.lastError().text().toStdString());
-        QSqlQuery q(db);
-        exec(q, "PRAGMA journal_mode=WAL");
-        exec(q, "BEGIN");
-        exec(q, schema::CreateTableSql(schema::TaskTableName, schema::TaskColumns()));
-        exec(q, QString("CREATE INDEX \"TaskID\" ON \"%1\" (\"ID\")").arg(schema::TaskTableName));
-        exec(q, schema::CreateTableSql(schema::ConfigTableName, schema::ConfigColumns()));
-        for (const auto& statement : schema::RunnerTablesSql())
-            exec(q, statement);
-        // A pass every 10 seconds, a second between files, the built-in OCR.
-        exec(q, QString("INSERT INTO \"%1\" (\"WaitForNextRun\", \"WaitFoNextFile\", "
-                        "\"OcrAppName\", \"OcrAppPath\", \"OcrAppParam\", \"TempDir\", "
-                        "\"UseExOCR\") VALUES (10, 1, '', '', '', '', 0)")
-                    .arg(schema::ConfigTableName));
-        if (task) {
-            if (!q.prepare(QString("INSERT INTO \"%1\" (\"Aktiv\", \"Source\", \"Destination\", "
-                                   "\"Backup\", \"PDFA1\", \"FileLiveTime\", \"BlankPageDel\", "
-                                   "\"BlankPageTol\", \"BackupDateDir\", \"PDFTextIgnore\") "
-                                   "VALUES (1, ?, ?, ?, 0, 0, 0, 24, 0, 0)")
-                               .arg(schema::TaskTableName)))
-                throw std::runtime_error(q.lastError().text().toStdString());
-            q.addBindValue(task->source);
-            q.addBindValue(task->destination);
-            q.addBindValue(task->backup);
-            if (!q.exec())
-                throw std::runtime_error(q.lastError().text().toStdString());
-        }
-        exec(q, "COMMIT");
-        q.finish();
+        fill(db, task);
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
@@ -96,4 +106,44 @@ CreateResult CreateDatabase(const QString& folder, const std::optional<DemoTask>
         break;
     }
     throw std::runtime_error("cannot name the database " + target);
+}
+
+CreateResult CreateServerDatabase(const QString& folder, const QString& url,
+                                  const std::optional<DemoTask>& task) {
+    QDir dataDir(folder + "/Data");
+    if (!dataDir.mkpath("."))
+        throw std::runtime_error("cannot create the folder " + dataDir.path().toStdString());
+    const QString connection = "ScandorSetupServer";
+    CreateResult result = CreateResult::Created;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connection);
+        std::string problem;
+        if (!db.isValid())
+            problem = "The PostgreSQL driver of Qt is not installed";
+        else if (ConfigureServerConnection(db, url, problem) && !db.open())
+            problem = db.lastError().text().trimmed().toStdString();
+        if (problem.empty()) {
+            QHash<QString, QString> columns;
+            QString error;
+            if (!DeclaredColumnTypes(db, schema::TaskTableName, columns, error))
+                problem = error.toStdString();
+            else if (!columns.isEmpty())
+                result = CreateResult::AlreadyExists;
+            else
+                try {
+                    fill(db, task);
+                } catch (const std::exception& e) {
+                    problem = e.what();
+                }
+        }
+        db.close();
+        if (!problem.empty()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connection);
+            throw std::runtime_error(problem);
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    WriteDatabaseIni(dataDir.path(), url);
+    return result;
 }

@@ -12,3 +12,11 @@ enum class CreateResult { Created, AlreadyExists };
 // index on ID and one config row; with `task`, one active task as well.
 // An existing database is never touched. Throws std::runtime_error.
 CreateResult CreateDatabase(const QString& folder, const std::optional<DemoTask>& task);
+
+// Creates the same tables in the empty PostgreSQL database that `url` names
+// and writes <folder>/Data/scandor.ini, so that the programs beside it use
+// that server. A database that has the tables already is left as it is and
+// only named in the ini: that is how a further machine joins. Throws
+// std::runtime_error with the server's message.
+CreateResult CreateServerDatabase(const QString& folder, const QString& url,
+                                  const std::optional<DemoTask>& task);

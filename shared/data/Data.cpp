@@ -28,13 +28,14 @@ TTable& buildTable(TTable& table, const std::vector<ColumnDef>& columns) {
     return table;
 }
 
-TField& field(TTable& table, const char* name) { return *table.FindField(name); }
+TField& field(TTable& table, const char* name) {
+    return *table.FindField(name);
+}
 
 } // namespace
 
 TDM::TDM(std::string programDir)
-    : myDatabase(nextSessionName()),
-      TaskTable("TaskTable", schema::TaskTableName, "ID"),
+    : myDatabase(nextSessionName()), TaskTable("TaskTable", schema::TaskTableName, "ID"),
       ConfigTable("ConfigTable", schema::ConfigTableName, ""),
       dsTaskTable(buildTable(TaskTable, schema::TaskColumns())),
       dsConfigTable(buildTable(ConfigTable, schema::ConfigColumns())),
@@ -87,7 +88,10 @@ void TDM::myDatabaseAfterConnect() {
     // The runner reads while the tool writes: write-ahead logging lets both
     // go on at once. The set-up program sets it already; this only repairs
     // a database that lost it, and a busy database may refuse it harmlessly.
-    QSqlQuery pragma(QSqlDatabase::database(myDatabase.ConnectionName(), false));
+    QSqlDatabase db = QSqlDatabase::database(myDatabase.ConnectionName(), false);
+    if (EngineOf(db) != SqlEngine::SQLite)
+        return;
+    QSqlQuery pragma(db);
     pragma.exec("PRAGMA journal_mode=WAL");
     pragma.finish();
 }
@@ -111,16 +115,15 @@ void TDM::UpdateDB() {
     // the newer ones, leaves what exists, and is silent about failures.
     try {
         QSqlDatabase db = QSqlDatabase::database(myDatabase.ConnectionName(), false);
-        QSqlQuery info(db);
-        if (!info.exec(QString("PRAGMA table_info(\"%1\")").arg(schema::TaskTableName)))
+        QHash<QString, QString> columns;
+        QString error;
+        if (!DeclaredColumnTypes(db, schema::TaskTableName, columns, error))
             return;
-        QStringList present;
-        while (info.next())
-            present << info.value(1).toString().toLower();
-        info.finish();
+        const QStringList present = columns.keys();
         if (present.isEmpty())
             return; // no Task table: nothing to upgrade
-        for (const auto& statement : schema::RunnerTablesSql()) {
+        const SqlEngine engine = EngineOf(db);
+        for (const auto& statement : schema::RunnerTablesSql(engine)) {
             QSqlQuery create(db);
             create.exec(statement);
         }
@@ -129,7 +132,7 @@ void TDM::UpdateDB() {
                 continue;
             QSqlQuery alter(db);
             alter.exec(QString("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
-                           .arg(schema::TaskTableName, column.name, schema::SqlType(column)));
+                           .arg(schema::TaskTableName, column.name, SqlType(column, engine)));
         }
     } catch (...) {
     }

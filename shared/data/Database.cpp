@@ -1,6 +1,7 @@
 #include "shared/data/Database.h"
 
 #include "shared/data/DataSetErrors.h"
+#include "shared/data/DatabaseUrl.h"
 #include "shared/data/Schema.h"
 #include "shared/data/Table.h"
 
@@ -20,21 +21,49 @@ TDatabase::~TDatabase() {
         QSqlDatabase::removeDatabase(connectionName_);
 }
 
-QString TDatabase::FilePath() const { return directory_ + "/" + schema::DatabaseFileName; }
+QString TDatabase::FilePath() const {
+    return directory_ + "/" + schema::DatabaseFileName;
+}
 
 void TDatabase::Open() {
     if (Connected())
         return;
     if (!QFileInfo(directory_).isDir())
         throw EDataSetError("Database folder " + directory_.toStdString() + " does not exist");
+    if (auto url = ReadDatabaseUrl(directory_))
+        openServer(*url);
+    else
+        openFile();
+    if (AfterConnect)
+        AfterConnect();
+}
+
+QSqlDatabase TDatabase::connection(const char* driver) {
+    if (QSqlDatabase::contains(connectionName_)) {
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        if (db.driverName() == driver)
+            return db;
+        QSqlDatabase::removeDatabase(connectionName_);
+    }
+    return QSqlDatabase::addDatabase(driver, connectionName_);
+}
+
+namespace {
+
+std::string engineText(const QSqlError& error) {
+    return (error.databaseText().isEmpty() ? error.text() : error.databaseText())
+        .trimmed()
+        .toStdString();
+}
+
+} // namespace
+
+void TDatabase::openFile() {
     // SQLite would create a missing file; the set-up program alone creates
     // databases. mode=rw below closes the gap between this look and the open.
     if (!QFileInfo(FilePath()).isFile())
         throw EDataSetError("Database file " + FilePath().toStdString() + " does not exist");
-
-    QSqlDatabase db = QSqlDatabase::contains(connectionName_)
-                          ? QSqlDatabase::database(connectionName_, false)
-                          : QSqlDatabase::addDatabase("QSQLITE", connectionName_);
+    QSqlDatabase db = connection("QSQLITE");
     if (!db.isValid())
         throw EDataSetError("The SQLite driver of Qt is not installed");
     QUrl url = QUrl::fromLocalFile(FilePath());
@@ -42,15 +71,20 @@ void TDatabase::Open() {
     db.setDatabaseName(url.toString(QUrl::FullyEncoded));
     // Another program may be writing; wait for it rather than fail.
     db.setConnectOptions("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000");
-    if (!db.open()) {
-        QSqlError error = db.lastError();
-        throw EDataSetError(
-            (error.databaseText().isEmpty() ? error.text() : error.databaseText()).toStdString());
-    }
-    if (AfterConnect)
-        AfterConnect();
+    if (!db.open())
+        throw EDataSetError(engineText(db.lastError()));
 }
 
+void TDatabase::openServer(const QString& url) {
+    QSqlDatabase db = connection("QPSQL");
+    if (!db.isValid())
+        throw EDataSetError("The PostgreSQL driver of Qt is not installed");
+    std::string problem;
+    if (!ConfigureServerConnection(db, url, problem))
+        throw EDataSetError(problem);
+    if (!db.open())
+        throw EDataSetError(engineText(db.lastError()));
+}
 bool TDatabase::Connected() const {
     return QSqlDatabase::contains(connectionName_) &&
            QSqlDatabase::database(connectionName_, false).isOpen();

@@ -1,5 +1,7 @@
 #pragma once
-// The connection to the shared SQLite database file in a folder.
+// The connection to the shared database: the SQLite file in a folder, or
+// the PostgreSQL server that the folder's scandor.ini names.
+#include <QSqlDatabase>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -22,7 +24,8 @@ class TDatabase {
     QString FilePath() const;
 
     // Connects when not connected. Never creates a database: a missing
-    // folder or file is an error (EDataSetError with the reason). The
+    // folder or file, or a server that cannot be reached, is an error
+    // (EDataSetError with the reason, never a password). The
     // after-connect handler runs once per connection made.
     void Open();
     bool Connected() const;
@@ -34,6 +37,10 @@ class TDatabase {
     std::function<void()> AfterConnect;
 
   private:
+    QSqlDatabase connection(const char* driver);
+    void openFile();
+    void openServer(const QString& url);
+
     QString connectionName_;
     QString directory_;
     std::vector<TTable*> tables_;

@@ -5,11 +5,17 @@
 TField::TField(TTable& table, QString fieldName, FieldKind kind, int size)
     : table_(table), fieldName_(std::move(fieldName)), kind_(kind), size_(size) {}
 
-QString TField::Name() const { return table_.Name() + fieldName_; }
+QString TField::Name() const {
+    return table_.Name() + fieldName_;
+}
 
-QVariant TField::Value() const { return table_.currentValue(index_); }
+QVariant TField::Value() const {
+    return table_.currentValue(index_);
+}
 
-bool TField::IsNull() const { return Value().isNull(); }
+bool TField::IsNull() const {
+    return Value().isNull();
+}
 
 bool TField::AsBoolean() const {
     QVariant v = Value();
@@ -43,9 +49,13 @@ QByteArray TField::AsBytes() const {
     return v.isNull() ? QByteArray() : v.toByteArray();
 }
 
-void TField::SetAsBoolean(bool value) { table_.setCurrentValue(index_, value); }
+void TField::SetAsBoolean(bool value) {
+    table_.setCurrentValue(index_, value);
+}
 
-void TField::SetAsInteger(int value) { table_.setCurrentValue(index_, value); }
+void TField::SetAsInteger(int value) {
+    table_.setCurrentValue(index_, value);
+}
 
 void TField::SetAsString(const QString& value) {
     table_.setCurrentValue(index_, size_ > 0 ? CutToCharacters(value, size_) : value);
@@ -73,9 +83,13 @@ void TField::SetValue(const QVariant& value) {
     }
 }
 
-void TField::Clear() { table_.setCurrentValue(index_, QVariant()); }
+void TField::Clear() {
+    table_.setCurrentValue(index_, QVariant());
+}
 
-QVariant TField::ValueAt(int row) const { return table_.valueAt(row, index_); }
+QVariant TField::ValueAt(int row) const {
+    return table_.valueAt(row, index_);
+}
 
 QString CutToCharacters(const QString& text, int size) {
     int characters = 0;

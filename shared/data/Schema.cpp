@@ -6,13 +6,20 @@ namespace schema {
 
 const std::vector<ColumnDef>& TaskColumns() {
     static const std::vector<ColumnDef> columns = {
-        {"ID", FieldKind::AutoInc, 0},          {"Aktiv", FieldKind::Boolean, 0},
-        {"Description", FieldKind::Blob, 0},    {"Source", FieldKind::String, 512},
-        {"Destination", FieldKind::String, 512}, {"Backup", FieldKind::String, 512},
-        {"Rekursiv", FieldKind::Boolean, 0},    {"PDFTextIgnore", FieldKind::Boolean, 0},
-        {"MetaTagIgnore", FieldKind::Boolean, 0}, {"PDFA1", FieldKind::Boolean, 0},
-        {"FileLiveTime", FieldKind::Integer, 0}, {"BlankPageDel", FieldKind::Boolean, 0},
-        {"BlankPageTol", FieldKind::Integer, 0}, {"BackupDateDir", FieldKind::Boolean, 0},
+        {"ID", FieldKind::AutoInc, 0},
+        {"Aktiv", FieldKind::Boolean, 0},
+        {"Description", FieldKind::Blob, 0},
+        {"Source", FieldKind::String, 512},
+        {"Destination", FieldKind::String, 512},
+        {"Backup", FieldKind::String, 512},
+        {"Rekursiv", FieldKind::Boolean, 0},
+        {"PDFTextIgnore", FieldKind::Boolean, 0},
+        {"MetaTagIgnore", FieldKind::Boolean, 0},
+        {"PDFA1", FieldKind::Boolean, 0},
+        {"FileLiveTime", FieldKind::Integer, 0},
+        {"BlankPageDel", FieldKind::Boolean, 0},
+        {"BlankPageTol", FieldKind::Integer, 0},
+        {"BackupDateDir", FieldKind::Boolean, 0},
     };
     return columns;
 }
@@ -29,17 +36,29 @@ const std::vector<ColumnDef>& ConfigColumns() {
 
 const std::vector<ColumnDef>& JobColumns() {
     static const std::vector<ColumnDef> columns = {
-        {"ID", FieldKind::AutoInc, 0},           {"TaskID", FieldKind::Integer, 0},
-        {"Source", FieldKind::String, 4096},     {"BackupPath", FieldKind::String, 4096},
-        {"Destination", FieldKind::String, 4096}, {"TiffPath", FieldKind::String, 4096},
-        {"InfoPath", FieldKind::String, 4096},   {"Program", FieldKind::String, 4096},
-        {"Arguments", FieldKind::Blob, 0},       {"DefaultProgram", FieldKind::Boolean, 0},
-        {"FileMask", FieldKind::Integer, 0},     {"ProcessID", FieldKind::Integer, 0},
-        {"ProcessStart", FieldKind::Integer, 0}, {"ExitStatus", FieldKind::Integer, 0},
-        {"Attempts", FieldKind::Integer, 0},     {"State", FieldKind::String, 16},
-        {"Created", FieldKind::Integer, 0},      {"Updated", FieldKind::Integer, 0},
-        {"LastError", FieldKind::String, 1024},  {"Host", FieldKind::String, 255},
-        {"RunnerPID", FieldKind::Integer, 0},    {"BlankPageTol", FieldKind::Integer, 0},
+        {"ID", FieldKind::AutoInc, 0},
+        {"TaskID", FieldKind::Integer, 0},
+        {"Source", FieldKind::String, 4096},
+        {"BackupPath", FieldKind::String, 4096},
+        {"Destination", FieldKind::String, 4096},
+        {"TiffPath", FieldKind::String, 4096},
+        {"InfoPath", FieldKind::String, 4096},
+        {"Program", FieldKind::String, 4096},
+        {"Arguments", FieldKind::Blob, 0},
+        {"DefaultProgram", FieldKind::Boolean, 0},
+        {"FileMask", FieldKind::Integer, 0},
+        {"ProcessID", FieldKind::Integer, 0},
+        {"ProcessStart", FieldKind::Integer, 0},
+        {"ExitStatus", FieldKind::Integer, 0},
+        {"Attempts", FieldKind::Integer, 0},
+        {"State", FieldKind::String, 16},
+        {"Created", FieldKind::Integer, 0},
+        {"Updated", FieldKind::Integer, 0},
+        {"LastError", FieldKind::String, 1024},
+        {"Host", FieldKind::String, 255},
+        {"RunnerPID", FieldKind::Integer, 0},
+        {"BlankPageTol", FieldKind::Integer, 0},
+        {"SourceIdentity", FieldKind::String, 128},
     };
     return columns;
 }
@@ -53,11 +72,15 @@ const std::vector<ColumnDef>& RunnerColumns() {
     return columns;
 }
 
-QStringList RunnerTablesSql() {
+QStringList RunnerTablesSql(SqlEngine engine) {
     QStringList statements;
     for (const auto& [name, columns] :
          {std::pair{JobTableName, &JobColumns()}, std::pair{RunnerTableName, &RunnerColumns()}})
-        statements << CreateTableSql(name, *columns).replace("CREATE TABLE ", "CREATE TABLE IF NOT EXISTS ");
+        statements << CreateTableSql(name, *columns, engine)
+                          .replace("CREATE TABLE ", "CREATE TABLE IF NOT EXISTS ");
+    // Every file taken asks whether it was handed off already.
+    statements << QString("CREATE INDEX IF NOT EXISTS \"JobSource\" ON \"%1\" (\"Source\")")
+                      .arg(JobTableName);
     return statements;
 }
 
@@ -70,26 +93,11 @@ const std::vector<ColumnDef>& TaskUpgradeColumns() {
     return columns;
 }
 
-QString SqlType(const ColumnDef& column) {
-    switch (column.kind) {
-    case FieldKind::AutoInc:
-        return "INTEGER PRIMARY KEY AUTOINCREMENT";
-    case FieldKind::Boolean:
-        return "BOOLEAN";
-    case FieldKind::Integer:
-        return "INTEGER";
-    case FieldKind::Blob:
-        return "BLOB";
-    case FieldKind::String:
-        return QString("VARCHAR(%1)").arg(column.size);
-    }
-    return {};
-}
-
-QString CreateTableSql(const QString& table, const std::vector<ColumnDef>& columns) {
+QString CreateTableSql(const QString& table, const std::vector<ColumnDef>& columns,
+                       SqlEngine engine) {
     QStringList parts;
     for (const auto& c : columns)
-        parts << QString("\"%1\" %2").arg(c.name, SqlType(c));
+        parts << QString("\"%1\" %2").arg(c.name, SqlType(c, engine));
     return QString("CREATE TABLE \"%1\" (%2)").arg(table, parts.join(", "));
 }
 

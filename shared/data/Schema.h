@@ -3,6 +3,7 @@
 // data module builds its fields from these lists and the set-up program its
 // tables, so the two cannot drift apart.
 #include "shared/data/Field.h"
+#include "shared/data/SqlDialect.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,16 +29,15 @@ const std::vector<ColumnDef>& TaskColumns();
 const std::vector<ColumnDef>& ConfigColumns();
 const std::vector<ColumnDef>& JobColumns();
 const std::vector<ColumnDef>& RunnerColumns();
-// The runner's tables as CREATE TABLE IF NOT EXISTS statements: made by the
-// set-up program and added to an older database by the upgrade.
-QStringList RunnerTablesSql();
+// The runner's tables and their indexes as statements that leave what
+// exists: made by the set-up program and added to an older database by
+// the upgrade.
+QStringList RunnerTablesSql(SqlEngine engine);
 // The columns that an older Task table lacks.
 const std::vector<ColumnDef>& TaskUpgradeColumns();
 
-// SQL type of a column: INTEGER PRIMARY KEY AUTOINCREMENT, BOOLEAN,
-// INTEGER, BLOB or VARCHAR(n).
-QString SqlType(const ColumnDef& column);
 // CREATE TABLE statement for a table of the given columns.
-QString CreateTableSql(const QString& table, const std::vector<ColumnDef>& columns);
+QString CreateTableSql(const QString& table, const std::vector<ColumnDef>& columns,
+                       SqlEngine engine);
 
 } // namespace schema

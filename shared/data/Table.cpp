@@ -1,6 +1,7 @@
 #include "shared/data/Table.h"
 
 #include "shared/data/DataSetErrors.h"
+#include "shared/data/SqlDialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,7 +9,9 @@
 
 namespace {
 
-QString quoted(const QString& name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
+QString quoted(const QString& name) {
+    return '"' + QString(name).replace('"', "\"\"") + '"';
+}
 
 QString kindName(FieldKind kind) {
     switch (kind) {
@@ -52,8 +55,9 @@ std::string engineText(const QSqlError& error) {
     return text.toStdString();
 }
 
-QVariant storable(const QVariant& value) {
-    if (value.typeId() == QMetaType::Bool)
+// SQLite keeps truth values as 0 and 1; PostgreSQL takes only true ones.
+QVariant storable(const QVariant& value, SqlEngine engine) {
+    if (value.typeId() == QMetaType::Bool && engine == SqlEngine::SQLite)
         return value.toBool() ? 1 : 0;
     return value;
 }
@@ -86,6 +90,39 @@ QSqlDatabase TTable::database() const {
     return db;
 }
 
+const TField* TTable::keyField() const {
+    for (const auto& f : fields_)
+        if (f->Kind() == FieldKind::AutoInc)
+            return f.get();
+    return nullptr;
+}
+
+// SQLite finds a row by its rowid, which the ID of a task is an alias of;
+// PostgreSQL by the table's key, or where there is none by its ctid.
+QString TTable::rowIdSelect(const QSqlDatabase& db) const {
+    if (EngineOf(db) == SqlEngine::PostgreSQL && keyField())
+        return quoted(keyField()->FieldName());
+    return PhysicalRowIdSelect(EngineOf(db));
+}
+
+QString TTable::rowIdColumn(const QSqlDatabase& db) const {
+    if (EngineOf(db) == SqlEngine::PostgreSQL && keyField())
+        return quoted(keyField()->FieldName());
+    return PhysicalRowIdColumn(EngineOf(db));
+}
+
+qint64 TTable::rowIdNumber(const QSqlDatabase& db, const QVariant& value) const {
+    if (EngineOf(db) == SqlEngine::PostgreSQL && keyField())
+        return value.toLongLong();
+    return PhysicalRowIdNumber(EngineOf(db), value);
+}
+
+QVariant TTable::rowIdValue(const QSqlDatabase& db, qint64 id) const {
+    if (EngineOf(db) == SqlEngine::PostgreSQL && keyField())
+        return id;
+    return PhysicalRowIdValue(EngineOf(db), id);
+}
+
 QString TTable::quotedColumns() const {
     QStringList columns;
     for (const auto& f : fields_)
@@ -94,14 +131,10 @@ QString TTable::quotedColumns() const {
 }
 
 void TTable::checkColumns(QSqlDatabase& db) {
-    QSqlQuery info(db);
-    info.setForwardOnly(true);
-    if (!info.exec("PRAGMA table_info(" + quoted(tableName_) + ")"))
-        throw EDataSetError(engineText(info.lastError()));
     QHash<QString, QString> declared;
-    while (info.next())
-        declared.insert(info.value(1).toString().toLower(), info.value(2).toString());
-    info.finish();
+    QString error;
+    if (!DeclaredColumnTypes(db, tableName_, declared, error))
+        throw EDataSetError(error.toStdString());
     if (declared.isEmpty()) {
         // Let the engine say in its own words that the table is missing.
         QSqlQuery probe(db);
@@ -123,8 +156,9 @@ void TTable::checkColumns(QSqlDatabase& db) {
 }
 
 void TTable::readRows(QSqlDatabase& db) {
-    QString sql = "SELECT rowid, " + quotedColumns() + " FROM " + quoted(tableName_);
-    sql += indexFieldNames_.isEmpty() ? " ORDER BY rowid" : " ORDER BY " + quoted(indexFieldNames_);
+    QString sql =
+        "SELECT " + rowIdSelect(db) + ", " + quotedColumns() + " FROM " + quoted(tableName_);
+    sql += " ORDER BY " + (indexFieldNames_.isEmpty() ? rowIdColumn(db) : quoted(indexFieldNames_));
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(sql))
@@ -132,7 +166,7 @@ void TTable::readRows(QSqlDatabase& db) {
     std::vector<Row> rows;
     while (query.next()) {
         Row row;
-        row.id = query.value(0).toLongLong();
+        row.id = rowIdNumber(db, query.value(0));
         row.values.reserve(fields_.size());
         for (size_t i = 0; i < fields_.size(); ++i)
             row.values.push_back(query.value(static_cast<int>(i) + 1));
@@ -175,7 +209,8 @@ int TTable::RecordCount() const {
 
 void TTable::checkActive() const {
     if (!Active())
-        throw EDataSetError(name_.toStdString() + ": Cannot perform this operation on a closed dataset");
+        throw EDataSetError(name_.toStdString() +
+                            ": Cannot perform this operation on a closed dataset");
 }
 
 void TTable::checkBrowseMode() {
@@ -188,7 +223,10 @@ void TTable::checkBrowseMode() {
     }
 }
 
-void TTable::First() { MoveTo(0); bof_ = true; }
+void TTable::First() {
+    MoveTo(0);
+    bof_ = true;
+}
 
 void TTable::Last() {
     checkBrowseMode();
@@ -267,6 +305,7 @@ void TTable::Post() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         return;
     QSqlDatabase db = database();
+    const SqlEngine engine = EngineOf(db);
     QSqlQuery query(db);
     Bookmark target = 0;
     if (state_ == DataSetState::Insert) {
@@ -281,14 +320,20 @@ void TTable::Post() {
                           ? "INSERT INTO " + quoted(tableName_) + " DEFAULT VALUES"
                           : "INSERT INTO " + quoted(tableName_) + " (" + columns.join(", ") +
                                 ") VALUES (" + marks.join(", ") + ")";
+        // PostgreSQL tells the new row's key only when asked for it.
+        const bool returning = engine == SqlEngine::PostgreSQL && keyField();
+        if (returning)
+            sql += " RETURNING " + rowIdSelect(db);
         if (!query.prepare(sql))
             throw EDataSetError(engineText(query.lastError()));
         for (const auto& f : fields_)
             if (f->Kind() != FieldKind::AutoInc)
-                query.addBindValue(storable(buffer_.values[static_cast<size_t>(f->Index())]));
+                query.addBindValue(
+                    storable(buffer_.values[static_cast<size_t>(f->Index())], engine));
         if (!query.exec())
             throw EDataSetError(engineText(query.lastError()));
-        target = query.lastInsertId().toLongLong();
+        target = returning ? (query.next() ? rowIdNumber(db, query.value(0)) : 0)
+                           : query.lastInsertId().toLongLong();
     } else {
         const Row& stored = rows_[static_cast<size_t>(current_)];
         QStringList sets;
@@ -298,16 +343,16 @@ void TTable::Post() {
             if (f->Kind() == FieldKind::AutoInc || buffer_.values[i] == stored.values[i])
                 continue;
             sets << quoted(f->FieldName()) + " = ?";
-            values.push_back(storable(buffer_.values[i]));
+            values.push_back(storable(buffer_.values[i], engine));
         }
         target = stored.id;
         if (!sets.isEmpty()) {
             if (!query.prepare("UPDATE " + quoted(tableName_) + " SET " + sets.join(", ") +
-                               " WHERE rowid = ?"))
+                               " WHERE " + rowIdColumn(db) + " = ?"))
                 throw EDataSetError(engineText(query.lastError()));
             for (const auto& v : values)
                 query.addBindValue(v);
-            query.addBindValue(stored.id);
+            query.addBindValue(rowIdValue(db, stored.id));
             if (!query.exec())
                 throw EDataSetError(engineText(query.lastError()));
             if (query.numRowsAffected() == 0)
@@ -332,7 +377,8 @@ void TTable::Cancel() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         return;
     if (state_ == DataSetState::Insert)
-        current_ = rows_.empty() ? -1 : std::clamp(beforeInsert_, 0, static_cast<int>(rows_.size()) - 1);
+        current_ =
+            rows_.empty() ? -1 : std::clamp(beforeInsert_, 0, static_cast<int>(rows_.size()) - 1);
     bof_ = eof_ = rows_.empty();
     modified_ = false;
     setState(DataSetState::Browse);
@@ -351,9 +397,9 @@ void TTable::Delete() {
         Cancel();
     QSqlDatabase db = database();
     QSqlQuery query(db);
-    if (!query.prepare("DELETE FROM " + quoted(tableName_) + " WHERE rowid = ?"))
+    if (!query.prepare("DELETE FROM " + quoted(tableName_) + " WHERE " + rowIdColumn(db) + " = ?"))
         throw EDataSetError(engineText(query.lastError()));
-    query.addBindValue(rows_[static_cast<size_t>(current_)].id);
+    query.addBindValue(rowIdValue(db, rows_[static_cast<size_t>(current_)].id));
     if (!query.exec())
         throw EDataSetError(engineText(query.lastError()));
     query.finish();
@@ -390,7 +436,9 @@ void TTable::GotoBookmark(Bookmark bookmark) {
     throw EDataSetError(name_.toStdString() + ": Record not found");
 }
 
-void TTable::DisableControls() { ++controlsDisabled_; }
+void TTable::DisableControls() {
+    ++controlsDisabled_;
+}
 
 void TTable::EnableControls() {
     if (controlsDisabled_ > 0 && --controlsDisabled_ == 0 && changedWhileDisabled_) {

@@ -111,6 +111,11 @@ class TTable : public QObject {
     };
 
     QSqlDatabase database() const;
+    const TField* keyField() const;
+    QString rowIdSelect(const QSqlDatabase& db) const;
+    QString rowIdColumn(const QSqlDatabase& db) const;
+    qint64 rowIdNumber(const QSqlDatabase& db, const QVariant& value) const;
+    QVariant rowIdValue(const QSqlDatabase& db, qint64 id) const;
     void checkColumns(QSqlDatabase& db);
     void readRows(QSqlDatabase& db);
     void checkActive() const;

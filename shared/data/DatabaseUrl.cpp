@@ -1,0 +1,115 @@
+#include "shared/data/DatabaseUrl.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QUrl>
+#include <QUrlQuery>
+#include <stdexcept>
+
+namespace {
+
+// A value for libpq's key='value' list; Qt's driver turns every ';' of the
+// option text into a blank, so a value may not hold one.
+std::optional<QString> quotedOption(const QString& key, const QString& value) {
+    if (value.contains(';'))
+        return std::nullopt;
+    QString escaped = value;
+    escaped.replace('\\', "\\\\").replace('\'', "\\'");
+    return key + "='" + escaped + "'";
+}
+
+} // namespace
+
+std::optional<TDatabaseUrl> ParseDatabaseUrl(const QString& text, std::string& error) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != "postgresql" && url.scheme() != "postgres")) {
+        error = "The database url is no postgresql:// URI: " + RedactedUrl(text).toStdString();
+        return std::nullopt;
+    }
+    TDatabaseUrl parts;
+    parts.host = url.host(QUrl::FullyDecoded);
+    parts.port = url.port(-1);
+    parts.user = url.userName(QUrl::FullyDecoded);
+    parts.password = url.password(QUrl::FullyDecoded);
+    parts.dbname = url.path(QUrl::FullyDecoded).mid(1);
+    QStringList options;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        // The keys Qt's driver sets itself come from the URI's own parts.
+        if (key == "host")
+            parts.host = value;
+        else if (key == "port")
+            parts.port = value.toInt();
+        else if (key == "user")
+            parts.user = value;
+        else if (key == "password")
+            parts.password = value;
+        else if (key == "dbname")
+            parts.dbname = value;
+        else if (auto option = quotedOption(key, value))
+            options << *option;
+        else {
+            error = "The database url has an option that holds a ';': " + key.toStdString();
+            return std::nullopt;
+        }
+    }
+    parts.options = options.join(';');
+    return parts;
+}
+
+bool ConfigureServerConnection(QSqlDatabase& db, const QString& url, std::string& error) {
+    const auto parts = ParseDatabaseUrl(url, error);
+    if (!parts)
+        return false;
+    db.setHostName(parts->host);
+    db.setPort(parts->port);
+    db.setUserName(parts->user);
+    db.setPassword(parts->password);
+    db.setDatabaseName(parts->dbname);
+    // A server that does not answer must not hold a program for minutes.
+    QString options = "connect_timeout=10";
+    if (!parts->options.isEmpty())
+        options += ";" + parts->options;
+    db.setConnectOptions(options);
+    return true;
+}
+
+QString RedactedUrl(const QString& text) {
+    QUrl url(text);
+    if (!url.isValid())
+        return "(not a valid URL)";
+    if (!url.password().isEmpty())
+        url.setPassword("***");
+    QUrlQuery query(url);
+    if (query.hasQueryItem("password")) {
+        query.removeAllQueryItems("password");
+        query.addQueryItem("password", "***");
+        url.setQuery(query);
+    }
+    return url.toString();
+}
+
+std::optional<QString> ReadDatabaseUrl(const QString& dataFolder) {
+    const QString path = dataFolder + "/" + DatabaseIniName;
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QSettings ini(path, QSettings::IniFormat);
+    const QString url = ini.value("database/url").toString().trimmed();
+    if (url.isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+void WriteDatabaseIni(const QString& dataFolder, const QString& url) {
+    const QString path = dataFolder + "/" + DatabaseIniName;
+    // Replaced as a whole: a runner starting meanwhile reads the old file or
+    // the new one, never half of one.
+    QSaveFile file(path);
+    const QByteArray text = "[database]\nurl=" + url.toUtf8() + "\n";
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(text) != text.size() || !file.commit())
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " +
+                                 file.errorString().toStdString());
+}
