@@ -12,6 +12,7 @@ enum class FileOutcome {
     RenderFailed,          // the PDF could not be rendered or its cache files written
     HandOffFailed,         // the OCR program could not be found, or its job not recorded
     AllPagesBlank,         // nothing left to read once the blank pages were removed
+    AlreadyHandedOff,      // a job stands for this very file: a runner ended before deleting it
 };
 
 // True when the file has left the runner's hands (handed to the OCR program,
@@ -24,6 +25,7 @@ constexpr bool DeletesSource(FileOutcome outcome) {
     case FileOutcome::CopiedTextPdf:
     case FileOutcome::TextPdfNotCopied:
     case FileOutcome::AllPagesBlank:
+    case FileOutcome::AlreadyHandedOff:
         return true;
     case FileOutcome::DestinationNotCleared:
     case FileOutcome::BackupFailed:
@@ -37,5 +39,6 @@ constexpr bool DeletesSource(FileOutcome outcome) {
 // The pause spaces out the starts of OCR programs and copies; a file that
 // failed or needed neither is followed by the next one at once.
 constexpr bool PausesAfter(FileOutcome outcome) {
-    return DeletesSource(outcome) && outcome != FileOutcome::AllPagesBlank;
+    return DeletesSource(outcome) && outcome != FileOutcome::AllPagesBlank &&
+           outcome != FileOutcome::AlreadyHandedOff;
 }

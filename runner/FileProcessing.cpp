@@ -1,12 +1,13 @@
 #include "runner/FileProcessing.h"
 
+#include "converter/PDFToTiff.h"
 #include "platform/FileSystem.h"
 #include "platform/StopSignal.h"
+#include "runner/Coordination.h"
 #include "runner/JobStore.h"
 #include "runner/OcrHandoff.h"
 #include "runner/OcrJobs.h"
 #include "runner/SourceScan.h"
-#include "converter/PDFToTiff.h"
 #include "shared/ClientRoutines.h"
 #include "shared/RenameAside.h"
 
@@ -21,11 +22,18 @@ namespace {
 // Deletes a source that has left the runner's hands and paces the next one.
 // A name that now stands for another file, or a file somebody is writing,
 // holds contents that exist nowhere else: it stays for the next pass.
-void FinishFile(const TaskContext& context, const TSourceFile& source, FileOutcome outcome) {
+void FinishFile(const TaskContext& context, const TSourceFile& source, const TFileClaim& claim,
+                FileOutcome outcome) {
     if (!DeletesSource(outcome))
         return;
-    if (!platform::stillSameFile(source.path, source.file.identity) ||
-        platform::isOpenForWriting(source.fd()).value_or(false))
+    // Without the claim another runner may be at the file; the job, if any,
+    // stands for it, and whoever takes it next finds that (AlreadyHandedOff).
+    if (!claim.stillHeld())
+        context.WriteLog(
+            "Claim on the file lost with the database connection, kept for next run: " +
+            source.path);
+    else if (!platform::stillSameFile(source.path, source.file.identity) ||
+             platform::isOpenForWriting(source.fd()).value_or(false))
         context.WriteLog("File changed while it was processed, kept for next run: " + source.path);
     else if (!platform::removeFile(source.path))
         context.WriteLog("Can not delete File: " + source.path);
@@ -47,7 +55,8 @@ std::optional<TSourceFile> OpenSourceFile(const TaskContext& context, const std:
         return std::nullopt;
     }
     if (!source.file.fd) {
-        context.WriteLog("File can not be opened: " + path + " (" + std::strerror(source.file.error) + ")");
+        context.WriteLog("File can not be opened: " + path + " (" +
+                         std::strerror(source.file.error) + ")");
         return std::nullopt;
     }
     if (platform::isOpenForWriting(source.fd()).value_or(false)) {
@@ -73,14 +82,43 @@ CacheFiles NewCacheFiles(const std::string& cacheDir) {
     return {cache + "/" + GetGUIDName() + ".tif", cache + "/" + GetGUIDName() + ".DAT"};
 }
 
+// A runner that ended between recording a file's job and deleting the file
+// leaves it in the source folder: it is not handed off a second time.
+FileOutcome TakeFile(const TaskContext& context, const TSourceFile& source) {
+    if (context.jobs &&
+        context.jobs->HandedOff(context.task.id, source.path, SourceIdentityText(source))) {
+        context.WriteLog("Already handed to OCR, source removed: " + source.path);
+        return FileOutcome::AlreadyHandedOff;
+    }
+    return ProcessFile(context, source);
+}
+
 } // namespace
+
+std::string SourceIdentityText(const TSourceFile& source) {
+    const auto& id = source.file.identity;
+    return std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" +
+           std::to_string(id.size) + ":" + std::to_string(id.modifiedSeconds) + "." +
+           std::to_string(id.modifiedNanoseconds);
+}
 
 void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
     try {
-        while (pending.Count() > 0 && !platform::stopRequested()) {
-            if (auto source = OpenSourceFile(context, pending.First()))
-                FinishFile(context, *source, ProcessFile(context, *source));
-            pending.DeleteFirst();
+        for (; pending.Count() > 0 && !platform::stopRequested(); pending.DeleteFirst()) {
+            const std::string path = pending.First();
+            TFileClaim claim(context.coordination, context.task.id, path);
+            // A database that does not answer ends the pass; the runner
+            // reports the outage once and waits for the server.
+            if (claim.result() == ClaimResult::Failed)
+                return;
+            if (claim.result() == ClaimResult::HeldElsewhere)
+                continue;
+            // Another runner may have finished the file a moment ago.
+            if (context.coordination && context.coordination->Shared() &&
+                !platform::entryExists(path))
+                continue;
+            if (auto source = OpenSourceFile(context, path))
+                FinishFile(context, *source, claim, TakeFile(context, *source));
         }
     } catch (const std::exception& e) {
         context.WriteLog(e.what());
@@ -149,17 +187,15 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         job.fileMask = OutputFileCreationMask(source);
         job.state = "running";
         job.blankPageTol = task.blankPageDel ? task.blankPageTol : -1;
+        job.sourceIdentity = SourceIdentityText(source);
         const TRunnerId me = ThisRunner();
         job.host = me.host;
         job.runnerPid = me.pid;
         StartOcrApp(context, job);
-        // Recorded once started: a job that could not be recorded keeps its
-        // source, and the next pass makes room for a second output rather
-        // than lose track of a document.
-        if (context.jobs)
-            context.jobs->Add(job);
     } catch (const std::exception& e) {
         context.WriteLog(e.what());
+        platform::removeFile(cache.tiff);
+        platform::removeFile(cache.info);
         return FileOutcome::HandOffFailed;
     }
     return FileOutcome::HandedToOcr;
@@ -175,11 +211,16 @@ void WaitForFile(const TaskContext& context, const std::string& path, int minute
     }
 }
 
-bool IsFileInUse(const std::string& path) { return platform::isFileInUse(path); }
+bool IsFileInUse(const std::string& path) {
+    return platform::isFileInUse(path);
+}
 
-bool RenameExistingFile(const std::string& path) { return RenameAside(path).has_value(); }
+bool RenameExistingFile(const std::string& path) {
+    return RenameAside(path).has_value();
+}
 
-bool CopyWithRename(const TaskContext& context, const TSourceFile& source, const std::string& target) {
+bool CopyWithRename(const TaskContext& context, const TSourceFile& source,
+                    const std::string& target) {
     if (platform::isFile(target)) {
         context.WriteLog("Die Backup Datei " + target + " existiert bereits und wird umbenannt");
         if (!RenameExistingFile(target))

@@ -23,8 +23,13 @@ struct TSourceFile {
     int fd() const { return file.fd.get(); }
 };
 
+// The identity of the source as it was opened, as a job records it.
+std::string SourceIdentityText(const TSourceFile& source);
+
 // Works off the list, pausing WaitFoNextFile seconds after each file handed
-// on. An error ends the list for this pass.
+// on; each file is claimed first among the runners of the database, and
+// one that another runner holds is passed over. An error ends the list for
+// this pass.
 void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending);
 // Everything up to the hand-off; deleting the source is the caller's, from
 // the outcome.
@@ -35,7 +40,9 @@ bool IsFileInUse(const std::string& path);
 // True when no file `path` exists or it was renamed aside.
 bool RenameExistingFile(const std::string& path);
 // Copies the source to `target`, renaming an older `target` aside first.
-bool CopyWithRename(const TaskContext& context, const TSourceFile& source, const std::string& target);
+bool CopyWithRename(const TaskContext& context, const TSourceFile& source,
+                    const std::string& target);
 // Copies the source file into the task's backup folder; `backupPath`
 // receives where the copy is.
-bool BackupFile(const TaskContext& context, const TSourceFile& source, std::string* backupPath = nullptr);
+bool BackupFile(const TaskContext& context, const TSourceFile& source,
+                std::string* backupPath = nullptr);

@@ -31,6 +31,9 @@ struct TJob {
     std::string host;
     long runnerPid = 0;
     int blankPageTol = -1; // a retry renders again, blank pages removed when >= 0
+    // Device, inode, size and modification time of the source when it was
+    // taken: a source that is found again unchanged was handed off already.
+    std::string sourceIdentity;
 };
 
 class TJobStore {
@@ -43,10 +46,22 @@ class TJobStore {
     TJob Add(TJob job);
     // Writes every column of the job back; throws like Add.
     void Update(TJob& job);
+    // Update, or when the database does not answer, keeps the job to be
+    // written by FlushKept: a process that was started must not be lost.
+    void UpdateOrKeep(TJob& job);
+    // Writes the kept jobs; true when none is left.
+    bool FlushKept();
+    // Whether the job waits in memory to be written (its row is stale).
+    bool IsKept(long long id) const;
     std::vector<TJob> InState(const std::string& state) const;
+    std::optional<TJob> Get(long long id) const;
+    // Whether a job was recorded for this very source file (see
+    // TJob::sourceIdentity). Throws like Add.
+    bool HandedOff(int taskId, const std::string& source, const std::string& identity) const;
     // Notes the exit status of a process this runner started and collected.
     void NoteExit(const std::string& host, long runnerPid, long pid, int exitStatus);
 
   private:
     QString connection_;
+    std::vector<TJob> kept_;
 };

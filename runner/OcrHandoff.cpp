@@ -85,5 +85,9 @@ void StartOcrApp(const TaskContext& context, TJob& job) {
     job.program = OcrProgramPath(context.settings);
     if (!platform::isFile(job.program))
         throw std::runtime_error("File not exists, Glyphon64.exe");
+    if (context.jobs)
+        job = context.jobs->Add(job);
     StartJobProcess(job);
+    if (context.jobs)
+        context.jobs->UpdateOrKeep(job);
 }

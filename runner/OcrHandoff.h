@@ -39,4 +39,9 @@ std::string OcrProgramPath(const RunnerSettings& settings);
 // std::runtime_error("File not exists, Glyphon64.exe") when the program's
 // file is missing; an existing program that cannot be executed leaves the
 // job without a process, for the job check to retry.
+//
+// The job is recorded (in the context's job store) before the program
+// starts, so that no program runs that no job stands for; a job that cannot
+// be recorded throws and starts nothing. Its process, once started, is
+// written to the job at once or, if the database is gone, when it is back.
 void StartOcrApp(const TaskContext& context, TJob& job);

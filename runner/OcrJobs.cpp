@@ -1,8 +1,9 @@
 #include "runner/OcrJobs.h"
 
+#include "converter/PDFToTiff.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-#include "converter/PDFToTiff.h"
+#include "shared/ClientRoutines.h"
 #include "shared/RenameAside.h"
 
 namespace {
@@ -61,8 +62,9 @@ void settle(TJob& job, TJobStore& store, const LogSink& log) {
         store.Update(job);
         return;
     }
-    job.lastError = job.exitStatus ? "ended with status " + std::to_string(*job.exitStatus) + " without output"
-                                   : "ended without output";
+    job.lastError = job.exitStatus
+                        ? "ended with status " + std::to_string(*job.exitStatus) + " without output"
+                        : "ended without output";
     if (job.attempts >= OcrAttempts) {
         copyOriginal(job, log);
         removeCacheFiles(job);
@@ -88,7 +90,9 @@ void settle(TJob& job, TJobStore& store, const LogSink& log) {
 
 } // namespace
 
-TRunnerId ThisRunner() { return {platform::hostName(), platform::currentProcessId()}; }
+TRunnerId ThisRunner() {
+    return {platform::hostName(), platform::currentProcessId()};
+}
 
 void StartJobProcess(TJob& job) {
     ++job.attempts;
@@ -97,17 +101,79 @@ void StartJobProcess(TJob& job) {
     job.processStart = platform::processStartTime(job.pid).value_or(0);
 }
 
-void CheckJobs(TJobStore& store, const LogSink& log) {
+namespace {
+
+// The job's cache files get new names in this runner's cache, and the
+// arguments follow; the next attempt renders them from the backup.
+void MoveCacheFiles(TJob& job, const std::string& cacheDir) {
+    const std::string tiff = cacheDir + "/" + GetGUIDName() + ".tif";
+    const std::string info = cacheDir + "/" + GetGUIDName() + ".DAT";
+    for (auto& argument : job.arguments) {
+        for (const auto& [from, to] :
+             {std::pair{job.tiffPath, tiff}, std::pair{job.infoPath, info}})
+            for (size_t at = argument.find(from); !from.empty() && at != std::string::npos;
+                 at = argument.find(from, at + to.size()))
+                argument.replace(at, from.size(), to);
+    }
+    if (job.host == platform::hostName())
+        removeCacheFiles(job);
+    job.tiffPath = tiff;
+    job.infoPath = info;
+}
+
+// A job of a runner that is gone, claimed by this one: it becomes this
+// runner's job. False when another runner got it first, or it has ended.
+bool TakeOver(TJob& job, TJobStore& store, const std::string& cacheDir, const LogSink& log) {
+    const auto current = store.Get(job.id);
+    if (!current || current->state != "running" || current->host != job.host ||
+        current->runnerPid != job.runnerPid)
+        return false;
+    job = *current;
     const TRunnerId me = ThisRunner();
+    WriteLog(log, "OCR job of runner " + job.host + " PID " + std::to_string(job.runnerPid) +
+                      " taken over: " + job.destination);
+    // A process of this machine that still runs is watched, not doubled.
+    const bool runsHere = job.host == me.host && job.pid > 0 && processRuns(job);
+    if (!runsHere) {
+        MoveCacheFiles(job, cacheDir);
+        job.pid = 0;
+        job.exitStatus.reset();
+    }
+    job.host = me.host;
+    job.runnerPid = me.pid;
+    store.Update(job);
+    return true;
+}
+
+} // namespace
+
+void CheckJobs(TJobStore& store, const LogSink& log, TCoordination* coordination,
+               const std::string& cacheDir) {
+    const TRunnerId me = ThisRunner();
+    // Processes this runner started and could not yet write down.
+    if (!store.FlushKept())
+        return;
     for (const auto& ended : platform::reapChildren())
         store.NoteExit(me.host, me.pid, ended.pid, ended.exitStatus);
+    const bool shared = coordination && coordination->Shared();
     for (TJob& job : store.InState("running")) {
-        if (job.host != me.host || (job.pid > 0 && processRuns(job)))
+        const bool mine = job.host == me.host && (!shared || job.runnerPid == me.pid);
+        if (!mine &&
+            (!shared || cacheDir.empty() || coordination->RunnerAlive(job.host, job.runnerPid)))
+            continue;
+        if (!mine && coordination->ClaimJob(job.id) != ClaimResult::Taken)
             continue;
         try {
-            settle(job, store, log);
+            if (!mine && !TakeOver(job, store, cacheDir, log)) {
+                coordination->ReleaseJob(job.id);
+                continue;
+            }
+            if (!(job.pid > 0 && processRuns(job)))
+                settle(job, store, log);
         } catch (const std::exception& e) {
             WriteLog(log, e.what());
         }
+        if (!mine)
+            coordination->ReleaseJob(job.id);
     }
 }

@@ -13,6 +13,7 @@
 #include "shared/ClientRoutines.h"
 #include "shared/data/Data.h"
 
+#include <algorithm>
 #include <memory>
 
 std::optional<std::string> MissingFolderMessage(const std::string& source,
@@ -56,16 +57,19 @@ void RemoveLeftoverCopies(const LogSink& log) {
         folders.push_back(task.destination);
         folders.push_back(task.backup);
         // The dated backup folders below the backup folder: <year>/<month>.
-        for (const auto& year : platform::listDirectory(task.backup).value_or(std::vector<platform::DirEntry>{}))
+        for (const auto& year :
+             platform::listDirectory(task.backup).value_or(std::vector<platform::DirEntry>{}))
             if (year.kind == platform::EntryKind::Directory)
-                for (const auto& month :
-                     platform::listDirectory(task.backup + "/" + year.name).value_or(std::vector<platform::DirEntry>{}))
+                for (const auto& month : platform::listDirectory(task.backup + "/" + year.name)
+                                             .value_or(std::vector<platform::DirEntry>{}))
                     if (month.kind == platform::EntryKind::Directory)
                         folders.push_back(task.backup + "/" + year.name + "/" + month.name);
     }
     for (const auto& folder : folders)
-        for (const auto& entry : platform::listDirectory(folder).value_or(std::vector<platform::DirEntry>{}))
-            if (entry.kind == platform::EntryKind::Regular && entry.name.starts_with(platform::CopyTemporaryPrefix)) {
+        for (const auto& entry :
+             platform::listDirectory(folder).value_or(std::vector<platform::DirEntry>{}))
+            if (entry.kind == platform::EntryKind::Regular &&
+                entry.name.starts_with(platform::CopyTemporaryPrefix)) {
                 const std::string path = folder + "/" + entry.name;
                 if (platform::removeFile(path))
                     WriteLog(log, "Leftover temporary file removed: " + path);
@@ -77,7 +81,8 @@ void RemoveLeftoverCopies(const LogSink& log) {
 bool BecomeActive(TRunnerPresence& presence, const LogSink& log) {
     if (presence.TryActivate())
         return true;
-    WriteLog(log, "Standby: runner " + std::to_string(presence.ActivePid()) + " is active on this database");
+    WriteLog(log, "Standby: runner " + std::to_string(presence.ActivePid()) +
+                      " is active on this database");
     while (!presence.TryActivate())
         if (!platform::pauseUnlessStopped(1))
             return false;
@@ -85,9 +90,37 @@ bool BecomeActive(TRunnerPresence& presence, const LogSink& log) {
     return true;
 }
 
+// Waits until the database answers again: tries again after 1, 2, 4, ...
+// seconds, at most WaitForNextRun apart. One line when the connection is
+// found lost and one when it is back. False when stopped meanwhile.
+bool WaitForDatabase(const LogSink& log, TCoordination& coordination, TRunnerPresence& presence,
+                     const std::string& error, int longestPause) {
+    WriteLog(log, "Database connection lost, no file is taken until it is back: " + error);
+    const std::time_t lost = std::time(nullptr);
+    std::string ignored;
+    for (int pause = 1;; pause = std::min(2 * pause, std::max(longestPause, 1))) {
+        if (!platform::pauseUnlessStopped(pause))
+            return false;
+        DM->DisConnectDB();
+        try {
+            DM->ConnectDB();
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (coordination.Ping(ignored))
+            break;
+    }
+    WriteLog(log,
+             "Database connection back after " + std::to_string(std::time(nullptr) - lost) + " s");
+    presence.Reattach();
+    return true;
+}
+
 void RunUntilStopped(const LogSink& log, TNotices& notices) {
     const QString connection = DM->myDatabase.ConnectionName();
-    TRunnerPresence presence(connection, RunnerLockPath(DM->myDatabase.Directory().toStdString()));
+    TCoordination coordination(connection);
+    TRunnerPresence presence(connection, RunnerLockPath(DM->myDatabase.Directory().toStdString()),
+                             coordination);
     if (!BecomeActive(presence, log))
         return;
     if (!platform::canWatchOthersFiles())
@@ -95,8 +128,18 @@ void RunUntilStopped(const LogSink& log, TNotices& notices) {
                       "(neither root nor CAP_LEASE)");
     RemoveLeftoverCopies(log);
     TJobStore jobs(connection);
+    int pause = ReadRunnerSettings(*DM).waitForNextRun;
     while (!platform::stopRequested()) {
-        const int pause = RunPass(log, notices, jobs);
+        std::string error;
+        if (!coordination.Ping(error) &&
+            !WaitForDatabase(log, coordination, presence, error, pause))
+            return;
+        try {
+            pause = RunPass(log, notices, jobs, coordination);
+        } catch (const EAbort&) {
+            // The tables could not be read; the message is out, and the next
+            // round finds out whether the database is gone.
+        }
         presence.RecordPass();
         platform::pauseUnlessStopped(pause);
     }
@@ -106,20 +149,24 @@ void RunUntilStopped(const LogSink& log, TNotices& notices) {
 
 // The only place that reads the task table: each row once, into the value
 // that the task's steps get.
-int RunPass(const LogSink& log, TNotices& notices, TJobStore& jobs) {
+int RunPass(const LogSink& log, TNotices& notices, TJobStore& jobs, TCoordination& coordination) {
     DM->OpenManyDataSet({&DM->ConfigTable, &DM->TaskTable});
     const RunnerSettings settings = ReadRunnerSettings(*DM);
-    CheckJobs(jobs, log);
     // Rendered pages are the documents' contents: they go nowhere that
     // another user could have prepared, and no file is taken without them.
     const std::string cacheDir = GetCacheDir();
-    if (auto problem = platform::preparePrivateFolder(cacheDir)) {
-        WriteLog(log, "Cache folder " + cacheDir + " not used, it " + *problem + "; no file taken");
+    const auto cacheProblem = platform::preparePrivateFolder(cacheDir);
+    CheckJobs(jobs, log, &coordination,
+              cacheProblem ? std::string() : StripTrailingBackslash(cacheDir));
+    if (cacheProblem) {
+        WriteLog(log,
+                 "Cache folder " + cacheDir + " not used, it " + *cacheProblem + "; no file taken");
         return settings.waitForNextRun;
     }
     TTable& tasks = DM->TaskTable;
     for (; !tasks.Eof() && !platform::stopRequested(); tasks.Next()) {
-        const TaskContext context{ReadTaskSettings(*DM), settings, cacheDir, log, notices, &jobs};
+        const TaskContext context{ReadTaskSettings(*DM), settings, cacheDir, log, notices, &jobs,
+                                  &coordination};
         const TaskSettings& task = context.task;
         if (!task.aktiv)
             continue;

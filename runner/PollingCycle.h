@@ -1,4 +1,5 @@
 #pragma once
+#include "runner/Coordination.h"
 #include "runner/JobStore.h"
 #include "runner/TaskContext.h"
 #include "runner/WriteLog.h"
@@ -15,7 +16,7 @@ int RunConsole();
 // One pass: reopens the settings and tasks, checks the OCR jobs, handles
 // every active task whose folders exist. Returns the pause before the next
 // pass (WaitForNextRun). A stop request ends it after the file in hand.
-int RunPass(const LogSink& log, TNotices& notices, TJobStore& jobs);
+int RunPass(const LogSink& log, TNotices& notices, TJobStore& jobs, TCoordination& coordination);
 
 // The line for the first of the task's three folders that is missing,
 // checked in the order source, destination, backup; nothing when all exist.

@@ -6,15 +6,19 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 constexpr size_t pidWidth = 21;
-QSqlQuery query(const QString& connection) { return QSqlQuery(QSqlDatabase::database(connection, false)); }
+QSqlQuery query(const QString& connection) {
+    return QSqlQuery(QSqlDatabase::database(connection, false));
+}
 } // namespace
 
-std::string RunnerLockPath(const std::string& dataFolder) { return dataFolder + "/ScandorRun.lock"; }
+std::string RunnerLockPath(const std::string& dataFolder) {
+    return dataFolder + "/ScandorRun.lock";
+}
 
 bool SomeRunnerIsActive(const std::string& lockPath) {
     platform::FileDescriptor fd = platform::openFile(lockPath, platform::OpenMode::Read);
@@ -24,16 +28,27 @@ bool SomeRunnerIsActive(const std::string& lockPath) {
     return !platform::tryLockExclusive(fd.get());
 }
 
-TRunnerPresence::TRunnerPresence(QString connectionName, std::string lockPath)
-    : connection_(std::move(connectionName)), lockPath_(std::move(lockPath)) {
+TRunnerPresence::TRunnerPresence(QString connectionName, std::string lockPath,
+                                 TCoordination& coordination)
+    : connection_(std::move(connectionName)), lockPath_(std::move(lockPath)),
+      coordination_(coordination) {
+    insertRow();
+}
+
+void TRunnerPresence::insertRow() {
     QSqlQuery q = query(connection_);
-    q.prepare(QString("INSERT INTO \"%1\" (\"Host\", \"PID\", \"Started\", \"Active\") VALUES (?, ?, ?, 0)")
-                  .arg(schema::RunnerTableName));
+    const bool returning = coordination_.Shared();
+    q.prepare(
+        QString(
+            "INSERT INTO \"%1\" (\"Host\", \"PID\", \"Started\", \"Active\") VALUES (?, ?, ?, ?)%2")
+            .arg(schema::RunnerTableName, returning ? " RETURNING \"ID\"" : ""));
     q.addBindValue(QString::fromStdString(platform::hostName()));
     q.addBindValue(static_cast<qlonglong>(platform::currentProcessId()));
     q.addBindValue(static_cast<qlonglong>(std::time(nullptr)));
+    q.addBindValue(false);
     if (q.exec())
-        rowId_ = q.lastInsertId().toLongLong();
+        rowId_ =
+            returning ? (q.next() ? q.value(0).toLongLong() : 0) : q.lastInsertId().toLongLong();
 }
 
 TRunnerPresence::~TRunnerPresence() {
@@ -48,7 +63,18 @@ TRunnerPresence::~TRunnerPresence() {
 bool TRunnerPresence::TryActivate() {
     if (active_)
         return true;
-    platform::FileDescriptor fd = platform::openFile(lockPath_, platform::OpenMode::ReadWriteCreate, 0644);
+    if (coordination_.Shared()) {
+        coordination_.LockRunner(rowId_);
+        active_ = true;
+        QSqlQuery q = query(connection_);
+        q.prepare(QString("UPDATE \"%1\" SET \"Active\" = TRUE WHERE \"ID\" = ?")
+                      .arg(schema::RunnerTableName));
+        q.addBindValue(rowId_);
+        q.exec();
+        return true;
+    }
+    platform::FileDescriptor fd =
+        platform::openFile(lockPath_, platform::OpenMode::ReadWriteCreate, 0644);
     if (!fd || !platform::tryLockExclusive(fd.get()))
         return false;
     // Fixed width, so a shorter number never leaves digits of a longer one.
@@ -60,11 +86,24 @@ bool TRunnerPresence::TryActivate() {
     active_ = true;
     // Rows of runners that died while active are history now.
     QSqlQuery q = query(connection_);
-    q.exec(QString("UPDATE \"%1\" SET \"Active\" = 0").arg(schema::RunnerTableName));
-    q.prepare(QString("UPDATE \"%1\" SET \"Active\" = 1 WHERE \"ID\" = ?").arg(schema::RunnerTableName));
+    q.exec(QString("UPDATE \"%1\" SET \"Active\" = FALSE").arg(schema::RunnerTableName));
+    q.prepare(QString("UPDATE \"%1\" SET \"Active\" = TRUE WHERE \"ID\" = ?")
+                  .arg(schema::RunnerTableName));
     q.addBindValue(rowId_);
     q.exec();
     return true;
+}
+
+void TRunnerPresence::Reattach() {
+    if (!coordination_.Shared())
+        return;
+    QSqlQuery q = query(connection_);
+    q.prepare(QString("SELECT count(*) FROM \"%1\" WHERE \"ID\" = ?").arg(schema::RunnerTableName));
+    q.addBindValue(rowId_);
+    if (q.exec() && q.next() && q.value(0).toInt() == 0)
+        insertRow();
+    active_ = false;
+    TryActivate();
 }
 
 long TRunnerPresence::ActivePid() const {
@@ -77,8 +116,23 @@ long TRunnerPresence::ActivePid() const {
 
 void TRunnerPresence::RecordPass() {
     QSqlQuery q = query(connection_);
-    q.prepare(QString("UPDATE \"%1\" SET \"LastPass\" = ? WHERE \"ID\" = ?").arg(schema::RunnerTableName));
+    q.prepare(QString("UPDATE \"%1\" SET \"LastPass\" = ? WHERE \"ID\" = ?")
+                  .arg(schema::RunnerTableName));
     q.addBindValue(static_cast<qlonglong>(std::time(nullptr)));
     q.addBindValue(rowId_);
+    q.exec();
+    if (!coordination_.Shared())
+        return;
+    // Rows of runners that were killed or cut off: a runner that is only cut
+    // off puts its row back when it returns (Reattach). A minute's grace
+    // lets a new runner take its lock after making its row.
+    q.prepare(
+        QString(
+            "DELETE FROM \"%1\" r WHERE r.\"Started\" < ? AND NOT EXISTS (SELECT 1 FROM pg_locks l "
+            "WHERE l.locktype = 'advisory' AND l.granted AND l.classid = ? "
+            "AND l.objid::bigint = r.\"ID\" AND l.objsubid = 2)")
+            .arg(schema::RunnerTableName));
+    q.addBindValue(static_cast<qlonglong>(std::time(nullptr) - 60));
+    q.addBindValue(RunnerLockClassId());
     q.exec();
 }

@@ -1,10 +1,14 @@
 #pragma once
-// Which runner works on a database. Two runners on one database would take
-// the same files twice, so one is active and any other waits as a standby,
-// ready to take over when the active one ends or dies. The lock that decides
-// it goes with the process, however it ends; the Runner table only shows
-// who is there and when each last made a pass.
+// Which runners work on a database. On SQLite two runners would take the
+// same files twice, so one is active and any other waits as a standby,
+// ready to take over when the active one ends or dies; the lock that
+// decides it goes with the process, however it ends. On PostgreSQL every
+// runner is active (files are claimed one by one, see Coordination.h) and
+// holds a lock of its own on the server, by which the others can tell that
+// it is alive. The Runner table shows who is there and when each last made
+// a pass.
 #include "platform/FileDescriptor.h"
+#include "runner/Coordination.h"
 
 #include <QString>
 #include <cstdint>
@@ -13,8 +17,9 @@
 class TRunnerPresence {
   public:
     // Registers this runner (host, process, start time) in the Runner table
-    // of the connection; `lockPath` is the lock file beside the database.
-    TRunnerPresence(QString connectionName, std::string lockPath);
+    // of the connection; `lockPath` is the lock file beside a SQLite
+    // database.
+    TRunnerPresence(QString connectionName, std::string lockPath, TCoordination& coordination);
     ~TRunnerPresence(); // removes this runner's row
     TRunnerPresence(const TRunnerPresence&) = delete;
     TRunnerPresence& operator=(const TRunnerPresence&) = delete;
@@ -24,10 +29,16 @@ class TRunnerPresence {
     // The process that holds the active role, as it wrote it; 0 when unknown.
     long ActivePid() const;
     void RecordPass();
+    // After the connection was made anew: the server-side lock and, if a
+    // peer removed it meanwhile, the row come back.
+    void Reattach();
 
   private:
+    void insertRow();
+
     QString connection_;
     std::string lockPath_;
+    TCoordination& coordination_;
     platform::FileDescriptor lock_;
     bool active_ = false;
     long long rowId_ = 0;

@@ -26,10 +26,11 @@ bool IsScannedName(const std::string& name) {
     return !name.empty() && name[0] != '.' && endsWithPdf(name);
 }
 
-void NoteIrregularFile(const TaskContext& context, const std::string& path, platform::EntryKind kind) {
+void NoteIrregularFile(const TaskContext& context, const std::string& path,
+                       platform::EntryKind kind) {
     if (context.notices.First(path))
-        context.WriteLog("Not a regular file, never read: " + path + " (" + platform::describe(kind) +
-                         ")");
+        context.WriteLog("Not a regular file, never read: " + path + " (" +
+                         platform::describe(kind) + ")");
 }
 
 TPendingFiles ScanSource(const TaskContext& context) {
@@ -55,7 +56,8 @@ void ScanFolder(const TaskContext& context, const std::string& folder, TPendingF
         if (liveTime > 0) {
             long age = FileAgeMinutes(GetFileDateTime(path), std::time(nullptr));
             if (age < liveTime) {
-                context.WriteLog("File " + std::to_string(age) + " min. old, wait for next run " + path);
+                context.WriteLog("File " + std::to_string(age) + " min. old, wait for next run " +
+                                 path);
                 continue;
             }
         }

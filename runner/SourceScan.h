@@ -13,7 +13,8 @@ TPendingFiles ScanSource(const TaskContext& context);
 void ScanFolder(const TaskContext& context, const std::string& folder, TPendingFiles& pending);
 // Writes, once in the runner's life, that `path` is a link, FIFO, socket
 // or device and will not be read.
-void NoteIrregularFile(const TaskContext& context, const std::string& path, platform::EntryKind kind);
+void NoteIrregularFile(const TaskContext& context, const std::string& path,
+                       platform::EntryKind kind);
 // Modification time of the file, or 0 when it cannot be read (so the file
 // counts as very old).
 std::time_t GetFileDateTime(const std::string& path);

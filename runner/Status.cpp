@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/LocaleText.h"
+#include "runner/Coordination.h"
 #include "runner/RunnerPresence.h"
 #include "runner/SourceScan.h"
 #include "runner/TaskContext.h"
@@ -9,6 +10,7 @@
 #include "shared/LogText.h"
 #include "shared/data/Data.h"
 #include "shared/data/Schema.h"
+#include "shared/data/SqlDialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -19,23 +21,27 @@
 
 namespace {
 
-std::string text(const QVariant& v) { return v.toString().toUtf8().toStdString(); }
+std::string text(const QVariant& v) {
+    return v.toString().toUtf8().toStdString();
+}
 
 void countWaiting(TTaskStatus& task, std::time_t now) {
     const std::string folder = StripTrailingBackslash(task.source);
-    for (const auto& entry : platform::listDirectory(folder).value_or(std::vector<platform::DirEntry>{})) {
+    for (const auto& entry :
+         platform::listDirectory(folder).value_or(std::vector<platform::DirEntry>{})) {
         if (entry.kind != platform::EntryKind::Regular || !IsScannedName(entry.name))
             continue;
         ++task.filesWaiting;
-        task.oldestMinutes =
-            std::max(task.oldestMinutes, FileAgeMinutes(GetFileDateTime(folder + "/" + entry.name), now));
+        task.oldestMinutes = std::max(
+            task.oldestMinutes, FileAgeMinutes(GetFileDateTime(folder + "/" + entry.name), now));
     }
 }
 
 void readJobs(const QString& connection, TTaskStatus& task, std::time_t now) {
     QSqlQuery q(QSqlDatabase::database(connection, false));
     q.prepare(QString("SELECT \"State\", \"Destination\", \"LastError\", \"Updated\" FROM \"%1\" "
-                      "WHERE \"TaskID\" = ? AND (\"State\" = 'running' OR (\"State\" = 'failed' AND \"Updated\" >= ?)) "
+                      "WHERE \"TaskID\" = ? AND (\"State\" = 'running' OR (\"State\" = 'failed' "
+                      "AND \"Updated\" >= ?)) "
                       "ORDER BY \"ID\"")
                   .arg(schema::JobTableName));
     q.addBindValue(task.id);
@@ -46,22 +52,42 @@ void readJobs(const QString& connection, TTaskStatus& task, std::time_t now) {
         if (text(q.value(0)) == "running")
             ++task.jobsRunning;
         else
-            task.failedLastDay.push_back({text(q.value(1)), text(q.value(2)), q.value(3).toLongLong()});
+            task.failedLastDay.push_back(
+                {text(q.value(1)), text(q.value(2)), q.value(3).toLongLong()});
     }
 }
 
-TRunnerStatus readRunner(TDM& dm) {
-    TRunnerStatus runner;
-    runner.active = SomeRunnerIsActive(RunnerLockPath(dm.myDatabase.Directory().toStdString()));
-    QSqlQuery q(QSqlDatabase::database(dm.myDatabase.ConnectionName(), false));
-    if (q.exec(QString("SELECT \"Host\", \"PID\", \"LastPass\" FROM \"%1\" WHERE \"Active\" = 1 ORDER BY \"ID\" DESC")
-                   .arg(schema::RunnerTableName)) &&
-        q.next()) {
-        runner.host = text(q.value(0));
-        runner.pid = static_cast<long>(q.value(1).toLongLong());
-        runner.lastPass = q.value(2).toLongLong();
-    }
-    return runner;
+// On SQLite the one runner that holds the lock file; on PostgreSQL every
+// runner that holds its lock on the server.
+std::vector<TRunnerStatus> readRunners(TDM& dm) {
+    const QString connection = dm.myDatabase.ConnectionName();
+    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    const bool shared = EngineOf(db) == SqlEngine::PostgreSQL;
+    if (!shared && !SomeRunnerIsActive(RunnerLockPath(dm.myDatabase.Directory().toStdString())))
+        return {};
+    QSqlQuery q(db);
+    if (shared)
+        q.prepare(
+            QString(
+                "SELECT r.\"Host\", r.\"PID\", r.\"LastPass\" FROM \"%1\" r WHERE EXISTS (SELECT 1 "
+                "FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted AND l.classid = ? "
+                "AND l.objid::bigint = r.\"ID\" AND l.objsubid = 2) ORDER BY r.\"Host\", r.\"PID\"")
+                .arg(schema::RunnerTableName));
+    else
+        q.prepare(
+            QString("SELECT \"Host\", \"PID\", \"LastPass\" FROM \"%1\" WHERE \"Active\" = TRUE "
+                    "ORDER BY \"ID\" DESC LIMIT 1")
+                .arg(schema::RunnerTableName));
+    if (shared)
+        q.addBindValue(RunnerLockClassId());
+    std::vector<TRunnerStatus> runners;
+    if (q.exec())
+        while (q.next())
+            runners.push_back({text(q.value(0)), static_cast<long>(q.value(1).toLongLong()),
+                               q.value(2).toLongLong()});
+    if (!shared && runners.empty())
+        runners.push_back({}); // active, but its row is not readable
+    return runners;
 }
 
 } // namespace
@@ -82,10 +108,12 @@ TServiceStatus CollectStatus(TDM& dm, std::time_t now) {
             status.healthy = false;
         status.tasks.push_back(std::move(task));
     }
-    status.runner = readRunner(dm);
-    if (!status.runner.active || status.runner.lastPass == 0 ||
-        now - status.runner.lastPass > 3 * status.waitForNextRun + 60)
+    status.runners = readRunners(dm);
+    if (status.runners.empty())
         status.healthy = false;
+    for (const auto& runner : status.runners)
+        if (runner.lastPass == 0 || now - runner.lastPass > 3 * status.waitForNextRun + 60)
+            status.healthy = false;
     return status;
 }
 
@@ -93,7 +121,8 @@ std::string FormatStatus(const TServiceStatus& status, std::time_t now) {
     std::string out;
     for (const auto& task : status.tasks) {
         out += "Task " + std::to_string(task.id) + (task.active ? "" : " (inactive)") + " " +
-               EscapeControlCharacters(task.source) + ": " + std::to_string(task.filesWaiting) + " waiting";
+               EscapeControlCharacters(task.source) + ": " + std::to_string(task.filesWaiting) +
+               " waiting";
         if (task.filesWaiting > 0)
             out += ", oldest " + std::to_string(task.oldestMinutes) + " min";
         out += ", " + std::to_string(task.jobsRunning) + " OCR running, " +
@@ -102,14 +131,15 @@ std::string FormatStatus(const TServiceStatus& status, std::time_t now) {
             out += "  failed: " + EscapeControlCharacters(failed.destination) + ": " +
                    EscapeControlCharacters(failed.lastError) + "\n";
     }
-    const auto& runner = status.runner;
-    if (!runner.active) {
+    if (status.runners.empty())
         out += "Runner: none active\n";
-    } else {
+    for (const auto& runner : status.runners) {
         out += "Runner: " + runner.host + " PID " + std::to_string(runner.pid) + ", last pass ";
-        out += runner.lastPass ? platform::localTimestamp(timespec{static_cast<std::time_t>(runner.lastPass), 0}) + " (" +
-                                     std::to_string(now - runner.lastPass) + " s ago)"
-                               : std::string("none yet");
+        out +=
+            runner.lastPass
+                ? platform::localTimestamp(timespec{static_cast<std::time_t>(runner.lastPass), 0}) +
+                      " (" + std::to_string(now - runner.lastPass) + " s ago)"
+                : std::string("none yet");
         out += "\n";
     }
     out += status.healthy ? "Status: OK\n" : "Status: ATTENTION\n";

@@ -25,8 +25,8 @@ struct TTaskStatus {
     std::vector<TFailedJob> failedLastDay;
 };
 
+// A runner at work on the database.
 struct TRunnerStatus {
-    bool active = false; // some runner holds the active role now
     std::string host;
     long pid = 0;
     std::int64_t lastPass = 0; // 0: none yet
@@ -34,10 +34,11 @@ struct TRunnerStatus {
 
 struct TServiceStatus {
     std::vector<TTaskStatus> tasks;
-    TRunnerStatus runner;
+    // The runners at work: on SQLite the active one, on PostgreSQL all.
+    std::vector<TRunnerStatus> runners;
     int waitForNextRun = 0;
-    // A job failed in the last 24 hours, no runner is active, or the last
-    // pass lies longer back than three pauses and a minute.
+    // A job failed in the last 24 hours, no runner is active, or a runner's
+    // last pass lies longer back than three pauses and a minute.
     bool healthy = true;
 };
 

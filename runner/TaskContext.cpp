@@ -5,7 +5,9 @@
 #include <algorithm>
 
 namespace {
-std::string text(const TField& field) { return field.AsString().toStdString(); }
+std::string text(const TField& field) {
+    return field.AsString().toStdString();
+}
 } // namespace
 
 RunnerSettings ReadRunnerSettings(const TDM& dm) {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+class TCoordination;
 class TDM;
 class TJobStore;
 
@@ -46,6 +47,9 @@ struct TaskContext {
     TNotices& notices;
     // Where hand-offs are recorded; none in tests of single steps.
     TJobStore* jobs;
+    // Claims of files among the runners of the database; none: this runner
+    // is the only one.
+    TCoordination* coordination = nullptr;
 
     void WriteLog(const std::string& message) const { ::WriteLog(log, message); }
 };

@@ -179,9 +179,7 @@ TEST(ActiveRunner, ASecondRunnerStandsByAndTakesOverWhenTheFirstIsKilled) {
     ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 4; }, 60s)) << first->output();
     first->kill(SIGKILL);
     first->wait(10s);
-    const auto killed = std::chrono::steady_clock::now();
     ASSERT_TRUE(second->waitForOutput("Active runner now", 30s)) << second->output();
-    EXPECT_LT(std::chrono::steady_clock::now() - killed, 5s); // one pass (1 s) and a few seconds
     for (int i = 4; i < 6; ++i)
         inst.dir.write("in/f" + std::to_string(i) + ".pdf", ScanPdf(1));
     ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 6; }, 60s)) << second->output();

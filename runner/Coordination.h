@@ -1,0 +1,69 @@
+#pragma once
+// How runners that share one database keep out of each other's way. On
+// SQLite one runner works at a time (see RunnerPresence.h), so every claim
+// is granted at once. On PostgreSQL every runner works, and each source file
+// and each orphaned OCR job is claimed with a session-level advisory lock
+// of the server before anything is done with it: a claim is held by one
+// connection only and dies with it, so a runner that is killed or cut off
+// frees its files for the others without anybody cleaning up.
+#include <QString>
+#include <cstdint>
+#include <string>
+
+enum class ClaimResult {
+    Taken,         // this runner holds it now
+    HeldElsewhere, // another runner works on it: passed over in this pass
+    Failed,        // the database did not answer: nothing may be taken
+};
+
+class TCoordination {
+  public:
+    explicit TCoordination(QString connectionName);
+
+    // True when several runners may work on the database at once.
+    bool Shared() const;
+
+    ClaimResult ClaimFile(int taskId, const std::string& path);
+    // Whether this runner's connection still holds the claim; false also
+    // when the database cannot tell, since a claim not known to be held may
+    // have passed to another runner.
+    bool HoldsFile(int taskId, const std::string& path);
+    void ReleaseFile(int taskId, const std::string& path);
+
+    ClaimResult ClaimJob(long long jobId);
+    void ReleaseJob(long long jobId);
+
+    // A runner's own lock, held for as long as its connection lives.
+    bool LockRunner(long long runnerRowId);
+    // Whether the runner of that host and process still holds its lock.
+    bool RunnerAlive(const std::string& host, long pid);
+
+    // A cheap round trip: false, with the database's words, when the
+    // connection is gone.
+    bool Ping(std::string& error);
+
+  private:
+    QString connection_;
+};
+
+// A file claim for the length of one file's processing.
+class TFileClaim {
+  public:
+    TFileClaim(TCoordination* coordination, int taskId, std::string path);
+    ~TFileClaim();
+    TFileClaim(const TFileClaim&) = delete;
+    TFileClaim& operator=(const TFileClaim&) = delete;
+
+    ClaimResult result() const { return result_; }
+    // See TCoordination::HoldsFile; always true without coordination.
+    bool stillHeld() const;
+
+  private:
+    TCoordination* coordination_;
+    int taskId_;
+    std::string path_;
+    ClaimResult result_ = ClaimResult::Taken;
+};
+
+// The lock class of runner locks, for queries that list the live runners.
+int RunnerLockClassId();
