@@ -1,5 +1,6 @@
 #include "Installation.h"
 
+#include "CreateDatabase.h"
 #include "RunnerFixture.h"
 #include "TestDatabase.h"
 
@@ -10,34 +11,48 @@
 
 namespace fs = std::filesystem;
 
-std::string FakeOcrProgram() { return ProgramDir() + "/fake_ocr"; }
+std::string FakeOcrProgram() {
+    return ProgramDir() + "/fake_ocr";
+}
 
-Installation::Installation() {
+Installation::Installation() : Installation(QString()) {}
+
+Installation::Installation(const QString& url, const Installation* joins) {
     runner = InstallRunner(dir.root());
-    in = dir.mkdir("in");
-    out = dir.mkdir("out");
-    backup = dir.mkdir("backup");
+    in = joins ? joins->in : dir.mkdir("in");
+    out = joins ? joins->out : dir.mkdir("out");
+    backup = joins ? joins->backup : dir.mkdir("backup");
     calls = dir.mkdir("ocr-calls");
     tmp = dir.mkdir("tmp");
     cache = tmp + "/ScandorCache";
-    CreateTestDatabase(dir.root());
+    if (url.isEmpty())
+        CreateTestDatabase(dir.root());
+    else
+        CreateServerDatabase(QString::fromStdString(dir.root()), url, std::nullopt);
     installFakeOcr();
-    sql(QString("UPDATE config SET WaitForNextRun = 1, WaitFoNextFile = 0;"
-                "INSERT INTO Task (Aktiv, Source, Destination, Backup, PDFA1, FileLiveTime, "
-                "BlankPageDel, BlankPageTol, BackupDateDir, PDFTextIgnore) "
-                "VALUES (1, '%1', '%2', '%3', 0, 0, 0, 0, 0, 0)")
+    if (joins)
+        return;
+    sql(QString(
+            "UPDATE \"config\" SET \"WaitForNextRun\" = 1, \"WaitFoNextFile\" = 0;"
+            "INSERT INTO \"Task\" (\"Aktiv\", \"Source\", \"Destination\", \"Backup\", \"PDFA1\", "
+            "\"FileLiveTime\", \"BlankPageDel\", \"BlankPageTol\", \"BackupDateDir\", "
+            "\"PDFTextIgnore\") "
+            "VALUES (TRUE, '%1', '%2', '%3', FALSE, 0, FALSE, 0, FALSE, FALSE)")
             .arg(QString::fromStdString(in), QString::fromStdString(out),
                  QString::fromStdString(backup)));
 }
 
-void Installation::sql(const QString& statements) const { ExecSql(dir.root(), statements); }
+void Installation::sql(const QString& statements) const {
+    ExecSql(dir.root(), statements);
+}
 
 void Installation::installFakeOcr(const std::string& path) const {
     std::string target = path.empty() ? dir.root() + "/Glyphon64" : path;
     fs::copy_file(FakeOcrProgram(), target, fs::copy_options::overwrite_existing);
 }
 
-std::unique_ptr<ChildProcess> Installation::start(const std::vector<std::string>& environment) const {
+std::unique_ptr<ChildProcess>
+Installation::start(const std::vector<std::string>& environment) const {
     std::vector<std::string> env = {"LC_ALL=C", "LANG=C", "TMPDIR=" + tmp,
                                     "SCANDOR_FAKE_OCR_DIR=" + calls};
     env.insert(env.end(), environment.begin(), environment.end());

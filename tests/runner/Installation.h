@@ -19,6 +19,10 @@ struct OcrCall {
 class Installation {
   public:
     Installation();
+    // An installation on the PostgreSQL database of `url`: the first one
+    // makes the tables and its task; a further one joins the database (and
+    // works on the first one's folders, which its in/out/backup name).
+    explicit Installation(const QString& url, const Installation* joins = nullptr);
     // Runs SQL on the installation's database.
     void sql(const QString& statements) const;
     // Puts the fake OCR program at `path` (default: Glyphon64 beside the runner).

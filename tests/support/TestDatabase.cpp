@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "CreateDatabase.h"
+#include "shared/data/DatabaseUrl.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -19,9 +20,17 @@ template <typename F> auto withConnection(const std::string& folder, F&& work) {
         QString name;
         ~Remove() { QSqlDatabase::removeDatabase(name); }
     } remove{name};
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-    db.setDatabaseName(QString::fromStdString(folder + "/Data/scandor.db"));
-    db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
+    QSqlDatabase db;
+    if (auto url = ReadDatabaseUrl(QString::fromStdString(folder + "/Data"))) {
+        db = QSqlDatabase::addDatabase("QPSQL", name);
+        std::string problem;
+        if (!ConfigureServerConnection(db, *url, problem))
+            throw std::runtime_error(problem);
+    } else {
+        db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(QString::fromStdString(folder + "/Data/scandor.db"));
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
+    }
     if (!db.open())
         throw std::runtime_error(db.lastError().text().toStdString());
     auto result = work(db);

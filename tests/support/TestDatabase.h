@@ -6,7 +6,8 @@
 
 // Creates the database as the set-up program does (with its config row).
 void CreateTestDatabase(const std::string& folder);
-// Runs SQL statements on the database in <folder>/Data (a connection of
+// Runs SQL statements on the database of <folder>/Data (the SQLite file, or
+// the server its scandor.ini names) (a connection of
 // its own, closed afterwards); throws on failure.
 void ExecSql(const std::string& folder, const QString& sql);
 // Reads one value (first column of the first row); null when no row.

@@ -1,0 +1,343 @@
+// Several runners on one PostgreSQL database, against a real server that
+// the tests start themselves: every file is taken by exactly one runner, a
+// killed runner's files and jobs pass to the others, a server that goes
+// away is waited for, and no password reaches a log line.
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
+#include "CreateDatabase.h"
+#include "Installation.h"
+#include "PdfFixtures.h"
+#include "PostgresServer.h"
+#include "TestDatabase.h"
+#include "Waiting.h"
+#include "platform/Process.h"
+#include "shared/data/Data.h"
+#include "shared/data/DatabaseUrl.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+PostgresServer& Server() {
+    PostgresServer& server = SharedPostgresServer();
+    if (!server.running())
+        throw std::runtime_error("no PostgreSQL server for the tests: " + server.problem());
+    return server;
+}
+
+std::string RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                       int* code = nullptr) {
+    ChildProcess child(program, arguments, {"LC_ALL=C"});
+    const int status = child.wait(60s);
+    if (code)
+        *code = status;
+    return child.output();
+}
+
+size_t FileCount(const std::string& folder) {
+    size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        n += entry.path().filename().string()[0] != '.';
+    return n;
+}
+
+std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string()[0] != '.')
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Source name -> the states of its jobs.
+std::map<std::string, std::vector<std::string>> JobsBySource(const Installation& inst) {
+    std::map<std::string, std::vector<std::string>> jobs;
+    const QString connection = "SharedDatabaseTestJobs";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connection);
+        std::string problem;
+        ConfigureServerConnection(
+            db, *ReadDatabaseUrl(QString::fromStdString(inst.dir.path("Data"))), problem);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec("SELECT \"Source\", \"State\" FROM \"Job\"");
+            while (q.next())
+                jobs[q.value(0).toString().toStdString()].push_back(
+                    q.value(1).toString().toStdString());
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return jobs;
+}
+
+} // namespace
+
+TEST(SharedDatabase, SetUpMakesTheTablesAndAFurtherMachineOnlyJoins) {
+    const QString url = Server().createDatabase();
+    TempFolder first, second;
+    const std::string setup = ProgramDir() + "/ScandorSetup";
+    int code = -1;
+    std::string out = RunProgram(setup,
+                                 {"--dir", first.root(), "--database", url.toStdString(), "--task",
+                                  "/srv/in", "/srv/out", "/srv/backup"},
+                                 &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("Created database postgresql:"), std::string::npos) << out;
+    EXPECT_EQ(out.find(Server().password().toStdString()), std::string::npos) << out;
+    out = RunProgram(setup, {"--dir", second.root(), "--database", url.toStdString()}, &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("nothing changed"), std::string::npos) << out;
+    for (const TempFolder* folder : {&first, &second}) {
+        const auto ini = fs::status(folder->path("Data/scandor.ini"));
+        EXPECT_EQ(ini.permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(ReadDatabaseUrl(QString::fromStdString(folder->path("Data"))), url);
+    }
+    // Both machines see the one task; the tables are those of a SQLite database.
+    EXPECT_EQ(QuerySql(second.root(), "SELECT \"Source\" FROM \"Task\" WHERE \"Aktiv\"").toString(),
+              "/srv/in");
+    for (const char* table : {"Task", "config", "Job", "Runner"})
+        EXPECT_TRUE(
+            QuerySql(second.root(), QString("SELECT count(*) FROM \"%1\"").arg(table)).isValid())
+            << table;
+}
+
+TEST(SharedDatabase, AnOlderTaskTableGetsTheNewerColumns) {
+    const QString url = Server().createDatabase();
+    TempFolder folder;
+    CreateServerDatabase(QString::fromStdString(folder.root()), url, std::nullopt);
+    ExecSql(folder.root(),
+            "DROP TABLE \"Job\"; DROP TABLE \"Runner\"; ALTER TABLE \"Task\" DROP COLUMN "
+            "\"BlankPageDel\"; ALTER TABLE \"Task\" DROP COLUMN \"BlankPageTol\"; "
+            "ALTER TABLE \"Task\" DROP COLUMN \"BackupDateDir\"");
+    {
+        TDM dm(folder.root()); // connects and upgrades, as every program does
+        EXPECT_TRUE(dm.myDatabase.Connected());
+        EXPECT_TRUE(dm.TaskTable.Active());
+    }
+    EXPECT_TRUE(QuerySql(folder.root(),
+                         "SELECT count(\"BlankPageTol\") + count(\"BackupDateDir\") FROM \"Task\"")
+                    .isValid());
+    EXPECT_TRUE(QuerySql(folder.root(), "SELECT count(*) FROM \"Job\"").isValid());
+}
+
+TEST(SharedDatabase, AServerThatRefusesTheLoginIsReportedWithoutThePassword) {
+    const QString url = Server().createDatabase();
+    const std::string secret = "Wr0ng-Secret-9";
+    struct Case {
+        const char* name;
+        QString url;
+        const char* expected;
+    } cases[] = {
+        {"wrong password",
+         Server().url(url.section('/', 3, 3).section('?', 0, 0), QString::fromStdString(secret)),
+         "password authentication failed"},
+        {"no server",
+         "postgresql:///scandor?host=/nonexistent-socket-folder&password=" +
+             QString::fromStdString(secret),
+         "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        Installation inst(url);
+        WriteDatabaseIni(QString::fromStdString(inst.dir.path("Data")), c.url);
+        auto runner = inst.start();
+        EXPECT_EQ(runner->wait(60s), 0) << c.name;
+        const std::string out = runner->output();
+        EXPECT_NE(out.find(c.expected), std::string::npos) << c.name << "\n" << out;
+        EXPECT_NE(out.find("Scandor finish"), std::string::npos) << c.name << "\n" << out;
+        EXPECT_EQ(out.find(secret), std::string::npos) << c.name << "\n" << out;
+    }
+}
+
+// Three runners, two tasks, 300 files; one runner is killed again and again.
+TEST(SharedDatabase, ThreeRunnersTakeEveryFileOnceThoughOneIsKilledAgainAndAgain) {
+    const QString url = Server().createDatabase();
+    Installation a(url), b(url, &a), c(url, &a);
+    TempFolder second;
+    const std::string in2 = second.mkdir("in"), out2 = second.mkdir("out"),
+                      backup2 = second.mkdir("backup");
+    a.sql(
+        QString(
+            "INSERT INTO \"Task\" (\"Aktiv\", \"Source\", \"Destination\", \"Backup\", \"PDFA1\", "
+            "\"FileLiveTime\", \"BlankPageDel\", \"BlankPageTol\", \"BackupDateDir\", "
+            "\"PDFTextIgnore\") "
+            "VALUES (TRUE, '%1', '%2', '%3', FALSE, 0, FALSE, 0, FALSE, FALSE)")
+            .arg(QString::fromStdString(in2), QString::fromStdString(out2),
+                 QString::fromStdString(backup2)));
+    const std::string pdf = ScanPdf(1);
+    std::set<std::string> expected;
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "scan " + std::to_string(1000 + i) + ".pdf";
+        expected.insert(name);
+        a.dir.write("in/" + name, pdf);
+        second.write("in/" + name, pdf);
+    }
+    auto runnerA = a.start();
+    auto runnerB = b.start();
+    auto runnerC = c.start();
+    std::string killedOutput;
+    std::mt19937 random(20261213);
+    int kills = 0;
+    for (; kills < 12 && FileCount(a.in) + FileCount(in2) > 20; ++kills) {
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 700)(random)));
+        runnerA->kill(SIGKILL);
+        runnerA->wait(10s);
+        killedOutput += runnerA->output();
+        runnerA = a.start();
+    }
+    EXPECT_GE(kills, 10) << "the files were done before the runner was killed ten times";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (FileCount(a.in) + FileCount(in2) > 0)
+                return false;
+            const auto jobs = JobsBySource(a);
+            size_t done = 0;
+            for (const auto& [source, states] : jobs)
+                done += std::count(states.begin(), states.end(), "done");
+            return done >= 300;
+        },
+        240s, 200ms))
+        << "left: " << FileCount(a.in) + FileCount(in2) << "\n"
+        << runnerB->output();
+
+    int code = -1;
+    const std::string status = RunProgram(a.runner, {"--status"}, &code);
+    EXPECT_EQ(CountOf(status, "Runner: "), 3u) << status;
+
+    for (auto* runner : {runnerA.get(), runnerB.get(), runnerC.get()})
+        runner->kill(SIGTERM);
+    for (auto* runner : {runnerA.get(), runnerB.get(), runnerC.get()})
+        EXPECT_EQ(runner->wait(20s), 0);
+
+    const auto jobs = JobsBySource(a);
+    EXPECT_EQ(jobs.size(), 300u);
+    for (const auto& [source, states] : jobs)
+        EXPECT_EQ(states, std::vector<std::string>{"done"}) << source;
+    EXPECT_EQ(Names(a.out), expected) << "an output is missing or doubled";
+    EXPECT_EQ(Names(out2), expected) << "an output is missing or doubled";
+    for (const auto& name : expected) {
+        EXPECT_TRUE(fs::exists(a.backup + "/" + name)) << name;
+        EXPECT_TRUE(fs::exists(backup2 + "/" + name)) << name;
+    }
+    const std::string all =
+        killedOutput + runnerA->output() + runnerB->output() + runnerC->output();
+    EXPECT_EQ(CountOf(all, "kept for next run"), 0u) << all;
+}
+
+// The server goes away for 20 s in the middle of a batch.
+TEST(SharedDatabase, AServerThatGoesAwayIsWaitedForAndNothingIsDoneTwice) {
+    const QString url = Server().createDatabase();
+    Installation a(url), b(url, &a);
+    a.sql("UPDATE \"config\" SET \"WaitFoNextFile\" = 1");
+    const std::string pdf = ScanPdf(1);
+    std::set<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "batch-" + std::to_string(100 + i) + ".pdf";
+        expected.insert(name);
+        a.dir.write("in/" + name, pdf);
+    }
+    auto runnerA = a.start();
+    auto runnerB = b.start();
+    ASSERT_TRUE(WaitUntil([&] { return FileCount(a.out) >= 4; }, 60s)) << runnerA->output();
+    PostgresServer& server = Server();
+    server.stop();
+    std::this_thread::sleep_for(20s);
+    server.start();
+    ASSERT_TRUE(server.running());
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (FileCount(a.in) > 0)
+                return false;
+            size_t done = 0;
+            for (const auto& [source, states] : JobsBySource(a))
+                done += std::count(states.begin(), states.end(), "done");
+            return done >= expected.size();
+        },
+        120s, 200ms))
+        << runnerA->output() << runnerB->output();
+    runnerA->kill(SIGTERM);
+    runnerB->kill(SIGTERM);
+    EXPECT_EQ(runnerA->wait(20s), 0);
+    EXPECT_EQ(runnerB->wait(20s), 0);
+    for (auto* runner : {runnerA.get(), runnerB.get()}) {
+        const std::string out = runner->output();
+        EXPECT_EQ(CountOf(out, "Database connection lost"), 1u) << out;
+        EXPECT_EQ(CountOf(out, "Database connection back after"), 1u) << out;
+    }
+    const auto jobs = JobsBySource(a);
+    EXPECT_EQ(jobs.size(), expected.size());
+    for (const auto& [source, states] : jobs)
+        EXPECT_EQ(states, std::vector<std::string>{"done"}) << source;
+    EXPECT_EQ(Names(a.out), expected);
+    EXPECT_EQ(Names(a.backup), expected);
+}
+
+// A job of a runner on another machine: left alone while that runner lives,
+// taken over once it is gone.
+TEST(SharedDatabase, AnOrphanedJobOfAnotherMachineIsTakenOverOnceItsRunnerIsGone) {
+    const QString url = Server().createDatabase();
+    Installation inst(url);
+    inst.dir.write("backup/far.pdf", ScanPdf(1));
+    const std::string destination = inst.out + "/far.pdf";
+    inst.sql(QString("INSERT INTO \"Runner\" (\"ID\", \"Host\", \"PID\", \"Started\", "
+                     "\"LastPass\", \"Active\") "
+                     "VALUES (9000, 'far-away-host', 4242, 0, 0, TRUE);"
+                     "INSERT INTO \"Job\" (\"TaskID\", \"Source\", \"BackupPath\", "
+                     "\"Destination\", \"TiffPath\", "
+                     "\"InfoPath\", \"Program\", \"Arguments\", \"DefaultProgram\", \"FileMask\", "
+                     "\"ProcessID\", "
+                     "\"ProcessStart\", \"Attempts\", \"State\", \"Created\", \"Updated\", "
+                     "\"LastError\", \"Host\", "
+                     "\"RunnerPID\", \"BlankPageTol\", \"SourceIdentity\") VALUES (1, "
+                     "'%1/far.pdf', '%2/far.pdf', "
+                     "'%3', '/far/cache/x.tif', '/far/cache/x.DAT', '%4', "
+                     "decode('Source=/far/cache/x.tif\\000Dest=%3\\000', 'escape'), TRUE, 18, "
+                     "777, 1, 1, 'running', 0, 0, '', 'far-away-host', 4242, -1, '')")
+                 .arg(QString::fromStdString(inst.in), QString::fromStdString(inst.backup),
+                      QString::fromStdString(destination),
+                      QString::fromStdString(inst.dir.path("Glyphon64"))));
+
+    // The far runner is alive: this connection holds its lock.
+    const QString connection = "FarRunner";
+    {
+        QSqlDatabase far = QSqlDatabase::addDatabase("QPSQL", connection);
+        std::string problem;
+        ConfigureServerConnection(far, url, problem);
+        ASSERT_TRUE(far.open());
+        QSqlQuery lock(far);
+        ASSERT_TRUE(lock.exec("SELECT pg_advisory_lock(1396919890, 9000)"));
+        auto runner = inst.start();
+        ASSERT_TRUE(runner->waitForOutput("Scandor Run", 30s));
+        std::this_thread::sleep_for(3s); // three passes
+        EXPECT_FALSE(fs::exists(destination));
+        EXPECT_EQ(runner->output().find("taken over"), std::string::npos) << runner->output();
+        far.close();
+
+        ASSERT_TRUE(runner->waitForOutput(
+            "OCR job of runner far-away-host PID 4242 taken over: " + destination, 30s))
+            << runner->output();
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(destination); }, 30s)) << runner->output();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return JobsBySource(inst).begin()->second == std::vector<std::string>{"done"}; },
+            30s))
+            << runner->output();
+        runner->kill(SIGTERM);
+        runner->wait(10s);
+        EXPECT_EQ(
+            QuerySql(inst.dir.root(), "SELECT \"Host\" FROM \"Job\"").toString().toStdString(),
+            platform::hostName());
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
