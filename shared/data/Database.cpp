@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 
 TDatabase::TDatabase(QString connectionName) : connectionName_(std::move(connectionName)) {}
@@ -84,6 +85,10 @@ void TDatabase::openServer(const QString& url) {
         throw EDataSetError(problem);
     if (!db.open())
         throw EDataSetError(engineText(db.lastError()));
+    // The server's notices (a table that exists already, ...) would go
+    // to standard error, between the runner's lines.
+    QSqlQuery quiet(db);
+    quiet.exec("SET client_min_messages TO WARNING");
 }
 bool TDatabase::Connected() const {
     return QSqlDatabase::contains(connectionName_) &&
