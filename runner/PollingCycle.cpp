@@ -48,8 +48,10 @@ std::optional<std::string> FolderAliasMessage(const TaskSettings& task, std::tim
 namespace {
 
 // A runner killed in the middle of a copy leaves the hidden temporary file
-// of that copy beside its target; nobody else would ever remove it.
-void RemoveLeftoverCopies(const LogSink& log) {
+// of that copy beside its target; nobody else would ever remove it. Where
+// other runners work on the same folders, one of them may be copying right
+// now: only a file nobody has written for ten minutes is a leftover there.
+void RemoveLeftoverCopies(const LogSink& log, bool othersMayCopy) {
     DM->OpenManyDataSet({&DM->ConfigTable, &DM->TaskTable});
     std::vector<std::string> folders;
     for (TTable& tasks = DM->TaskTable; !tasks.Eof(); tasks.Next()) {
@@ -71,6 +73,10 @@ void RemoveLeftoverCopies(const LogSink& log) {
             if (entry.kind == platform::EntryKind::Regular &&
                 entry.name.starts_with(platform::CopyTemporaryPrefix)) {
                 const std::string path = folder + "/" + entry.name;
+                const auto identity = platform::identityOfRegularEntry(path);
+                if (othersMayCopy &&
+                    (!identity || std::time(nullptr) - identity->modifiedSeconds < 600))
+                    continue;
                 if (platform::removeFile(path))
                     WriteLog(log, "Leftover temporary file removed: " + path);
             }
@@ -126,7 +132,7 @@ void RunUntilStopped(const LogSink& log, TNotices& notices) {
     if (!platform::canWatchOthersFiles())
         WriteLog(log, "In-use checks cannot see files that other users' programs hold open "
                       "(neither root nor CAP_LEASE)");
-    RemoveLeftoverCopies(log);
+    RemoveLeftoverCopies(log, coordination.Shared());
     TJobStore jobs(connection);
     int pause = ReadRunnerSettings(*DM).waitForNextRun;
     while (!platform::stopRequested()) {

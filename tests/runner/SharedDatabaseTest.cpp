@@ -341,3 +341,19 @@ TEST(SharedDatabase, AnOrphanedJobOfAnotherMachineIsTakenOverOnceItsRunnerIsGone
     }
     QSqlDatabase::removeDatabase(connection);
 }
+
+// Another runner may be copying into the same backup folder right now.
+TEST(SharedDatabase, OnlyAHalfCopyNobodyWroteForTenMinutesIsALeftover) {
+    Installation inst(Server().createDatabase());
+    inst.dir.write("backup/.scandor-copy-old123", "half");
+    inst.dir.write("backup/.scandor-copy-new456", "half");
+    inst.dir.age("backup/.scandor-copy-old123", 11 * 60);
+    inst.dir.age("backup/.scandor-copy-new456", 60);
+    auto runner = inst.start();
+    ASSERT_TRUE(runner->waitForOutput(
+        "Leftover temporary file removed: " + inst.backup + "/.scandor-copy-old123", 30s))
+        << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    EXPECT_TRUE(fs::exists(inst.backup + "/.scandor-copy-new456"));
+}
