@@ -26,17 +26,18 @@ void TDatabase::Open() {
     if (Connected())
         return;
     if (!QFileInfo(directory_).isDir())
-        throw EDataSetError("Database folder " + directory_.toStdString() + " does not exist");
+        throw EDataSetError("Datenbankverzeichnis " + directory_.toStdString() +
+                            " existiert nicht");
     // SQLite would create a missing file; the set-up program alone creates
     // databases. mode=rw below closes the gap between this look and the open.
     if (!QFileInfo(FilePath()).isFile())
-        throw EDataSetError("Database file " + FilePath().toStdString() + " does not exist");
+        throw EDataSetError("Datenbankdatei " + FilePath().toStdString() + " existiert nicht");
 
     QSqlDatabase db = QSqlDatabase::contains(connectionName_)
                           ? QSqlDatabase::database(connectionName_, false)
                           : QSqlDatabase::addDatabase("QSQLITE", connectionName_);
     if (!db.isValid())
-        throw EDataSetError("The SQLite driver of Qt is not installed");
+        throw EDataSetError("Der SQLite-Treiber von Qt ist nicht installiert");
     QUrl url = QUrl::fromLocalFile(FilePath());
     url.setQuery("mode=rw");
     db.setDatabaseName(url.toString(QUrl::FullyEncoded));

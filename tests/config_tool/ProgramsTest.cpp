@@ -51,7 +51,7 @@ TEST(PictureCommand, FailsWithoutAPictureWhenTheDatabaseCannotBeRead) {
     std::string out = dir.path("window.png");
     ChildProcess command(pictureCommand(), {dir.root(), out}, {"QT_QPA_PLATFORM="});
     EXPECT_EQ(command.wait(60s), 1);
-    EXPECT_NE(command.output().find("Database folder " + dir.root() + "/Data does not exist"),
+    EXPECT_NE(command.output().find("Datenbankverzeichnis " + dir.root() + "/Data existiert nicht"),
               std::string::npos)
         << command.output();
     EXPECT_FALSE(std::filesystem::exists(out));
