@@ -327,6 +327,7 @@ void TTable::Post() {
             current_ = static_cast<int>(i);
     bof_ = eof_ = rows_.empty();
     announce();
+    emit afterPost();
 }
 
 void TTable::Cancel() {
