@@ -14,6 +14,8 @@ class TDialogs {
     virtual bool AskYesNo(const QString& title, const QString& text) = 0;
     // A plain box with one OK button and no icon.
     virtual void ShowMessage(const QString& title, const QString& text) = 0;
+    // A warning that asks nothing: warning icon, one OK button.
+    virtual void ShowWarning(const QString& title, const QString& text) = 0;
     // The application's error box: error icon, one OK button.
     virtual void ShowError(const QString& title, const QString& text) = 0;
     // A modal folder chooser opened at `startFolder` (empty: the root of

@@ -9,19 +9,25 @@
 #include "HandleException.h"
 #include "Pictures.h"
 #include "SettingsPage.h"
+#include "StatusPage.h"
 #include "TaskPanel.h"
 #include "ToolApplication.h"
 
+#include "runner/PollingCycle.h"
+#include "runner/TaskContext.h"
 #include "shared/data/Data.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <ctime>
+#include <iostream>
 
 namespace {
 
@@ -93,8 +99,12 @@ TMainFm::TMainFm(TDialogs& dialogs, QWidget* parent)
     cxTabSheet2 = new TSettingsPage(nullptr);
     cxTabSheet2->setObjectName("cxTabSheet2");
     cxTabSheet2->setFont(tahoma(11));
+    cxTabSheet3 = new TStatusPage(nullptr);
+    cxTabSheet3->setObjectName("cxTabSheet3");
+    cxTabSheet3->setFont(tahoma(11));
     cxPageControl->addTab(cxTabSheet1, "Tasks");
     cxPageControl->addTab(cxTabSheet2, "Konfiguration");
+    cxPageControl->addTab(cxTabSheet3, "Status");
     cxPageControl->setCurrentIndex(0);
     setCentralWidget(cxPageControl);
     DBCtrlGrid->setFocus(Qt::OtherFocusReason);
@@ -143,23 +153,52 @@ void TMainFm::BindDataModule() {
         return;
     DBCtrlGrid->SetDataSource(&DM->dsTaskTable);
     cxTabSheet2->SetDataSource(&DM->dsConfigTable);
+    connect(&DM->TaskTable, &TTable::afterPost, this,
+            [this] { Guarded([this] { TaskTableAfterPost(); }); });
+    // The status page reads the same database through a connection of its
+    // own; without a connected database it has nothing to read.
+    cxTabSheet3->SetProgramDir(DM->myDatabase.Connected()
+                                   ? QFileInfo(DM->myDatabase.Directory()).absolutePath()
+                                   : QString());
+}
+
+void TMainFm::closingSteps() {
+    cxPageControl->setCurrentIndex(0);
+    DBCtrlGrid->setFocus(Qt::OtherFocusReason);
+    // The focus move hands the typed value over only in an active
+    // window; these hand over what it left behind.
+    DBCtrlGrid->Mapper().UpdateRecord();
+    cxTabSheet2->Mapper().UpdateRecord();
+    cxTabSheet3->Disconnect();
+    if (!DM)
+        return;
+    DM->AutoSaveData(DM->TaskTable);
+    DM->AutoSaveData(DM->ConfigTable);
+    DM->myDatabase.CloseDataSets();
+    DM->myDatabase.Close();
 }
 
 bool TMainFm::FormCloseQuery() {
-    return Guarded([this] {
-        cxPageControl->setCurrentIndex(0);
-        DBCtrlGrid->setFocus(Qt::OtherFocusReason);
-        // The focus move hands the typed value over only in an active
-        // window; these hand over what it left behind.
-        DBCtrlGrid->Mapper().UpdateRecord();
-        cxTabSheet2->Mapper().UpdateRecord();
-        if (!DM)
-            return;
-        DM->AutoSaveData(DM->TaskTable);
-        DM->AutoSaveData(DM->ConfigTable);
-        DM->myDatabase.CloseDataSets();
-        DM->myDatabase.Close();
-    });
+    return Guarded([this] { closingSteps(); });
+}
+
+bool TMainFm::CloseForStop() {
+    stopping_ = true;
+    try {
+        closingSteps();
+        return true;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+    }
+    // The process ends anyway: what could not be saved is lost, but the
+    // database is left closed.
+    try {
+        if (DM)
+            DM->myDatabase.Close();
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+    }
+    return false;
 }
 
 bool TMainFm::CommitData() {
@@ -207,6 +246,21 @@ void TMainFm::BlankPageDBCheckBoxClick() {
         DM->dsTaskTable.Edit();
         DM->TaskTableBlankPageTol.SetAsInteger(24);
     }
+}
+
+void TMainFm::TaskTableAfterPost() {
+    if (stopping_)
+        return;
+    const TaskSettings task = ReadTaskSettings(*DM);
+    // The runner's own check decides, so that the tool warns of exactly
+    // the tasks that the runner will skip.
+    if (!FolderAliasMessage(task, std::time(nullptr)))
+        return;
+    dialogs_.ShowWarning("Warnung",
+                         QString("Das Ziel- oder Backup Verzeichnis des Tasks %1 ist sein Quell "
+                                 "Verzeichnis.\nDer Task ist gespeichert, wird aber vom Runner "
+                                 "übersprungen, bis die Verzeichnisse verschieden sind.")
+                             .arg(task.id));
 }
 
 void TMainFm::pickFolder(TField& field) {

@@ -20,6 +20,7 @@ class TDBCtrlGrid;
 class TDialogs;
 class TField;
 class TSettingsPage;
+class TStatusPage;
 class TTaskPanel;
 
 class TMainFm : public QMainWindow {
@@ -40,6 +41,11 @@ class TMainFm : public QMainWindow {
     bool FormCloseQuery();
     // The session ends: the closing steps, without closing the window.
     bool CommitData();
+    // The process is asked to end (SIGTERM, SIGHUP, SIGINT): the closing
+    // steps without a box, since nobody may be there to answer one. A save
+    // that fails is written to standard error and the database is closed
+    // all the same. True when everything pending was saved.
+    bool CloseForStop();
 
     // Handlers of the commands and controls.
     void acCloseExecute();
@@ -49,6 +55,9 @@ class TMainFm : public QMainWindow {
     void cxDBButtonEdit1PropertiesButtonClick(int buttonIndex);
     void cxDBButtonEdit2PropertiesButtonClick(int buttonIndex);
     void cxDBButtonEdit3PropertiesButtonClick(int buttonIndex);
+    // A task has been saved: warns when its destination or backup folder is
+    // its source folder, which the runner refuses to work on.
+    void TaskTableAfterPost();
 
     QToolBar* dxBarManagerBar1;
     QAction* acClose;
@@ -57,6 +66,7 @@ class TMainFm : public QMainWindow {
     QTabWidget* cxPageControl;
     QWidget* cxTabSheet1;
     TSettingsPage* cxTabSheet2;
+    TStatusPage* cxTabSheet3;
     TDBCtrlGrid* DBCtrlGrid;
     TFolderDialog ShellBrowserDialog;
 
@@ -70,5 +80,9 @@ class TMainFm : public QMainWindow {
   private:
     void pickFolder(TField& field);
     void connectHandlers();
+    // The closing steps; an error leaves them where it happened.
+    void closingSteps();
     TDialogs& dialogs_;
+    // Set while closing for a stop: no box may open then.
+    bool stopping_ = false;
 };

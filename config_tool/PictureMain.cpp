@@ -1,8 +1,9 @@
-// ScandorConfigPicture <folder with Data> <out.png>: renders the window of
-// the tool, filled from the database in <folder>/Data, to a PNG file,
-// without a display. Nothing is written to the database. Exit code 0 when
-// the picture was written, 1 when the database could not be read or the
-// file not written, 2 for wrong arguments.
+// ScandorConfigPicture <folder with Data> <out.png> [<status.png>]: renders
+// the window of the tool, filled from the database in <folder>/Data, to a
+// PNG file, and its page "Status" to a second one when asked, without a
+// display. Nothing is written to the database. Exit code 0 when the
+// pictures were written, 1 when the database could not be read or a file
+// not written, 2 for wrong arguments.
 #include "MainConfigFm.h"
 #include "QtDialogs.h"
 #include "ToolApplication.h"
@@ -11,12 +12,13 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QTabWidget>
 #include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <folder with Data> <out.png>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <folder with Data> <out.png> [<status.png>]\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -52,13 +54,21 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     QPixmap picture = window->grab();
     bool saved = picture.save(QString::fromLocal8Bit(argv[2]), "PNG");
+    const char* failed = saved ? nullptr : argv[2];
+    if (saved && argc == 4) {
+        // The page reads its figures as it shows.
+        window->cxPageControl->setCurrentIndex(2);
+        QApplication::processEvents();
+        saved = window->grab().save(QString::fromLocal8Bit(argv[3]), "PNG");
+        failed = saved ? nullptr : argv[3];
+    }
 
     window.reset();
     DM = nullptr;
     dataModule.reset();
     RemoveMessageHooks();
     if (!saved) {
-        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "cannot write %s\n", failed);
         return 1;
     }
     return 0;

@@ -18,5 +18,11 @@ template <typename W> W* place(W* widget, int left, int top, int width = -1) {
     return widget;
 }
 
-// A caption that names the control beside it; it never takes the focus.
+// A caption placed by its top; it never takes the focus.
 QLabel* label(const QString& caption, QWidget* parent, int left, int top);
+// A caption that names the one-line `edit` beside it: its text stands on
+// the edit's baseline. It never takes the focus.
+QLabel* labelFor(QWidget* edit, const QString& caption, QWidget* parent, int left);
+// Puts a caption made by labelFor on its edit's baseline again, as a font
+// change moves both.
+void alignToBuddy(QLabel* label);

@@ -22,6 +22,11 @@ void TQtDialogs::ShowMessage(const QString& title, const QString& text) {
     box.exec();
 }
 
+void TQtDialogs::ShowWarning(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
 void TQtDialogs::ShowError(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
     box.exec();

@@ -19,13 +19,18 @@ TSettingsPage::TSettingsPage(QWidget* parent)
         place(new TDBCheckBox("Anderes OCR Programm verwenden", m, "UseExOCR", this), 16, 98);
     cxDBSpinEdit2 = place(new TDBSpinEdit(m, "WaitForNextRun", this), 16, 14, 57);
     cxDBSpinEdit3 = place(new TDBSpinEdit(m, "WaitFoNextFile", this), 16, 41, 57);
+    // What the runner can live with: a pass at least every day and never a
+    // busy loop; at most an hour between two files.
+    cxDBSpinEdit2->SetLimits(1, 86400);
+    cxDBSpinEdit3->SetLimits(0, 3600);
     cxDBTextEdit1 = place(new TDBTextEdit(m, "OcrAppName", this), 16, 123, 241);
     cxDBTextEdit2 = place(new TDBTextEdit(m, "OcrAppPath", this), 16, 150, 241);
     cxDBTextEdit3 = place(new TDBTextEdit(m, "OcrAppParam", this), 16, 199, 521);
-    cxLabel5 = label("Zeit Interval bis zum nächsten Lauf (Sec)", this, 79, 15);
-    cxLabel6 = label("Wartezeit bis zur nächsten Dateiverarbeitung (Sec)", this, 79, 42);
-    cxLabel7 = label("OCR Programm", this, 263, 124);
-    cxLabel8 = label("OCR Programm Verzeichnis", this, 263, 151);
+    cxLabel5 = labelFor(cxDBSpinEdit2, "Zeit Interval bis zum nächsten Lauf (Sec)", this, 79);
+    cxLabel6 =
+        labelFor(cxDBSpinEdit3, "Wartezeit bis zur nächsten Dateiverarbeitung (Sec)", this, 79);
+    cxLabel7 = labelFor(cxDBTextEdit1, "OCR Programm", this, 263);
+    cxLabel8 = labelFor(cxDBTextEdit2, "OCR Programm Verzeichnis", this, 263);
     cxLabel9 = label("OCR Programm Parameter: (Variablen {Source}, {Destination}, {Filename})",
                      this, 16, 177);
 
@@ -65,4 +70,6 @@ void TSettingsPage::fitCaptions() {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child))
             child->adjustSize();
+    for (QLabel* caption : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        alignToBuddy(caption);
 }

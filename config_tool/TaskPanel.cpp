@@ -26,14 +26,16 @@ TTaskPanel::TTaskPanel(TDataMapper& mapper, QWidget* parent) : QFrame(parent) {
     SourceEdit = place(new TDBButtonEdit(mapper, "Source", this), 16, 31, 321);
     cxDBButtonEdit2 = place(new TDBButtonEdit(mapper, "Destination", this), 16, 58, 321);
     cxDBButtonEdit3 = place(new TDBButtonEdit(mapper, "Backup", this), 16, 85, 321);
-    cxLabel1 = label("Quell Verzeichnis", this, 343, 32);
-    cxLabel2 = label("Ziel Verzeichnis", this, 343, 59);
-    cxLabel3 = label("Backup Verzeichnis", this, 343, 86);
+    cxLabel1 = labelFor(SourceEdit, "Quell Verzeichnis", this, 343);
+    cxLabel2 = labelFor(cxDBButtonEdit2, "Ziel Verzeichnis", this, 343);
+    cxLabel3 = labelFor(cxDBButtonEdit3, "Backup Verzeichnis", this, 343);
     cxDBCheckBox3 = place(new TDBCheckBox("PDF A1b", mapper, "PDFA1", this), 460, 33);
     cxDBCheckBox4 =
         place(new TDBCheckBox("PDF mit Text nur kopieren", mapper, "PDFTextIgnore", this), 460, 60);
     cxDBSpinEdit1 = place(new TDBSpinEdit(mapper, "FileLiveTime", this), 460, 85, 45);
-    cxLabel4 = label("Mindestalter der Datei (min)", this, 511, 86);
+    // A file older than a week is no longer being written.
+    cxDBSpinEdit1->SetLimits(0, 10080);
+    cxLabel4 = labelFor(cxDBSpinEdit1, "Mindestalter der Datei (min)", this, 511);
     BlankPageDBCheckBox =
         place(new TDBCheckBox("Leerseiten entfernen ->", mapper, "BlankPageDel", this), 540, 32);
     cxDBSpinEdit4 = place(new TDBSpinEdit(mapper, "BlankPageTol", this), 700, 31, 45);
@@ -96,6 +98,10 @@ void TTaskPanel::paintEvent(QPaintEvent* event) {
     option.initFrom(this);
     option.rect = contentsRect().adjusted(2, 2, -2, -2);
     option.backgroundColor = palette().color(QPalette::Window);
+    // Styles such as Fusion draw a focus rectangle only after a focus move
+    // by the keyboard; the grid's is shown whenever the grid has the focus,
+    // a click included.
+    option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
@@ -114,4 +120,6 @@ void TTaskPanel::fitCaptions() {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child))
             child->adjustSize();
+    for (QLabel* caption : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        alignToBuddy(caption);
 }

@@ -3,6 +3,7 @@
 // look and message hooks. The tests set up the same, so they see the
 // window the user sees.
 class QApplication;
+class QLocale;
 class TDialogs;
 
 // The caption of the plain message boxes and of the error box.
@@ -12,9 +13,14 @@ inline constexpr const char* ApplicationTitle = "Scandor Pro Konfigurator";
 // desktop's theme.
 inline constexpr const char* StyleName = "Fusion";
 
-// Sets the application's name and look. False when the style is missing
-// (the default look stays).
+// Sets the application's name, look and Qt's own texts (for the system
+// locale). False when the style is missing (the default look stays).
 bool SetUpApplication(QApplication& application);
+// Qt's own texts (the folder dialog, context menus, standard buttons) in
+// the language of `locale`, replacing those loaded before. A locale Qt has
+// no texts for (C, as under a service manager) gets German, the language of
+// the window. False when no translation could be loaded at all.
+bool LoadQtTranslations(const QLocale& locale);
 // The data module's dialog messages and the application's error box go
 // through `dialogs`, titled with the application title.
 void InstallMessageHooks(TDialogs& dialogs);

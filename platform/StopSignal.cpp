@@ -3,9 +3,11 @@
 #include "platform/Process.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -15,6 +17,16 @@ namespace {
 volatile std::sig_atomic_t stopFlag = 0;
 
 extern "C" void onStopSignal(int) { stopFlag = 1; }
+
+int pipeEnds[2] = {-1, -1};
+
+extern "C" void onStopSignalToPipe(int signal) {
+    const int savedErrno = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    // A full pipe already holds a stop that nobody has taken yet.
+    [[maybe_unused]] ssize_t written = ::write(pipeEnds[1], &number, 1);
+    errno = savedErrno;
+}
 
 } // namespace
 
@@ -27,6 +39,32 @@ void catchStopSignals() {
 }
 
 bool stopRequested() { return stopFlag != 0; }
+
+int stopSignalPipe() {
+    if (pipeEnds[0] >= 0)
+        return pipeEnds[0];
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return -1;
+    pipeEnds[0] = ends[0];
+    pipeEnds[1] = ends[1];
+    struct sigaction action {};
+    action.sa_handler = onStopSignalToPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(signal, &action, nullptr);
+    return pipeEnds[0];
+}
+
+int takeStopSignal(int fd) {
+    unsigned char number = 0;
+    ssize_t got;
+    do
+        got = ::read(fd, &number, 1);
+    while (got < 0 && errno == EINTR);
+    return got == 1 ? number : 0;
+}
 
 bool pauseUnlessStopped(int seconds) {
     using namespace std::chrono;

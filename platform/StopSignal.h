@@ -12,6 +12,16 @@ bool stopRequested();
 // requested. True when the whole pause was slept.
 bool pauseUnlessStopped(int seconds);
 
+// For a program that waits in an event loop rather than in pauses (the
+// configuration tool): from now on SIGTERM, SIGHUP and SIGINT each put their
+// number into a pipe, whose reading end is returned (non-blocking,
+// close-on-exec) for the loop to watch. The same pipe on every call; -1 when
+// it cannot be made. A logout or shutdown without a session manager ends
+// the tool with SIGHUP or SIGTERM, and it must save before it goes.
+int stopSignalPipe();
+// The number of a signal waiting in the pipe, 0 when none is waiting.
+int takeStopSignal(int fd);
+
 // True when this process may take leases on files of other users (root, or
 // the lease capability): only then can it see who else holds a file open.
 bool canWatchOthersFiles();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the configuration tool's window, filled from a small example
-# database, to docs/config-window.png (no display needed).
+# database, to docs/config-window.png and its page "Status" to
+# docs/config-status.png (no display needed).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -18,6 +19,14 @@ VALUES (1, '/srv/buchhaltung/scan', '/srv/buchhaltung/archiv', '/srv/buchhaltung
 INSERT INTO Task (Aktiv, Source, Destination, Backup, FileLiveTime)
 VALUES (0, '/srv/personal/scan', '/srv/personal/pdf', '/srv/personal/backup', 2);
 SQL
+# Two OCR jobs for the page "Status": one running, one failed an hour ago.
+now=$(date +%s)
+sqlite3 "$example/Data/scandor.db" <<SQL
+INSERT INTO Job (TaskID, Destination, State, Updated, LastError) VALUES
+  (2, '/srv/buchhaltung/archiv/rechnung-0815.pdf', 'running', $now, NULL),
+  (2, '/srv/buchhaltung/archiv/lieferschein-17.pdf', 'failed', $((now - 3600)),
+   'Glyphon64 ended with status 3, no output');
+SQL
 mkdir -p docs
-build/bin/ScandorConfigPicture "$example" docs/config-window.png
-echo "docs/config-window.png"
+build/bin/ScandorConfigPicture "$example" docs/config-window.png docs/config-status.png
+echo "docs/config-window.png docs/config-status.png"

@@ -30,7 +30,7 @@ void TDatabase::Open() {
     if (Connected())
         return;
     if (!QFileInfo(directory_).isDir())
-        throw EDataSetError("Database folder " + directory_.toStdString() + " does not exist");
+        throw EDataSetError("Datenbankverzeichnis " + directory_.toStdString() + " existiert nicht");
     if (auto url = ReadDatabaseUrl(directory_))
         openServer(*url);
     else
@@ -63,10 +63,10 @@ void TDatabase::openFile() {
     // SQLite would create a missing file; the set-up program alone creates
     // databases. mode=rw below closes the gap between this look and the open.
     if (!QFileInfo(FilePath()).isFile())
-        throw EDataSetError("Database file " + FilePath().toStdString() + " does not exist");
+        throw EDataSetError("Datenbankdatei " + FilePath().toStdString() + " existiert nicht");
     QSqlDatabase db = connection("QSQLITE");
     if (!db.isValid())
-        throw EDataSetError("The SQLite driver of Qt is not installed");
+        throw EDataSetError("Der SQLite-Treiber von Qt ist nicht installiert");
     QUrl url = QUrl::fromLocalFile(FilePath());
     url.setQuery("mode=rw");
     db.setDatabaseName(url.toString(QUrl::FullyEncoded));
@@ -79,7 +79,7 @@ void TDatabase::openFile() {
 void TDatabase::openServer(const QString& url) {
     QSqlDatabase db = connection("QPSQL");
     if (!db.isValid())
-        throw EDataSetError("The PostgreSQL driver of Qt is not installed");
+        throw EDataSetError("Der PostgreSQL-Treiber von Qt ist nicht installiert");
     std::string problem;
     if (!ConfigureServerConnection(db, url, problem))
         throw EDataSetError(problem);

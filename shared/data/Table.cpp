@@ -86,7 +86,7 @@ TField* TTable::FindField(const QString& fieldName) const {
 QSqlDatabase TTable::database() const {
     QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
     if (!db.isValid() || !db.isOpen())
-        throw EDataSetError(name_.toStdString() + ": Database is not connected");
+        throw EDataSetError(name_.toStdString() + ": Datenbank ist nicht verbunden");
     return db;
 }
 
@@ -140,18 +140,18 @@ void TTable::checkColumns(QSqlDatabase& db) {
         QSqlQuery probe(db);
         if (!probe.exec("SELECT * FROM " + quoted(tableName_) + " LIMIT 0"))
             throw EDataSetError(engineText(probe.lastError()));
-        throw EDataSetError("Table " + tableName_.toStdString() + " has no columns");
+        throw EDataSetError("Tabelle " + tableName_.toStdString() + " hat keine Spalten");
     }
     for (const auto& f : fields_) {
         auto it = declared.constFind(f->FieldName().toLower());
         if (it == declared.constEnd())
-            throw EDataSetError(name_.toStdString() + ": Field '" + f->FieldName().toStdString() +
-                                "' not found");
+            throw EDataSetError(name_.toStdString() + ": Feld '" + f->FieldName().toStdString() +
+                                "' nicht gefunden");
         FieldKind actual = declaredKind(*it);
         if (!kindsMatch(f->Kind(), actual))
-            throw EDataSetError("Type mismatch for field '" + f->Name().toStdString() +
-                                "', expecting: " + kindName(f->Kind()).toStdString() +
-                                " actual: " + kindName(actual).toStdString());
+            throw EDataSetError("Typenkonflikt bei Feld '" + f->Name().toStdString() +
+                                "', erwartet: " + kindName(f->Kind()).toStdString() +
+                                ", tatsächlich: " + kindName(actual).toStdString());
     }
 }
 
@@ -210,7 +210,7 @@ int TTable::RecordCount() const {
 void TTable::checkActive() const {
     if (!Active())
         throw EDataSetError(name_.toStdString() +
-                            ": Cannot perform this operation on a closed dataset");
+                            ": Operation bei geschlossener Datenmenge nicht ausführbar");
 }
 
 void TTable::checkBrowseMode() {
@@ -356,7 +356,7 @@ void TTable::Post() {
             if (!query.exec())
                 throw EDataSetError(engineText(query.lastError()));
             if (query.numRowsAffected() == 0)
-                throw EDataSetError("The record has been deleted by another user");
+                throw EDataSetError("Der Datensatz wurde von einem anderen Benutzer gelöscht");
         }
     }
     query.finish();
@@ -371,6 +371,7 @@ void TTable::Post() {
             current_ = static_cast<int>(i);
     bof_ = eof_ = rows_.empty();
     announce();
+    emit afterPost();
 }
 
 void TTable::Cancel() {
@@ -433,7 +434,7 @@ void TTable::GotoBookmark(Bookmark bookmark) {
             MoveTo(static_cast<int>(i));
             return;
         }
-    throw EDataSetError(name_.toStdString() + ": Record not found");
+    throw EDataSetError(name_.toStdString() + ": Datensatz nicht gefunden");
 }
 
 void TTable::DisableControls() {
@@ -457,7 +458,8 @@ QVariant TTable::currentValue(int column) const {
 
 void TTable::setCurrentValue(int column, const QVariant& value) {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
-        throw EDataSetError(name_.toStdString() + ": Dataset not in edit or insert mode");
+        throw EDataSetError(name_.toStdString() +
+                            ": Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus");
     buffer_.values[static_cast<size_t>(column)] = value;
     modified_ = true;
     announceRecord();

@@ -103,6 +103,9 @@ class TTable : public QObject {
     void recordChanged();
     // The state (browse, edit, insert, inactive) changed.
     void stateChanged();
+    // A record has just been written by Post (also when a move settled it);
+    // the table stands on it, in browse state.
+    void afterPost();
 
   private:
     struct Row {

@@ -25,8 +25,9 @@ TEST(PictureCommand, RendersTheFilledWindowToAPngAndWritesNothingToTheDatabase) 
     ExecSql(dir.root(), "INSERT INTO Task (Aktiv, Source, BlankPageTol) VALUES (1, '/srv/in', 24);"
                         "INSERT INTO Task (Aktiv, Source) VALUES (0, '/srv/other')");
     std::string out = dir.path("window.png");
+    std::string status = dir.path("status.png");
     // No display: the command must not need one.
-    ChildProcess command(pictureCommand(), {dir.root(), out},
+    ChildProcess command(pictureCommand(), {dir.root(), out, status},
                          {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="});
     ASSERT_EQ(command.wait(60s), 0) << command.output();
     QImage picture(QString::fromStdString(out));
@@ -42,6 +43,11 @@ TEST(PictureCommand, RendersTheFilledWindowToAPngAndWritesNothingToTheDatabase) 
         }
     EXPECT_TRUE(current);
     EXPECT_TRUE(other);
+    // The page "Status": the same window, another page.
+    QImage statusPicture(QString::fromStdString(status));
+    ASSERT_FALSE(statusPicture.isNull());
+    EXPECT_EQ(statusPicture.size(), QSize(831, 509));
+    EXPECT_NE(statusPicture, picture);
     EXPECT_EQ(QuerySql(dir.root(), "SELECT COUNT(*) FROM Task").toInt(), 2);
     EXPECT_EQ(QuerySql(dir.root(), "SELECT WaitForNextRun FROM config").toInt(), 10);
 }
@@ -51,7 +57,7 @@ TEST(PictureCommand, FailsWithoutAPictureWhenTheDatabaseCannotBeRead) {
     std::string out = dir.path("window.png");
     ChildProcess command(pictureCommand(), {dir.root(), out}, {"QT_QPA_PLATFORM="});
     EXPECT_EQ(command.wait(60s), 1);
-    EXPECT_NE(command.output().find("Database folder " + dir.root() + "/Data does not exist"),
+    EXPECT_NE(command.output().find("Datenbankverzeichnis " + dir.root() + "/Data existiert nicht"),
               std::string::npos)
         << command.output();
     EXPECT_FALSE(std::filesystem::exists(out));

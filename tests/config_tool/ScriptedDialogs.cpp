@@ -25,6 +25,10 @@ void TScriptedDialogs::ShowMessage(const QString& title, const QString& text) {
     record(*this, {ShownBox::Message, title, text});
 }
 
+void TScriptedDialogs::ShowWarning(const QString& title, const QString& text) {
+    record(*this, {ShownBox::Warning, title, text});
+}
+
 void TScriptedDialogs::ShowError(const QString& title, const QString& text) {
     record(*this, {ShownBox::Error, title, text});
 }

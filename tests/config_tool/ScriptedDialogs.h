@@ -9,7 +9,7 @@
 #include <vector>
 
 struct ShownBox {
-    enum Kind { YesNo, Message, Error };
+    enum Kind { YesNo, Message, Warning, Error };
     Kind kind;
     QString title;
     QString text;
@@ -19,6 +19,7 @@ class TScriptedDialogs : public TDialogs {
   public:
     bool AskYesNo(const QString& title, const QString& text) override;
     void ShowMessage(const QString& title, const QString& text) override;
+    void ShowWarning(const QString& title, const QString& text) override;
     void ShowError(const QString& title, const QString& text) override;
     std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder) override;
 

@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenDatabase{"NoDataFolder",
                        [](const std::string& root) { std::filesystem::remove_all(root + "/Data"); },
-                       ShownBox::Error, "Database folder {root}/Data does not exist"},
+                       ShownBox::Error, "Datenbankverzeichnis {root}/Data existiert nicht"},
         BrokenDatabase{"TaskTableMissing",
                        [](const std::string& root) { ExecSql(root, "DROP TABLE Task"); },
                        ShownBox::Message, "no such table: Task"}),

@@ -275,7 +275,7 @@ TEST_F(ConfigToolFixture, APickWhoseEditFailsShowsTheErrorAndWritesNothing) {
     emit panel().SourceEdit->ButtonClick(0); // the panel is hidden with its table closed
     ASSERT_EQ(dialogs.errors().size(), 1u);
     EXPECT_EQ(dialogs.errors()[0].text,
-              "TaskTable: Cannot perform this operation on a closed dataset");
+              "TaskTable: Operation bei geschlossener Datenmenge nicht ausführbar");
     DM->TaskTable.Open();
     EXPECT_EQ(DM->TaskTableSource.AsString(), "/old");
     EXPECT_EQ(panel().SourceEdit->text(), "/old");

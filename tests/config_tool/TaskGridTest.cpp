@@ -138,13 +138,13 @@ TEST_F(TaskGrid, TheToleranceIsCorrectedToTheNearerBoundWhenItsEditIsLeft) {
         EXPECT_EQ(DM->TaskTableBlankPageTol.AsInteger(), c.stored) << c.typed;
         EXPECT_EQ(panel().cxDBSpinEdit4->text(), QString::number(c.stored)) << c.typed;
     }
-    // The other spin edits set no limits.
+    // The file age's own limits are far wider.
     typeInto(panel().cxDBSpinEdit1, "400");
     leave(panel().cxDBSpinEdit1);
     EXPECT_EQ(DM->TaskTableFileLiveTime.AsInteger(), 400);
 }
 
-TEST_F(TaskGrid, SpinEditsStepByOneWithArrowsAndByTenWithPageKeysWithinTheToleranceLimits) {
+TEST_F(TaskGrid, SpinEditsStepByOneWithArrowsAndByTenWithPageKeysWithinTheirLimits) {
     ExecSql(dir.root(), "INSERT INTO Task (Aktiv, FileLiveTime, BlankPageTol) VALUES (1, 5, 30)");
     openTool();
     struct Case {
@@ -155,7 +155,7 @@ TEST_F(TaskGrid, SpinEditsStepByOneWithArrowsAndByTenWithPageKeysWithinTheTolera
     TDBSpinEdit* live = panel().cxDBSpinEdit1;
     TDBSpinEdit* tol = panel().cxDBSpinEdit4;
     for (Case c : {Case{live, Qt::Key_Up, 6}, Case{live, Qt::Key_PageUp, 16},
-                   Case{live, Qt::Key_PageDown, 6}, Case{live, Qt::Key_PageDown, -4},
+                   Case{live, Qt::Key_PageDown, 6}, Case{live, Qt::Key_PageDown, 0},
                    Case{tol, Qt::Key_Up, 31}, Case{tol, Qt::Key_PageUp, 35},
                    Case{tol, Qt::Key_PageDown, 25}, Case{tol, Qt::Key_PageDown, 15},
                    Case{tol, Qt::Key_PageDown, 10}, Case{tol, Qt::Key_Down, 10}}) {

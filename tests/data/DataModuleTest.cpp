@@ -94,7 +94,7 @@ TEST_F(DataModuleTest, NeverCreatesADatabase) {
         errors.clear();
         TDM dm(folder.root());
         ASSERT_EQ(errors.size(), 1u) << c.what;
-        EXPECT_NE(errors[0].find("does not exist"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("existiert nicht"), std::string::npos) << errors[0];
         EXPECT_FALSE(dm.myDatabase.Connected());
         EXPECT_FALSE(dm.TaskTable.Active());
         EXPECT_FALSE(dm.ConfigTable.Active());
@@ -134,8 +134,9 @@ TEST_F(DataModuleTest, AColumnOfAnotherKindFailsTheOpenWithItsName) {
                         "OcrAppParam VARCHAR(256), TempDir VARCHAR(256), UseExOCR BOOLEAN)");
     TDM dm(dir.root());
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0],
-              "Type mismatch for field 'ConfigTableOcrAppPath', expecting: String actual: Integer");
+    EXPECT_EQ(
+        messages[0],
+        "Typenkonflikt bei Feld 'ConfigTableOcrAppPath', erwartet: String, tatsächlich: Integer");
     EXPECT_TRUE(dm.TaskTable.Active());
 }
 

@@ -3,6 +3,7 @@
 #include "TempFolder.h"
 #include "TestDatabase.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -150,4 +151,61 @@ TEST_F(TableTest, BookmarksFindTheirRowAfterAReopen) {
     ExecSql(dir.root(), "DELETE FROM Task WHERE Source = '/b'");
     dm.OpenData(dm.TaskTable);
     EXPECT_FALSE(dm.TaskTable.BookmarkValid(mark));
+}
+
+// The layer's own refusals reach the user as they are, so they speak the
+// tool's language, in the words of "Operation bei leerer Datenmenge ...".
+TEST_F(TableTest, RefusalsOfTheDataSetLayerAreGerman) {
+    ExecSql(dir.root(),
+            "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
+    TDM dm(dir.root());
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        const char* message;
+    };
+    const char* closed = "TaskTable: Operation bei geschlossener Datenmenge nicht ausführbar";
+    Case cases[] = {
+        {"Edit on a closed table",
+         [&] {
+             dm.TaskTable.Close();
+             dm.TaskTable.Edit();
+         },
+         closed},
+        {"Next on a closed table", [&] { dm.TaskTable.Next(); }, closed},
+        {"Delete on a closed table", [&] { dm.TaskTable.Delete(); }, closed},
+        {"a value set while browsing",
+         [&] {
+             dm.TaskTable.Open();
+             dm.TaskTableSource.SetAsString("/x");
+         },
+         "TaskTable: Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"},
+        {"a bookmark of a row deleted meanwhile",
+         [&] {
+             dm.TaskTable.Next();
+             TTable::Bookmark second = dm.TaskTable.GetBookmark();
+             ExecSql(dir.root(), "DELETE FROM Task WHERE Source = '/b'");
+             dm.RefreshData(dm.TaskTable);
+             dm.TaskTable.GotoBookmark(second);
+         },
+         "TaskTable: Datensatz nicht gefunden"},
+        {"saving a row another program deleted",
+         [&] {
+             dm.TaskTable.First();
+             dm.TaskTable.Edit();
+             dm.TaskTableSource.SetAsString("/mine");
+             ExecSql(dir.root(), "DELETE FROM Task");
+             dm.TaskTable.Post();
+         },
+         "Der Datensatz wurde von einem anderen Benutzer gelöscht"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.step();
+            ADD_FAILURE() << c.what << " must fail";
+        } catch (const EDataSetError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+        }
+    }
+    EXPECT_TRUE(messages.empty());
 }

@@ -35,7 +35,7 @@ TEST(ProgramBlock, WithoutADataFolderReportsTheEngineAndFinishesWithZero) {
     TempFolder dir;
     ChildProcess runner(InstallRunner(dir.root()), {}, cLocale());
     ASSERT_EQ(runner.wait(30s), 0);
-    std::string reason = "Database folder " + dir.root() + "/Data does not exist";
+    std::string reason = "Datenbankverzeichnis " + dir.root() + "/Data existiert nicht";
     std::vector<std::string> expected = {"! " + reason, "Vellmark Scandor PRO Console 3.4.0.1",
                                          "Start Console", reason, "Scandor finish"};
     EXPECT_EQ(messages(runner.output()), expected);

@@ -1,0 +1,119 @@
+#include "StatusPage.h"
+
+#include "runner/Status.h"
+#include "shared/data/Data.h"
+
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <ctime>
+#include <functional>
+#include <utility>
+
+namespace {
+
+// While it lives, the data module's messages and errors become text for the
+// page instead of boxes.
+class MessagesToText {
+  public:
+    explicit MessagesToText(std::string& text)
+        : message_(std::exchange(ShowMessageDialog, collector(text))),
+          error_(std::exchange(ApplicationErrorHandler, collector(text))) {}
+    ~MessagesToText() {
+        ShowMessageDialog = std::move(message_);
+        ApplicationErrorHandler = std::move(error_);
+    }
+    MessagesToText(const MessagesToText&) = delete;
+    MessagesToText& operator=(const MessagesToText&) = delete;
+
+  private:
+    static std::function<void(const std::string&)> collector(std::string& text) {
+        return [&text](const std::string& message) { text += message + "\n"; };
+    }
+    std::function<void(const std::string&)> message_;
+    std::function<void(const std::string&)> error_;
+};
+
+} // namespace
+
+TStatusPage::TStatusPage(QWidget* parent) : QWidget(parent) {
+    StandLabel = new QLabel(this);
+    StandLabel->setObjectName("StandLabel");
+    StatusText = new QPlainTextEdit(this);
+    StatusText->setObjectName("StatusText");
+    StatusText->setReadOnly(true);
+    StatusText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    StatusText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 16);
+    layout->addWidget(StandLabel);
+    layout->addWidget(StatusText);
+
+    RefreshTimer = new QTimer(this);
+    RefreshTimer->setObjectName("RefreshTimer");
+    RefreshTimer->setInterval(RefreshMilliseconds);
+    connect(RefreshTimer, &QTimer::timeout, this, &TStatusPage::Refresh);
+}
+
+TStatusPage::~TStatusPage() = default;
+
+void TStatusPage::SetProgramDir(const QString& programDir) {
+    if (programDir == programDir_)
+        return;
+    programDir_ = programDir;
+    dm_.reset();
+}
+
+void TStatusPage::Disconnect() {
+    RefreshTimer->stop();
+    dm_.reset();
+}
+
+std::string TStatusPage::readFigures() {
+    std::string problems;
+    MessagesToText redirect(problems);
+    try {
+        if (!dm_ || !dm_->myDatabase.Connected())
+            dm_ = std::make_unique<TDM>(programDir_.toStdString());
+        if (dm_->myDatabase.Connected()) {
+            const std::time_t now = std::time(nullptr);
+            return FormatStatus(CollectStatus(*dm_, now), now);
+        }
+    } catch (const std::exception& error) {
+        if (!dynamic_cast<const EAbort*>(&error))
+            problems += std::string(error.what()) + "\n";
+    }
+    // A failed read starts on a fresh connection next time.
+    dm_.reset();
+    return problems;
+}
+
+void TStatusPage::Refresh() {
+    if (programDir_.isEmpty()) {
+        StandLabel->setText("Keine Datenbank verbunden");
+        StatusText->clear();
+        return;
+    }
+    const QString figures = QString::fromStdString(readFigures());
+    StandLabel->setText(QString("Stand %1, erneuert alle %2 Sekunden")
+                            .arg(QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm:ss"))
+                            .arg(RefreshMilliseconds / 1000));
+    // Only a changed text is set again, so that a reader's scroll position
+    // and selection stay.
+    if (StatusText->toPlainText() != figures)
+        StatusText->setPlainText(figures);
+}
+
+void TStatusPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Refresh();
+    RefreshTimer->start();
+}
+
+void TStatusPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    RefreshTimer->stop();
+}
