@@ -93,10 +93,11 @@ struct PlainG4 {
 
 // A CCITT Group 4 stream that a TIFF can hold as it is, and whether its
 // black runs show black on the page or, with /BlackIs1 true or a Decode
-// array [1 0] (not both), white.
+// array [1 0] (not both), white. A black-painted mask reads the same way:
+// its samples of 0 paint black, as a gray image's show black.
 std::optional<PlainG4> FindPlainG4(fz_context* ctx, fz_image* image) {
     const fz_compressed_buffer* coded = fz_compressed_image_buffer(ctx, image);
-    if (image->imagemask || !coded || !coded->buffer || coded->params.type != FZ_IMAGE_FAX)
+    if (!coded || !coded->buffer || coded->params.type != FZ_IMAGE_FAX)
         return std::nullopt;
     const auto& fax = coded->params.u.fax;
     if (fax.k >= 0 || fax.columns != image->w || (fax.rows != 0 && fax.rows != image->h) ||
