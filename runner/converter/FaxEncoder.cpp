@@ -63,9 +63,12 @@ class BitWriter {
         if (used_ >= 32) {
             used_ -= 32;
             const uint32_t word = static_cast<uint32_t>(bits_ >> used_);
-            const uint8_t bytes[4] = {uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8),
-                                      uint8_t(word)};
-            out_.insert(out_.end(), bytes, bytes + 4);
+            const size_t end = out_.size();
+            out_.resize(end + 4);
+            out_[end] = uint8_t(word >> 24);
+            out_[end + 1] = uint8_t(word >> 16);
+            out_[end + 2] = uint8_t(word >> 8);
+            out_[end + 3] = uint8_t(word);
         }
     }
     // Pads the last byte with zero bits.
@@ -184,15 +187,20 @@ void CodeTwoDimensional(BitWriter& writer, const std::vector<int>& line,
 
 } // namespace
 
-void EncodeFax(const uint8_t* rows, size_t stride, int width, int height, const FaxCoding& coding,
-               std::vector<uint8_t>& out) {
+uint64_t EncodeFax(const uint8_t* rows, size_t stride, int width, int height,
+                   const FaxCoding& coding, std::vector<uint8_t>& out) {
     BitWriter writer(out);
+    uint64_t black = 0;
     std::vector<int> line;
     std::vector<int> reference(3, width); // an all-white row above the first
     line.reserve(static_cast<size_t>(width) + 4);
     reference.reserve(static_cast<size_t>(width) + 4);
     for (int y = 0; y < height; ++y) {
         FindChanges(rows + stride * static_cast<size_t>(y), width, line);
+        // Black runs go from an even change to the next; the first end
+        // marker closes a run still open at the row's end.
+        for (size_t i = 0; i + 3 < line.size(); i += 2)
+            black += static_cast<uint64_t>(line[i + 1] - line[i]);
         const bool twoDimensional = coding.k < 0 || (coding.k > 0 && y % coding.k != 0);
         if (coding.k >= 0 && coding.endOfLine) {
             writer.put(kEndOfLine);
@@ -214,4 +222,5 @@ void EncodeFax(const uint8_t* rows, size_t stride, int width, int height, const 
         }
     }
     writer.flush();
+    return black;
 }

@@ -23,8 +23,9 @@ struct FaxCoding {
     bool endOfBlock = true;
 };
 
-// Appends the coded rows to `out`. `rows`: `height` rows of `width` pixels,
-// `stride` bytes apart, most significant bit first, 1 = black; the bits
-// after the last pixel of a row are ignored.
-void EncodeFax(const uint8_t* rows, size_t stride, int width, int height, const FaxCoding& coding,
-               std::vector<uint8_t>& out);
+// Appends the coded rows to `out` and returns their black pixels (counted
+// from the colour changes, at no cost). `rows`: `height` rows of `width`
+// pixels, `stride` bytes apart, most significant bit first, 1 = black; the
+// bits after the last pixel of a row are ignored.
+uint64_t EncodeFax(const uint8_t* rows, size_t stride, int width, int height,
+                   const FaxCoding& coding, std::vector<uint8_t>& out);

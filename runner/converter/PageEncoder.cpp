@@ -31,10 +31,10 @@ StoredPage Layout(PageKind kind, int width, int height, size_t rowBytes, double 
 StoredPage EncodeBilevel(const BilevelImage& image, double resolution, const StripSink& sink) {
     StoredPage page =
         Layout(PageKind::Bilevel, image.width(), image.height(), image.rowBytes(), resolution);
-    page.blackPixels = image.countBlack();
     std::vector<uint8_t> coded;
     coded.reserve(image.size() / 8);
-    EncodeFax(image.data(), image.rowBytes(), image.width(), image.height(), FaxCoding{}, coded);
+    page.blackPixels = EncodeFax(image.data(), image.rowBytes(), image.width(), image.height(),
+                                 FaxCoding{}, coded);
     page.strips.push_back(sink(coded.data(), coded.size()));
     return page;
 }

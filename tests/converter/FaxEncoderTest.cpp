@@ -1,4 +1,5 @@
-// Our fax coder must give streams that decode to the same pixels: Group 4
+// Our fax coder must give streams that decode to the same pixels (and count
+// the black ones right, which the blank-page rule relies on): Group 4
 // through libtiff (the TIFF's readers) and every form through MuPDF (the
 // reader of the test and benchmark documents made with it), over pictures
 // that reach every coding mode: long runs with make-up codes, runs past
@@ -6,6 +7,7 @@
 // single pixels, widths that are not whole bytes.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 #include <string>
 #include <tiffio.h>
@@ -155,9 +157,13 @@ TEST_P(FaxEncoderTest, DecodesToTheSamePixels) {
     for (int width : {1, 7, 8, 63, 64, 65, 301, 2480, 6000}) {
         const Picture picture = MakePicture(width, 97, static_cast<unsigned>(width));
         std::vector<uint8_t> coded;
-        EncodeFax(picture.bits.data(), picture.rowBytes(), picture.width, picture.height, coding,
-                  coded);
+        const uint64_t black = EncodeFax(picture.bits.data(), picture.rowBytes(), picture.width,
+                                         picture.height, coding, coded);
         const std::vector<uint8_t> expected = Clean(picture);
+        uint64_t expectedBlack = 0;
+        for (uint8_t byte : expected)
+            expectedBlack += static_cast<uint64_t>(std::popcount(static_cast<unsigned>(byte)));
+        EXPECT_EQ(black, expectedBlack) << "width " << width;
         EXPECT_EQ(DecodeWithMuPdf(coded, picture, coding), expected) << "width " << width;
         if (coding.k < 0) {
             EXPECT_EQ(DecodeWithLibtiff(coded, picture, folder.path("g4.tif")), expected)
