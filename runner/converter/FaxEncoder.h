@@ -23,6 +23,28 @@ struct FaxCoding {
     bool endOfBlock = true;
 };
 
+// Codes rows one at a time, each given as its colour changes, appending to
+// `out` (which must outlive the coder).
+class FaxRowEncoder {
+  public:
+    FaxRowEncoder(int width, const FaxCoding& coding, std::vector<uint8_t>& out);
+    // `changes`: the positions (ascending, each below the width) where the
+    // row's colour flips, the row starting white. Its content is taken.
+    void addRow(std::vector<int>& changes);
+    // Writes the end codes and the last bits; the black pixels of all rows.
+    uint64_t finish();
+
+  private:
+    std::vector<uint8_t>& out_;
+    uint64_t pending_ = 0; // bits not yet a whole byte, low `pendingBits_`
+    int pendingBits_ = 0;
+    int width_;
+    FaxCoding coding_;
+    int row_ = 0;
+    uint64_t black_ = 0;
+    std::vector<int> reference_; // the changes of the row above
+};
+
 // Appends the coded rows to `out` and returns their black pixels (counted
 // from the colour changes, at no cost). `rows`: `height` rows of `width`
 // pixels, `stride` bytes apart, most significant bit first, 1 = black; the

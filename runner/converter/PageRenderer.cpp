@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "BilevelDecoder.h"
 #include "BilevelImage.h"
 #include "PageEncoder.h"
 #include "PageProbe.h"
 #include "PageStore.h"
 #include "PdfDocument.h"
+#include "SoleImagePage.h"
 #include "TextMeasure.h"
 #include "converter/ConverterError.h"
 
@@ -86,66 +86,6 @@ bool FillsPixelGrid(fz_context* ctx, const fz_image* image, const fz_matrix& m,
            Near(m.d, float(Height(bbox))) && Near(m.e, float(bbox.x0)) && Near(m.f, float(bbox.y0));
 }
 
-struct PlainG4 {
-    const fz_compressed_buffer* coded;
-    bool blackRunsShowWhite;
-};
-
-// A CCITT Group 4 stream that a TIFF can hold as it is, and whether its
-// black runs show black on the page or, with /BlackIs1 true or a Decode
-// array [1 0] (not both), white. A black-painted mask reads the same way:
-// its samples of 0 paint black, as a gray image's show black.
-std::optional<PlainG4> FindPlainG4(fz_context* ctx, fz_image* image) {
-    const fz_compressed_buffer* coded = fz_compressed_image_buffer(ctx, image);
-    if (!coded || !coded->buffer || coded->params.type != FZ_IMAGE_FAX)
-        return std::nullopt;
-    const auto& fax = coded->params.u.fax;
-    if (fax.k >= 0 || fax.columns != image->w || (fax.rows != 0 && fax.rows != image->h) ||
-        fax.encoded_byte_align || fax.end_of_line)
-        return std::nullopt;
-    bool inverted = false;
-    if (image->use_decode) {
-        if (image->decode[0] == 1 && image->decode[1] == 0)
-            inverted = true;
-        else if (!(image->decode[0] == 0 && image->decode[1] == 1))
-            return std::nullopt;
-    }
-    // A black run yields sample 0 unless BlackIs1; the Decode array may turn
-    // the sample around.
-    return PlainG4{coded, (fax.black_is_1 != 0) != inverted};
-}
-
-MuPixmap DecodeImage(fz_context* ctx, fz_image* image) {
-    return MuNew<MuPixmap>(ctx, [&] {
-        return fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-    });
-}
-
-// The page that is this one image, taken without drawing: a Group 4 stream
-// as it is, any other coding decoded to bits and coded anew.
-std::optional<StoredPage> TakeImage(fz_context* ctx, fz_image* image, double resolution,
-                                    const StripSink& sink) {
-    if (const std::optional<PlainG4> g4 = FindPlainG4(ctx, image)) {
-        const uint8_t* data = g4->coded->buffer->data;
-        const size_t size = g4->coded->buffer->len;
-        if (auto blackRuns = CheckG4(data, size, image->w, image->h))
-            return StoreG4(data, size, image->w, image->h, *blackRuns, g4->blackRunsShowWhite,
-                           resolution, sink);
-    }
-    if (std::optional<BilevelImage> bits = DecodeBilevel(ctx, image))
-        return EncodeBilevel(*bits, resolution, sink);
-    if (image->imagemask)
-        return std::nullopt;
-    MuPixmap decoded = DecodeImage(ctx, image);
-    fz_pixmap* p = decoded.get();
-    if (fz_pixmap_components(ctx, p) != 1 || fz_pixmap_alpha(ctx, p) != 0 ||
-        fz_pixmap_width(ctx, p) != image->w || fz_pixmap_height(ctx, p) != image->h)
-        return std::nullopt;
-    return EncodeBilevel(BilevelImage::FromGray(fz_pixmap_samples(ctx, p), image->w, image->h,
-                                                fz_pixmap_stride(ctx, p)),
-                         resolution, sink);
-}
-
 } // namespace
 
 PageRenderer::PageRenderer(PdfDocument& document, PageStore& store, RenderSettings settings)
@@ -190,7 +130,7 @@ RenderedPage PageRenderer::renderPage(fz_context* ctx, int index, fz_cookie* coo
     fz_image* image = probe.soleImage.get();
     if (settings_.takeImagesAsTheyAre && image &&
         FillsPixelGrid(ctx, image, probe.imageCtm, g.bbox)) {
-        if (std::optional<StoredPage> taken = TakeImage(ctx, image, g.resolution, sink)) {
+        if (std::optional<StoredPage> taken = TakeSoleImage(ctx, image, g.resolution, sink)) {
             result.page = std::move(*taken);
             return result;
         }

@@ -1,5 +1,6 @@
 // Our fax coder must give streams that decode to the same pixels (and count
-// the black ones right, which the blank-page rule relies on): Group 4
+// the black ones right, which the blank-page rule relies on), and our fax
+// reader must take every form back as the same rows, or refuse: Group 4
 // through libtiff (the TIFF's readers) and every form through MuPDF (the
 // reader of the test and benchmark documents made with it), over pictures
 // that reach every coding mode: long runs with make-up codes, runs past
@@ -15,6 +16,7 @@
 #include <mupdf/fitz.h>
 
 #include "TempFolder.h"
+#include "runner/converter/FaxDecoder.h"
 #include "runner/converter/FaxEncoder.h"
 
 namespace {
@@ -172,6 +174,27 @@ TEST_P(FaxEncoderTest, DecodesToTheSamePixels) {
     }
 }
 
+// Read back row by row with our reader and coded again as Group 4, as a
+// Group 3 page is: the same pixels for libtiff.
+TEST_P(FaxEncoderTest, OurReaderGivesBackTheSameRows) {
+    const FaxCoding coding = GetParam().coding;
+    TempFolder folder;
+    for (int width : {1, 7, 65, 2480, 6000}) {
+        const Picture picture = MakePicture(width, 97, static_cast<unsigned>(width) + 1);
+        std::vector<uint8_t> coded;
+        const uint64_t black = EncodeFax(picture.bits.data(), picture.rowBytes(), picture.width,
+                                         picture.height, coding, coded);
+        std::vector<uint8_t> recoded;
+        FaxRowEncoder encoder(width, FaxCoding{}, recoded);
+        ASSERT_TRUE(DecodeFaxRows(coded.data(), coded.size(), width, picture.height, coding,
+                                  [&](std::vector<int>& changes) { encoder.addRow(changes); }))
+            << "width " << width;
+        EXPECT_EQ(encoder.finish(), black) << "width " << width;
+        EXPECT_EQ(DecodeWithLibtiff(recoded, picture, folder.path("g4.tif")), Clean(picture))
+            << "width " << width;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Forms, FaxEncoderTest,
     ::testing::Values(Form{"GroupFour", FaxCoding{-1, false, true}},
@@ -179,6 +202,47 @@ INSTANTIATE_TEST_SUITE_P(
                       Form{"GroupThreeOneDimensional", FaxCoding{0, false, true}},
                       Form{"GroupThreeOneDimensionalWithEndOfLine", FaxCoding{0, true, true}},
                       Form{"GroupThreeTwoDimensional", FaxCoding{4, true, true}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// What our reader refuses goes to MuPDF, whose reading of broken data is
+// what the page shows; it must never take such data as a page of its own.
+struct Broken {
+    const char* name;
+    FaxCoding written;
+    FaxCoding read;
+    size_t cut; // bytes taken off the end
+};
+
+void PrintTo(const Broken& b, std::ostream* os) {
+    *os << b.name;
+}
+
+class FaxDecoderRefuses : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(FaxDecoderRefuses, BrokenOrUnreadableStreams) {
+    const Broken& b = GetParam();
+    const Picture picture = MakePicture(301, 40, 7);
+    std::vector<uint8_t> coded;
+    EncodeFax(picture.bits.data(), picture.rowBytes(), picture.width, picture.height, b.written,
+              coded);
+    coded.resize(coded.size() - std::min(b.cut, coded.size()));
+    int rows = 0;
+    EXPECT_FALSE(DecodeFaxRows(coded.data(), coded.size(), picture.width, picture.height, b.read,
+                               [&](std::vector<int>&) { ++rows; }));
+    EXPECT_LT(rows, picture.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaxDecoderRefuses,
+    ::testing::Values(
+        Broken{"GroupFourCutShort", FaxCoding{-1, false, false}, FaxCoding{-1, false, false}, 60},
+        Broken{"OneDimensionalCutShort", FaxCoding{0, false, false}, FaxCoding{0, false, false},
+               30},
+        Broken{"TwoDimensionalCutShort", FaxCoding{4, true, false}, FaxCoding{4, true, false}, 30},
+        Broken{"EndOfLineMissing", FaxCoding{0, false, true}, FaxCoding{0, true, true}, 0},
+        Broken{"TwoDimensionalWithoutEndOfLine", FaxCoding{4, true, true},
+               FaxCoding{4, false, true}, 0},
+        Broken{"OneDimensionalReadAsTwo", FaxCoding{0, true, true}, FaxCoding{-1, false, true}, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace
