@@ -38,8 +38,9 @@ constexpr BilevelKind kCodings[] = {
     {"g3-2d", SampleCoding::GroupThreeTwoDimensional, false},
     {"flate", SampleCoding::Flate, false},
     {"plain", SampleCoding::Plain, false},
-    {"jbig2", SampleCoding::Jbig2, false},
-    {"jbig2-globals", SampleCoding::Jbig2WithGlobals, false},
+    {"jbig2", SampleCoding::Jbig2, false}, // generic region, as jbig2enc writes without -s
+    {"jbig2-mmr", SampleCoding::Jbig2Mmr, false},
+    {"jbig2-globals", SampleCoding::Jbig2WithGlobals, false}, // symbols, as jbig2enc -s
     {"mask", SampleCoding::ImageMaskGroupFour, false},
 };
 

@@ -4,7 +4,7 @@
 Builds the benchmark programs, generates four kinds of PDF (1-bit scans,
 gray scans, colour scans, born-digital text) or, with --kinds, A4 1-bit scans
 in one coding each (g4, g4-blackis1, g4-decode, g3-1d, g3-2d, flate, plain,
-jbig2, jbig2-globals, mask; "codings" for all of them) and times, in the same run,
+jbig2, jbig2-mmr, jbig2-globals, mask; "codings" for all of them) and times, in the same run,
 the converter (render + SaveTiff) against what a user would take instead:
   pdftoppm -r 300 -tiff [-mono] + tiffcp -c g4|lzw into one file
   Ghostscript tiffg4 / tiff24nc (LZW)
@@ -15,7 +15,7 @@ per page (user + system), which shows what the tools cost when the two
 cores are shared with other work.
 
   python3 bench/converter/run-bench.py [--pages 20] [--memory-pages 300]
-  python3 bench/converter/run-bench.py --kinds codings --memory-pages 20
+  python3 bench/converter/run-bench.py --kinds codings --memory-pages 20 --repeat 5
 """
 import argparse
 import glob
@@ -41,7 +41,7 @@ def build():
 CPU = {}  # CPU seconds of the last measure()
 
 CODINGS = ["g4", "g4-blackis1", "g4-decode", "g3-1d", "g3-2d", "flate", "plain", "jbig2",
-           "jbig2-globals", "mask"]
+           "jbig2-mmr", "jbig2-globals", "mask"]
 BILEVEL = ["bilevel"] + CODINGS
 
 
@@ -103,6 +103,8 @@ def main():
     parser.add_argument("--memory-pages", type=int, default=300,
                         help="pages of the second document for the memory figures")
     parser.add_argument("--kinds", default="bilevel,gray,colour,text")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="runs of each tool on a document; the fastest counts")
     parser.add_argument("--no-build", action="store_true")
     args = parser.parse_args()
     for tool in ("pdftoppm", "tiffcp", "gs"):
@@ -126,13 +128,18 @@ def main():
             pdf, n = docs[args.pages], args.pages
             out = os.path.join(work, "out.tif")
             results = {}
-            for name, run in (("ours", lambda: ours(pdf, out)),
-                              ("ours 1 thread", lambda: ours(pdf, out, 1)),
-                              ("pdftoppm+tiffcp", lambda: poppler(pdf, out, work, mono)),
-                              ("gs " + ("tiffg4" if mono else "tiff24nc"),
-                               lambda: ghostscript(pdf, out, mono))):
-                seconds, peak = run()
-                results[name] = (seconds, peak, CPU["last"])
+            tools = (("ours", lambda: ours(pdf, out)),
+                     ("ours 1 thread", lambda: ours(pdf, out, 1)),
+                     ("pdftoppm+tiffcp", lambda: poppler(pdf, out, work, mono)),
+                     ("gs " + ("tiffg4" if mono else "tiff24nc"),
+                      lambda: ghostscript(pdf, out, mono)))
+            # Rounds in turn, so that a burst of other work on the machine
+            # falls on every tool alike; each keeps its fastest run.
+            for _ in range(args.repeat):
+                for name, run in tools:
+                    seconds, peak = run()
+                    if name not in results or seconds < results[name][0]:
+                        results[name] = (seconds, peak, CPU["last"])
             peers = {k: v for k, v in results.items() if not k.startswith("ours")}
             fastest = min(peers.values(), key=lambda r: r[0])
             gs = [v for k, v in peers.items() if k.startswith("gs")][0]

@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         CodingCase{"PlainInverted", SampleCoding::Plain, true},
         CodingCase{"Jbig2", SampleCoding::Jbig2, false},
         CodingCase{"Jbig2Inverted", SampleCoding::Jbig2, true},
+        CodingCase{"Jbig2Mmr", SampleCoding::Jbig2Mmr, false},
+        CodingCase{"Jbig2MmrInverted", SampleCoding::Jbig2Mmr, true},
         CodingCase{"Jbig2WithGlobals", SampleCoding::Jbig2WithGlobals, false},
         CodingCase{"Jbig2WithGlobalsInverted", SampleCoding::Jbig2WithGlobals, true},
         CodingCase{"ImageMask", SampleCoding::ImageMask, false},

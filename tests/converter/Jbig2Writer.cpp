@@ -246,15 +246,33 @@ void EncodeGeneric(MqEncoder& mq, std::vector<MqEncoder::State>& contexts, const
 }
 
 constexpr int kCell = 32;
+// The adaptive pixels of template 0 where T.88 puts them by default.
+constexpr int8_t kNominalAt[8] = {3, -1, -3, -1, 2, -2, -2, -2};
 
 } // namespace
 
-std::vector<uint8_t> Jbig2GenericPage(const std::vector<uint8_t>& black, int width, int height) {
+std::vector<uint8_t> Jbig2GenericPage(const std::vector<uint8_t>& black, int width, int height,
+                                      bool mmr) {
+    const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
     std::vector<uint8_t> region;
     PutRegion(region, width, height);
-    region.push_back(0x01); // MMR coding
-    EncodeFax(black.data(), (static_cast<size_t>(width) + 7) / 8, width, height, FaxCoding{},
-              region);
+    if (mmr) {
+        region.push_back(0x01);
+        EncodeFax(black.data(), rowBytes, width, height, FaxCoding{}, region);
+    } else {
+        region.push_back(0x00); // arithmetic coding, template 0
+        for (int8_t at : kNominalAt)
+            region.push_back(static_cast<uint8_t>(at));
+        Bitmap page(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                page.set(x, y, (black[rowBytes * size_t(y) + size_t(x / 8)] >> (7 - x % 8)) & 1);
+        MqEncoder mq;
+        std::vector<MqEncoder::State> contexts(65536);
+        EncodeGeneric(mq, contexts, page);
+        const std::vector<uint8_t> coded = mq.finish();
+        region.insert(region.end(), coded.begin(), coded.end());
+    }
     std::vector<uint8_t> out;
     PutSegment(out, 0, kPageInformation, 1, {}, PageInformation(width, height));
     PutSegment(out, 1, kImmediateLosslessGenericRegion, 1, {}, region);
@@ -292,7 +310,7 @@ Jbig2Symbols Jbig2SymbolPage(const std::vector<uint8_t>& black, int width, int h
     std::vector<uint8_t> dictionary;
     dictionary.push_back(0x00); // arithmetic coding, template 0
     dictionary.push_back(0x00);
-    for (int8_t at : {3, -1, -3, -1, 2, -2, -2, -2})
+    for (int8_t at : kNominalAt)
         dictionary.push_back(static_cast<uint8_t>(at));
     Put32(dictionary, static_cast<uint32_t>(symbols.size()));
     Put32(dictionary, static_cast<uint32_t>(symbols.size()));

@@ -1,14 +1,16 @@
 #pragma once
 // JBIG2 streams as a PDF embeds them (no file header; one page), for the
-// tests and the benchmark: Debian has no JBIG2 coder. Two forms, as
-// scanners and jbig2enc write them: the page as one generic region, and the
-// page as a text region whose symbols lie in a dictionary of their own (the
-// /JBIG2Globals stream), so that the page cannot be read without it.
+// tests and the benchmark: Debian has no JBIG2 coder. The forms scanners
+// and jbig2enc write: the page as one generic region (arithmetic or MMR
+// coding), and the page as a text region whose symbols lie in a dictionary
+// of their own (the /JBIG2Globals stream), so that the page cannot be read
+// without it.
 #include <cstdint>
 #include <vector>
 
 // `black`: packed rows, 1 = black (JBIG2's own convention).
-std::vector<uint8_t> Jbig2GenericPage(const std::vector<uint8_t>& black, int width, int height);
+std::vector<uint8_t> Jbig2GenericPage(const std::vector<uint8_t>& black, int width, int height,
+                                      bool mmr);
 
 struct Jbig2Symbols {
     std::vector<uint8_t> globals; // the symbol dictionary

@@ -102,8 +102,9 @@ CodedPicture CodePicture(SampleCoding coding, bool inverted, const std::vector<u
         out.data = Text(samples);
         break;
     case SampleCoding::Jbig2:
+    case SampleCoding::Jbig2Mmr:
         out.dict += " /Filter /JBIG2Decode";
-        out.data = Text(Jbig2GenericPage(zeros, width, height));
+        out.data = Text(Jbig2GenericPage(zeros, width, height, coding == SampleCoding::Jbig2Mmr));
         break;
     case SampleCoding::Jbig2WithGlobals: {
         out.dict += " /Filter /JBIG2Decode";

@@ -16,7 +16,8 @@ enum class SampleCoding {
     GroupThreeTwoDimensional,
     Flate,
     Plain,
-    Jbig2,
+    Jbig2,    // one generic region, arithmetic coding
+    Jbig2Mmr, // one generic region, MMR coding
     Jbig2WithGlobals,
     ImageMask,          // plain samples
     ImageMaskGroupFour, // as scanners' masks mostly are
