@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Jbig2GenericDecoder.h"
+
 namespace {
 
 using MuStream = MuOwner<fz_stream, fz_drop_stream>;
@@ -25,6 +27,16 @@ std::optional<BilevelImage> DecodeBilevel(fz_context* ctx, fz_image* image) {
     fz_compressed_buffer* coded = fz_compressed_image_buffer(ctx, image);
     if (!oneIsBlack || !coded || !coded->buffer || image->bpc != 1 || image->n != 1)
         return std::nullopt;
+    const auto& params = coded->params;
+    if (params.type == FZ_IMAGE_JBIG2 && params.u.jbig2.embedded && !params.u.jbig2.globals) {
+        if (std::optional<BilevelImage> page =
+                DecodeJbig2Generic(coded->buffer->data, coded->buffer->len, image->w, image->h)) {
+            // JBIG2's 1 is black, which MuPDF hands on as a sample of 0.
+            if (*oneIsBlack)
+                page->invert();
+            return page;
+        }
+    }
     BilevelImage bits(image->w, image->h);
     size_t got = 0;
     try {

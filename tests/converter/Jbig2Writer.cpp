@@ -232,8 +232,18 @@ class Bitmap {
 
 // Generic region coding with template 0 and its nominal adaptive pixels,
 // as T.88 6.2.5.3 reads it.
-void EncodeGeneric(MqEncoder& mq, std::vector<MqEncoder::State>& contexts, const Bitmap& b) {
-    for (int y = 0; y < b.height(); ++y)
+// `repeats`: with typical prediction, which rows repeat the one above.
+void EncodeGeneric(MqEncoder& mq, std::vector<MqEncoder::State>& contexts, const Bitmap& b,
+                   const std::vector<bool>* repeats = nullptr) {
+    bool typical = false;
+    for (int y = 0; y < b.height(); ++y) {
+        if (repeats) {
+            const bool repeat = (*repeats)[size_t(y)];
+            mq.encode(contexts[0x9B25], repeat != typical ? 1 : 0);
+            typical = repeat;
+            if (repeat)
+                continue;
+        }
         for (int x = 0; x < b.width(); ++x) {
             const unsigned context =
                 b.at(x - 1, y) | b.at(x - 2, y) << 1 | b.at(x - 3, y) << 2 | b.at(x - 4, y) << 3 |
@@ -243,6 +253,7 @@ void EncodeGeneric(MqEncoder& mq, std::vector<MqEncoder::State>& contexts, const
                 b.at(x, y - 2) << 13 | b.at(x - 1, y - 2) << 14 | b.at(x - 2, y - 2) << 15;
             mq.encode(contexts[context], b.at(x, y));
         }
+    }
 }
 
 constexpr int kCell = 32;
@@ -252,15 +263,16 @@ constexpr int8_t kNominalAt[8] = {3, -1, -3, -1, 2, -2, -2, -2};
 } // namespace
 
 std::vector<uint8_t> Jbig2GenericPage(const std::vector<uint8_t>& black, int width, int height,
-                                      bool mmr) {
+                                      Jbig2Generic form) {
     const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
     std::vector<uint8_t> region;
     PutRegion(region, width, height);
-    if (mmr) {
+    if (form == Jbig2Generic::Mmr) {
         region.push_back(0x01);
         EncodeFax(black.data(), rowBytes, width, height, FaxCoding{}, region);
     } else {
-        region.push_back(0x00); // arithmetic coding, template 0
+        const bool typical = form == Jbig2Generic::ArithmeticTypical;
+        region.push_back(typical ? 0x08 : 0x00); // arithmetic coding, template 0
         for (int8_t at : kNominalAt)
             region.push_back(static_cast<uint8_t>(at));
         Bitmap page(width, height);
@@ -269,7 +281,14 @@ std::vector<uint8_t> Jbig2GenericPage(const std::vector<uint8_t>& black, int wid
                 page.set(x, y, (black[rowBytes * size_t(y) + size_t(x / 8)] >> (7 - x % 8)) & 1);
         MqEncoder mq;
         std::vector<MqEncoder::State> contexts(65536);
-        EncodeGeneric(mq, contexts, page);
+        std::vector<bool> skip(size_t(height), false);
+        for (int y = 0; typical && y < height; ++y) {
+            bool same = true;
+            for (int x = 0; x < width && same; ++x)
+                same = page.at(x, y) == page.at(x, y - 1);
+            skip[size_t(y)] = same;
+        }
+        EncodeGeneric(mq, contexts, page, typical ? &skip : nullptr);
         const std::vector<uint8_t> coded = mq.finish();
         region.insert(region.end(), coded.begin(), coded.end());
     }

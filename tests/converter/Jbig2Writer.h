@@ -9,8 +9,13 @@
 #include <vector>
 
 // `black`: packed rows, 1 = black (JBIG2's own convention).
+enum class Jbig2Generic {
+    Arithmetic,
+    ArithmeticTypical, // typical prediction: a row like the one above costs one decision
+    Mmr,
+};
 std::vector<uint8_t> Jbig2GenericPage(const std::vector<uint8_t>& black, int width, int height,
-                                      bool mmr);
+                                      Jbig2Generic form);
 
 struct Jbig2Symbols {
     std::vector<uint8_t> globals; // the symbol dictionary

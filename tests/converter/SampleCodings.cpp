@@ -102,10 +102,16 @@ CodedPicture CodePicture(SampleCoding coding, bool inverted, const std::vector<u
         out.data = Text(samples);
         break;
     case SampleCoding::Jbig2:
-    case SampleCoding::Jbig2Mmr:
+    case SampleCoding::Jbig2Typical:
+    case SampleCoding::Jbig2Mmr: {
+        const Jbig2Generic form = coding == SampleCoding::Jbig2Mmr ? Jbig2Generic::Mmr
+                                  : coding == SampleCoding::Jbig2Typical
+                                      ? Jbig2Generic::ArithmeticTypical
+                                      : Jbig2Generic::Arithmetic;
         out.dict += " /Filter /JBIG2Decode";
-        out.data = Text(Jbig2GenericPage(zeros, width, height, coding == SampleCoding::Jbig2Mmr));
+        out.data = Text(Jbig2GenericPage(zeros, width, height, form));
         break;
+    }
     case SampleCoding::Jbig2WithGlobals: {
         out.dict += " /Filter /JBIG2Decode";
         const Jbig2Symbols coded = Jbig2SymbolPage(zeros, width, height);

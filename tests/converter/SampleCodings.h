@@ -16,8 +16,9 @@ enum class SampleCoding {
     GroupThreeTwoDimensional,
     Flate,
     Plain,
-    Jbig2,    // one generic region, arithmetic coding
-    Jbig2Mmr, // one generic region, MMR coding
+    Jbig2,        // one generic region, arithmetic coding
+    Jbig2Typical, // the same with typical prediction
+    Jbig2Mmr,     // one generic region, MMR coding
     Jbig2WithGlobals,
     ImageMask,          // plain samples
     ImageMaskGroupFour, // as scanners' masks mostly are
