@@ -1,8 +1,11 @@
-// Writes a benchmark PDF of letter-sized pages of one kind:
-//   bilevel  1-bit scans at 300 dpi (CCITT Group 4), as office scanners make
-//   gray     8-bit gray scans at 300 dpi (JPEG)
-//   colour   24-bit colour scans at 300 dpi (JPEG)
-//   text     born-digital text pages (no images)
+// Writes a benchmark PDF of pages of one kind:
+//   bilevel  1-bit scans at 300 dpi (CCITT Group 4), letter-sized, as office
+//            scanners make
+//   gray     8-bit gray scans at 300 dpi (JPEG), letter-sized
+//   colour   24-bit colour scans at 300 dpi (JPEG), letter-sized
+//   text     born-digital text pages (no images), letter-sized
+// and A4 1-bit scans at 300 dpi in each coding that scanners and PDF tools
+// write (see kCodings below).
 // Usage: converter_bench_pdf <kind> <pages> <out.pdf>
 #include <algorithm>
 #include <cstdio>
@@ -15,9 +18,38 @@
 #include <jpeglib.h>
 #include <mupdf/fitz.h>
 
+#include "SampleCodings.h"
+
 namespace {
 
-constexpr int kWidth = 2550, kHeight = 3300; // letter at 300 dpi
+constexpr int kLetterWidth = 2550, kLetterHeight = 3300; // letter at 300 dpi
+constexpr int kA4Width = 2480, kA4Height = 3508;         // A4 at 300 dpi
+
+struct BilevelKind {
+    const char* name;
+    SampleCoding coding;
+    bool inverted; // samples turned around under /Decode [1 0]
+};
+constexpr BilevelKind kCodings[] = {
+    {"g4", SampleCoding::GroupFour, false},
+    {"g4-blackis1", SampleCoding::GroupFourBlackIs1, false}, // as img2pdf and PIL write
+    {"g4-decode", SampleCoding::GroupFour, true},
+    {"g3-1d", SampleCoding::GroupThreeOneDimensional, false},
+    {"g3-2d", SampleCoding::GroupThreeTwoDimensional, false},
+    {"flate", SampleCoding::Flate, false},
+    {"plain", SampleCoding::Plain, false},
+    {"jbig2", SampleCoding::Jbig2, false}, // generic region, as jbig2enc writes without -s
+    {"jbig2-mmr", SampleCoding::Jbig2Mmr, false},
+    {"jbig2-globals", SampleCoding::Jbig2WithGlobals, false}, // symbols, as jbig2enc -s
+    {"mask", SampleCoding::ImageMaskGroupFour, false},
+};
+
+const BilevelKind* FindCoding(const std::string& kind) {
+    for (const BilevelKind& k : kCodings)
+        if (kind == k.name)
+            return &k;
+    return nullptr;
+}
 
 // A PDF written object by object straight to the file.
 class PdfFile {
@@ -66,23 +98,24 @@ class PdfFile {
 
 // A scanned page: paper with a little blotchy noise, lines of "words" made
 // of letter-sized marks in dark ink.
-std::vector<uint8_t> ScanPicture(int components, unsigned seed, bool bilevel) {
+std::vector<uint8_t> ScanPicture(int width, int height, int components, unsigned seed,
+                                 bool bilevel) {
     std::mt19937 random(seed);
-    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * components, 255);
+    std::vector<uint8_t> pixels(size_t(width) * height * components, 255);
     if (!bilevel) {
         std::uniform_int_distribution<int> paper(238, 250);
-        for (int by = 0; by < kHeight; by += 8)
-            for (int bx = 0; bx < kWidth; bx += 8) {
+        for (int by = 0; by < height; by += 8)
+            for (int bx = 0; bx < width; bx += 8) {
                 const uint8_t level = static_cast<uint8_t>(paper(random));
-                for (int y = by; y < std::min(by + 8, kHeight); ++y)
-                    for (int x = bx; x < std::min(bx + 8, kWidth); ++x)
+                for (int y = by; y < std::min(by + 8, height); ++y)
+                    for (int x = bx; x < std::min(bx + 8, width); ++x)
                         for (int c = 0; c < components; ++c)
-                            pixels[(size_t(y) * kWidth + x) * components + c] = level;
+                            pixels[(size_t(y) * width + x) * components + c] = level;
             }
     }
     std::uniform_int_distribution<int> letters(2, 10), ink(10, 70), hole(0, 3);
-    for (int y = 300; y + 40 < kHeight - 300; y += 70) {
-        for (int x = 250; x < kWidth - 450;) {
+    for (int y = 300; y + 40 < height - 300; y += 70) {
+        for (int x = 250; x < width - 450;) {
             const int count = letters(random);
             const uint8_t level = static_cast<uint8_t>(bilevel ? 0 : ink(random));
             for (int l = 0; l < count; ++l, x += 22) {
@@ -95,7 +128,7 @@ std::vector<uint8_t> ScanPicture(int components, unsigned seed, bool bilevel) {
                         if (inHole)
                             continue;
                         for (int c = 0; c < components; ++c)
-                            pixels[(size_t(yy) * kWidth + xx) * components + c] =
+                            pixels[(size_t(yy) * width + xx) * components + c] =
                                 components == 3 && c == 2 && y % 700 == 300 ? 160 : level;
                     }
             }
@@ -105,7 +138,7 @@ std::vector<uint8_t> ScanPicture(int components, unsigned seed, bool bilevel) {
     if (components == 3) // a coloured stamp
         for (int yy = 2600; yy < 2900; ++yy)
             for (int xx = 1700; xx < 2300; ++xx) {
-                uint8_t* p = &pixels[(size_t(yy) * kWidth + xx) * 3];
+                uint8_t* p = &pixels[(size_t(yy) * width + xx) * 3];
                 p[0] = 200, p[1] = 40, p[2] = 40;
             }
     return pixels;
@@ -119,8 +152,8 @@ std::vector<uint8_t> Jpeg(const std::vector<uint8_t>& pixels, int components) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
+    cinfo.image_width = kLetterWidth;
+    cinfo.image_height = kLetterHeight;
     cinfo.input_components = components;
     cinfo.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&cinfo);
@@ -128,7 +161,7 @@ std::vector<uint8_t> Jpeg(const std::vector<uint8_t>& pixels, int components) {
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row =
-            const_cast<uint8_t*>(&pixels[size_t(cinfo.next_scanline) * kWidth * components]);
+            const_cast<uint8_t*>(&pixels[size_t(cinfo.next_scanline) * kLetterWidth * components]);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -139,13 +172,13 @@ std::vector<uint8_t> Jpeg(const std::vector<uint8_t>& pixels, int components) {
 }
 
 std::vector<uint8_t> GroupFour(const std::vector<uint8_t>& gray) {
-    std::vector<uint8_t> packed(size_t((kWidth + 7) / 8) * kHeight, 0);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            if (gray[size_t(y) * kWidth + x] >= 128) // 1 = white, as PDF samples
-                packed[size_t(y) * ((kWidth + 7) / 8) + x / 8] |= uint8_t(0x80 >> (x % 8));
+    std::vector<uint8_t> packed(size_t((kLetterWidth + 7) / 8) * kLetterHeight, 0);
+    for (int y = 0; y < kLetterHeight; ++y)
+        for (int x = 0; x < kLetterWidth; ++x)
+            if (gray[size_t(y) * kLetterWidth + x] >= 128) // 1 = white, as PDF samples
+                packed[size_t(y) * ((kLetterWidth + 7) / 8) + x / 8] |= uint8_t(0x80 >> (x % 8));
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    fz_buffer* coded = fz_compress_ccitt_fax_g4(ctx, packed.data(), kWidth, kHeight);
+    fz_buffer* coded = fz_compress_ccitt_fax_g4(ctx, packed.data(), kLetterWidth, kLetterHeight);
     std::vector<uint8_t> result(coded->data, coded->data + coded->len);
     fz_drop_buffer(ctx, coded);
     fz_drop_context(ctx);
@@ -167,17 +200,73 @@ std::string TextPage(unsigned seed) {
     return content + "ET\n";
 }
 
+// Packed rows, 1 = black, of a gray picture.
+std::vector<uint8_t> BlackBits(const std::vector<uint8_t>& gray, int width, int height) {
+    const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+    std::vector<uint8_t> packed(rowBytes * height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (gray[size_t(y) * width + x] < 128)
+                packed[size_t(y) * rowBytes + x / 8] |= uint8_t(0x80 >> (x % 8));
+    return packed;
+}
+
+// A4 1-bit scans, each page its own image object in the kind's coding.
+void WriteCodedScans(const BilevelKind& kind, int pages, PdfFile& pdf, int catalog, int tree) {
+    std::vector<CodedPicture> scans;
+    for (unsigned v = 0; v < 4; ++v) {
+        const auto picture = ScanPicture(kA4Width, kA4Height, 1, v + 1, true);
+        scans.push_back(CodePicture(kind.coding, kind.inverted,
+                                    BlackBits(picture, kA4Width, kA4Height), kA4Width, kA4Height));
+    }
+    const bool mask =
+        kind.coding == SampleCoding::ImageMask || kind.coding == SampleCoding::ImageMaskGroupFour;
+    const std::string content =
+        std::string(mask ? "0 g " : "") + "q 595.2 0 0 841.92 0 0 cm /Im Do Q\n";
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        const int page = pdf.reserve(), contents = pdf.reserve(), image = pdf.reserve();
+        const CodedPicture& scan = scans[size_t(i) % scans.size()];
+        int globals = 0;
+        if (!scan.globals.empty()) {
+            globals = pdf.reserve();
+            pdf.stream(globals, "", scan.globals.data(), scan.globals.size());
+        }
+        pdf.stream(image, ImageEntries(scan, globals), scan.data.data(), scan.data.size());
+        pdf.stream(contents, "", content.data(), content.size());
+        pdf.object(page, "<< /Type /Page /Parent " + std::to_string(tree) +
+                             " 0 R /MediaBox [0 0 595.2 841.92] /Resources << /XObject << /Im " +
+                             std::to_string(image) + " 0 R >> >> /Contents " +
+                             std::to_string(contents) + " 0 R >>");
+        kids += std::to_string(page) + " 0 R ";
+    }
+    pdf.object(tree,
+               "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    pdf.object(catalog, "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R >>");
+    pdf.finish(catalog);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s bilevel|gray|colour|text <pages> <out.pdf>\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <kind> <pages> <out.pdf>\n  kinds: bilevel gray colour text",
+                     argv[0]);
+        for (const BilevelKind& k : kCodings)
+            std::fprintf(stderr, " %s", k.name);
+        std::fprintf(stderr, "\n");
         return 2;
     }
     const std::string kind = argv[1];
     const int pages = std::atoi(argv[2]);
     PdfFile pdf(argv[3]);
-    const int catalog = pdf.reserve(), tree = pdf.reserve(), fonts = pdf.reserve();
+    const int catalog = pdf.reserve(), tree = pdf.reserve();
+    if (const BilevelKind* coded = FindCoding(kind)) {
+        WriteCodedScans(*coded, pages, pdf, catalog, tree);
+        return 0;
+    }
+    const int fonts = pdf.reserve();
     pdf.object(fonts, "<< /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
                       "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> >>");
 
@@ -185,7 +274,8 @@ int main(int argc, char** argv) {
     std::vector<std::vector<uint8_t>> scans;
     const int components = kind == "colour" ? 3 : 1;
     for (unsigned v = 0; kind != "text" && v < 4; ++v) {
-        const auto picture = ScanPicture(components, v + 1, kind == "bilevel");
+        const auto picture =
+            ScanPicture(kLetterWidth, kLetterHeight, components, v + 1, kind == "bilevel");
         scans.push_back(kind == "bilevel" ? GroupFour(picture) : Jpeg(picture, components));
     }
 

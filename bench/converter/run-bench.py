@@ -2,16 +2,20 @@
 """Benchmark of the PDF-to-multi-page-TIFF job at 300 dpi, run by hand.
 
 Builds the benchmark programs, generates four kinds of PDF (1-bit scans,
-gray scans, colour scans, born-digital text) and times, in the same run,
+gray scans, colour scans, born-digital text) or, with --kinds, A4 1-bit scans
+in one coding each (g4, g4-blackis1, g4-decode, g3-1d, g3-2d, flate, plain,
+jbig2, jbig2-mmr, jbig2-globals, mask; "codings" for all of them) and times, in the same run,
 the converter (render + SaveTiff) against what a user would take instead:
   pdftoppm -r 300 -tiff [-mono] + tiffcp -c g4|lzw into one file
   Ghostscript tiffg4 / tiff24nc (LZW)
-For each it prints pages per second, the ratio to the fastest peer, the peak
+For each it prints pages per second, the ratio to the fastest peer and to
+Ghostscript, the peak
 memory (largest resident set of the processes of the job) and the CPU time
 per page (user + system), which shows what the tools cost when the two
 cores are shared with other work.
 
   python3 bench/converter/run-bench.py [--pages 20] [--memory-pages 300]
+  python3 bench/converter/run-bench.py --kinds codings --memory-pages 20 --repeat 5
 """
 import argparse
 import glob
@@ -35,6 +39,10 @@ def build():
 
 
 CPU = {}  # CPU seconds of the last measure()
+
+CODINGS = ["g4", "g4-blackis1", "g4-decode", "g3-1d", "g3-2d", "flate", "plain", "jbig2",
+           "jbig2-mmr", "jbig2-globals", "mask"]
+BILEVEL = ["bilevel"] + CODINGS
 
 
 def measure(steps):
@@ -95,6 +103,8 @@ def main():
     parser.add_argument("--memory-pages", type=int, default=300,
                         help="pages of the second document for the memory figures")
     parser.add_argument("--kinds", default="bilevel,gray,colour,text")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="runs of each tool on a document; the fastest counts")
     parser.add_argument("--no-build", action="store_true")
     args = parser.parse_args()
     for tool in ("pdftoppm", "tiffcp", "gs"):
@@ -106,8 +116,10 @@ def main():
     work = tempfile.mkdtemp(prefix="scandor-bench-")
     rows = []
     try:
-        for kind in args.kinds.split(","):
-            mono = kind == "bilevel"
+        kinds = [k for name in args.kinds.split(",")
+                 for k in (CODINGS if name == "codings" else [name])]
+        for kind in kinds:
+            mono = kind in BILEVEL
             docs = {}
             for n in sorted({args.pages, args.memory_pages}):
                 docs[n] = os.path.join(work, f"{kind}-{n}.pdf")
@@ -116,25 +128,32 @@ def main():
             pdf, n = docs[args.pages], args.pages
             out = os.path.join(work, "out.tif")
             results = {}
-            for name, run in (("ours", lambda: ours(pdf, out)),
-                              ("ours 1 thread", lambda: ours(pdf, out, 1)),
-                              ("pdftoppm+tiffcp", lambda: poppler(pdf, out, work, mono)),
-                              ("gs " + ("tiffg4" if mono else "tiff24nc"),
-                               lambda: ghostscript(pdf, out, mono))):
-                seconds, peak = run()
-                results[name] = (seconds, peak, CPU["last"])
+            tools = (("ours", lambda: ours(pdf, out)),
+                     ("ours 1 thread", lambda: ours(pdf, out, 1)),
+                     ("pdftoppm+tiffcp", lambda: poppler(pdf, out, work, mono)),
+                     ("gs " + ("tiffg4" if mono else "tiff24nc"),
+                      lambda: ghostscript(pdf, out, mono)))
+            # Rounds in turn, so that a burst of other work on the machine
+            # falls on every tool alike; each keeps its fastest run.
+            for _ in range(args.repeat):
+                for name, run in tools:
+                    seconds, peak = run()
+                    if name not in results or seconds < results[name][0]:
+                        results[name] = (seconds, peak, CPU["last"])
             peers = {k: v for k, v in results.items() if not k.startswith("ours")}
             fastest = min(peers.values(), key=lambda r: r[0])
+            gs = [v for k, v in peers.items() if k.startswith("gs")][0]
             for name, (seconds, peak, cpu) in results.items():
-                rows.append((kind, n, name, n / seconds, fastest[0] / seconds, peak,
-                             1000 * cpu / n))
+                rows.append((kind, n, name, n / seconds, fastest[0] / seconds, gs[0] / seconds,
+                             peak, 1000 * cpu / n))
             if args.memory_pages != args.pages:
                 m = args.memory_pages
                 seconds, peak = ours(docs[m], out)
-                rows.append((kind, m, "ours", m / seconds, None, peak, 1000 * CPU["last"] / m))
+                rows.append((kind, m, "ours", m / seconds, None, None, peak,
+                             1000 * CPU["last"] / m))
                 small = [r for r in rows if r[0] == kind and r[1] == n and r[2] == "ours"][0]
-                rows.append((kind, m, f"ours peak {m}/{n} pages", None, None, peak / small[5],
-                             None))
+                rows.append((kind, m, f"ours peak {m}/{n} pages", None, None, None,
+                             peak / small[6], None))
             print_rows(rows[-len(results) - 2 if args.memory_pages != args.pages else -len(results):])
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -143,14 +162,16 @@ def main():
 
 
 def print_rows(rows):
-    print(f"{'kind':8} {'pages':>5}  {'tool':28} {'pages/s':>8} {'vs fastest peer':>16} "
-          f"{'peak MiB':>9} {'CPU ms/page':>12}")
-    for kind, n, name, rate, ratio, peak, cpu in rows:
+    print(f"{'kind':13} {'pages':>5}  {'tool':28} {'pages/s':>8} {'vs fastest peer':>16} "
+          f"{'vs gs':>7} {'peak MiB':>9} {'CPU ms/page':>12}")
+    for kind, n, name, rate, ratio, vs_gs, peak, cpu in rows:
         rate_s = f"{rate:8.2f}" if rate is not None else " " * 8
         ratio_s = f"{ratio:15.2f}x" if ratio is not None else " " * 16
+        gs_s = f"{vs_gs:6.2f}x" if vs_gs is not None else " " * 7
         peak_s = f"{peak:9.1f}" if "/" not in name else f"{peak:8.2f}x"
         cpu_s = f"{cpu:12.0f}" if cpu is not None else ""
-        print(f"{kind:8} {n:5}  {name:28} {rate_s} {ratio_s} {peak_s} {cpu_s}", flush=True)
+        print(f"{kind:13} {n:5}  {name:28} {rate_s} {ratio_s} {gs_s} {peak_s} {cpu_s}",
+              flush=True)
 
 
 if __name__ == "__main__":

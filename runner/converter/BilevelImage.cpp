@@ -34,6 +34,19 @@ uint64_t BilevelImage::countBlack() const {
     return CountBlackBits(bits_.data(), width_, height_, rowBytes_);
 }
 
+void BilevelImage::invert() {
+    uint8_t* p = bits_.data();
+    size_t n = bits_.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        word = ~word;
+        std::memcpy(p, &word, 8);
+    }
+    for (; n > 0; --n, ++p)
+        *p = static_cast<uint8_t>(~*p);
+}
+
 uint64_t CountBlackBits(const uint8_t* bits, int width, int height, size_t stride) {
     const size_t fullBytes = static_cast<size_t>(width) / 8;
     const int rest = width % 8;

@@ -18,10 +18,13 @@ class BilevelImage {
     int height() const { return height_; }
     size_t rowBytes() const { return rowBytes_; }
     uint8_t* row(int y) { return bits_.data() + rowBytes_ * static_cast<size_t>(y); }
+    uint8_t* data() { return bits_.data(); }
     const uint8_t* data() const { return bits_.data(); }
     size_t size() const { return bits_.size(); }
 
     uint64_t countBlack() const;
+    // Turns black to white and white to black (padding bits included).
+    void invert();
 
   private:
     int width_;

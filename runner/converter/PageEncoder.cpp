@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "FaxEncoder.h"
 #include "LzwEncoder.h"
 #include "Tiff.h"
 
@@ -11,7 +12,6 @@ namespace {
 // Strips of about a megabyte: large enough that LZW codes well, small enough
 // that the TIFF writer copies them with little memory.
 constexpr size_t kStripBytes = size_t(1) << 20;
-
 
 StoredPage Layout(PageKind kind, int width, int height, size_t rowBytes, double resolution) {
     StoredPage page;
@@ -26,46 +26,16 @@ StoredPage Layout(PageKind kind, int width, int height, size_t rowBytes, double 
     return page;
 }
 
-// Codes `rows` (`rowBytes` each, `stride` apart) strip by strip and hands
-// each coded strip to `sink` as soon as libtiff has made it.
-void EncodeStrips(StoredPage& page, const uint8_t* rows, size_t rowBytes, ptrdiff_t stride,
-                  const StripSink& sink) {
-    MemoryFile file;
-    Tiff tiff = Tiff::OpenMemory(file, "w");
-    SetStripLayout(tiff, page);
-    std::vector<uint8_t> strip;
-    for (uint32_t first = 0, index = 0; first < page.height; first += page.rowsPerStrip, ++index) {
-        const uint32_t count = std::min(page.rowsPerStrip, page.height - first);
-        const uint8_t* start = rows + stride * static_cast<ptrdiff_t>(first);
-        if (stride != static_cast<ptrdiff_t>(rowBytes)) {
-            strip.resize(rowBytes * count);
-            for (uint32_t y = 0; y < count; ++y)
-                std::copy_n(start + stride * static_cast<ptrdiff_t>(y), rowBytes,
-                            strip.data() + rowBytes * y);
-            start = strip.data();
-        }
-        // Neither codec writes into its input (no predictor is set).
-        if (TIFFWriteEncodedStrip(tiff.get(), index, const_cast<uint8_t*>(start),
-                                  static_cast<tmsize_t>(rowBytes * count)) < 0)
-            tiff.fail("cannot code a page strip");
-        uint64_t* offsets = nullptr;
-        uint64_t* sizes = nullptr;
-        if (!TIFFGetField(tiff.get(), TIFFTAG_STRIPOFFSETS, &offsets) ||
-            !TIFFGetField(tiff.get(), TIFFTAG_STRIPBYTECOUNTS, &sizes))
-            tiff.fail("cannot locate a coded strip");
-        page.strips.push_back(sink(file.at(offsets[index]), sizes[index]));
-        file.dropBefore(offsets[index] + sizes[index]);
-    }
-}
-
 } // namespace
 
 StoredPage EncodeBilevel(const BilevelImage& image, double resolution, const StripSink& sink) {
     StoredPage page =
         Layout(PageKind::Bilevel, image.width(), image.height(), image.rowBytes(), resolution);
-    page.blackPixels = image.countBlack();
-    EncodeStrips(page, image.data(), image.rowBytes(), static_cast<ptrdiff_t>(image.rowBytes()),
-                 sink);
+    std::vector<uint8_t> coded;
+    coded.reserve(image.size() / 8);
+    page.blackPixels = EncodeFax(image.data(), image.rowBytes(), image.width(), image.height(),
+                                 FaxCoding{}, coded);
+    page.strips.push_back(sink(coded.data(), coded.size()));
     return page;
 }
 
@@ -120,10 +90,11 @@ std::optional<uint64_t> CheckG4(const uint8_t* data, size_t size, int width, int
     }
 }
 
-StoredPage StoreG4(const uint8_t* data, size_t size, int width, int height, uint64_t blackPixels,
-                   double resolution, const StripSink& sink) {
+StoredPage StoreG4(const uint8_t* data, size_t size, int width, int height, uint64_t blackRuns,
+                   bool minIsBlack, double resolution, const StripSink& sink) {
     StoredPage page = Layout(PageKind::Bilevel, width, height, 0, resolution);
-    page.blackPixels = blackPixels;
+    page.minIsBlack = minIsBlack;
+    page.blackPixels = minIsBlack ? page.pixels() - blackRuns : blackRuns;
     page.strips.push_back(sink(data, size));
     return page;
 }
@@ -134,7 +105,9 @@ void SetStripLayout(Tiff& tiff, const StoredPage& page) {
     tiff.set(TIFFTAG_IMAGELENGTH, page.height);
     tiff.set(TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
     tiff.set(TIFFTAG_SAMPLESPERPIXEL, bilevel ? 1 : 3);
-    tiff.set(TIFFTAG_PHOTOMETRIC, bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
+    tiff.set(TIFFTAG_PHOTOMETRIC, !bilevel          ? PHOTOMETRIC_RGB
+                                  : page.minIsBlack ? PHOTOMETRIC_MINISBLACK
+                                                    : PHOTOMETRIC_MINISWHITE);
     tiff.set(TIFFTAG_COMPRESSION, bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
     tiff.set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     tiff.set(TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);

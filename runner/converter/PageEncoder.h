@@ -1,7 +1,7 @@
 #pragma once
 // Codes a rendered page as the TIFF strips it will have in the final file:
-// CCITT Group 4 for 1-bit pages (libtiff's coder), LZW for RGB pages (our
-// own, see LzwEncoder.h). Each page is coded once,
+// CCITT Group 4 for 1-bit pages (our own, see FaxEncoder.h), LZW for RGB
+// pages (our own, see LzwEncoder.h). Each page is coded once,
 // on the thread that rendered it; the TIFF writer later copies the strips.
 // Thread-safe: every call uses its own libtiff handle.
 #include <cstddef>
@@ -28,10 +28,12 @@ StoredPage EncodeBilevel(const BilevelImage& image, double resolution, const Str
 StoredPage EncodeRgb(const uint8_t* rgb, int width, int height, ptrdiff_t stride, double resolution,
                      const StripSink& sink);
 
-// The black pixels of a CCITT Group 4 stream (black runs coded as black) of
-// `width` x `height`, when libtiff decodes it without complaint; nothing
-// when it does not, so that such a stream is never copied into a TIFF.
+// The pixels of the black runs of a CCITT Group 4 stream of `width` x
+// `height`, when libtiff decodes it without complaint; nothing when it does
+// not, so that such a stream is never copied into a TIFF.
 std::optional<uint64_t> CheckG4(const uint8_t* data, size_t size, int width, int height);
-// Stores a Group 4 stream that CheckG4 accepted, as it is.
-StoredPage StoreG4(const uint8_t* data, size_t size, int width, int height, uint64_t blackPixels,
-                   double resolution, const StripSink& sink);
+// Stores a Group 4 stream that CheckG4 accepted, as it is; `minIsBlack`
+// when its black runs show white, which the page's photometric
+// interpretation then says.
+StoredPage StoreG4(const uint8_t* data, size_t size, int width, int height, uint64_t blackRuns,
+                   bool minIsBlack, double resolution, const StripSink& sink);

@@ -40,10 +40,28 @@ void FillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, 
     }
 }
 
-void FillImageMask(fz_context*, fz_device* dev, fz_image*, fz_matrix, fz_colorspace*, const float*,
-                   float, fz_color_params) {
-    Probe(dev)->maxBits = std::max(Probe(dev)->maxBits, 1);
-    OtherMark(dev);
+// A mask painted in a colour that a threshold to black and white makes
+// black; any other paint is left to drawing.
+bool PaintsBlack(fz_context* ctx, fz_colorspace* colorspace, const float* color,
+                 fz_color_params params) {
+    if (!colorspace || !color)
+        return false;
+    float gray = 1;
+    fz_convert_color(ctx, colorspace, color, fz_device_gray(ctx), &gray, nullptr, params);
+    return gray <= 0.25f;
+}
+
+void FillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm,
+                   fz_colorspace* colorspace, const float* color, float alpha,
+                   fz_color_params params) {
+    ProbeDevice* probe = Probe(dev);
+    probe->maxBits = std::max(probe->maxBits, 1);
+    if (++probe->images == 1 && alpha == 1.0f && PaintsBlack(ctx, colorspace, color, params)) {
+        probe->image = fz_keep_image(ctx, image);
+        probe->imageCtm = ctm;
+    } else {
+        probe->otherMarks++;
+    }
 }
 
 void ClipImageMask(fz_context*, fz_device* dev, fz_image*, fz_matrix, fz_rect) {

@@ -9,8 +9,9 @@ struct PageProbe {
     // Largest bits per pixel (bits per component times components; an image
     // mask counts as 1) of the images the page draws; 0 when it draws none.
     int maxBitsPerPixel = 0;
-    // Set when the page draws exactly this one image, opaque, and nothing
-    // else that shows; `imageCtm` maps the image's unit square to pixels.
+    // Set when the page draws exactly this one image, opaque (an image mask
+    // painted black), and nothing else that shows; `imageCtm` maps the
+    // image's unit square to pixels.
     MuImage soleImage;
     fz_matrix imageCtm = fz_identity;
 };

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "BilevelImage.h"
-#include "converter/ConverterError.h"
 #include "PageEncoder.h"
 #include "PageProbe.h"
 #include "PageStore.h"
 #include "PdfDocument.h"
+#include "SoleImagePage.h"
 #include "TextMeasure.h"
+#include "converter/ConverterError.h"
 
 namespace {
 
@@ -73,41 +74,16 @@ bool Near(float a, float b) {
 }
 
 // The image is drawn exactly onto the page's pixel grid, one sample a pixel,
-// and is plain 1-bit gray: then drawing it yields its own samples.
+// and is plain 1-bit gray or a mask (which the probe took only when painted
+// black): then drawing it yields its own samples.
 bool FillsPixelGrid(fz_context* ctx, const fz_image* image, const fz_matrix& m,
                     const fz_irect& bbox) {
-    return image->bpc == 1 && !image->imagemask && !image->mask && !image->use_colorkey &&
-           image->colorspace && fz_colorspace_type(ctx, image->colorspace) == FZ_COLORSPACE_GRAY &&
-           image->w == Width(bbox) && image->h == Height(bbox) && Near(m.b, 0) && Near(m.c, 0) &&
-           Near(m.a, float(Width(bbox))) && Near(m.d, float(Height(bbox))) &&
-           Near(m.e, float(bbox.x0)) && Near(m.f, float(bbox.y0));
-}
-
-// A CCITT Group 4 stream whose black runs show black on the page.
-const fz_compressed_buffer* PlainG4(fz_context* ctx, fz_image* image) {
-    const fz_compressed_buffer* coded = fz_compressed_image_buffer(ctx, image);
-    if (!coded || !coded->buffer || coded->params.type != FZ_IMAGE_FAX)
-        return nullptr;
-    const auto& fax = coded->params.u.fax;
-    if (fax.k >= 0 || fax.columns != image->w || (fax.rows != 0 && fax.rows != image->h) ||
-        fax.encoded_byte_align || fax.end_of_line)
-        return nullptr;
-    bool inverted = false;
-    if (image->use_decode) {
-        if (image->decode[0] == 1 && image->decode[1] == 0)
-            inverted = true;
-        else if (!(image->decode[0] == 0 && image->decode[1] == 1))
-            return nullptr;
-    }
-    // A black run yields sample 0 unless BlackIs1; the Decode array may turn
-    // the sample around. Only when both agree does a black run show black.
-    return (fax.black_is_1 != 0) == inverted ? coded : nullptr;
-}
-
-MuPixmap DecodeImage(fz_context* ctx, fz_image* image) {
-    return MuNew<MuPixmap>(ctx, [&] {
-        return fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
-    });
+    const bool plainGray = !image->imagemask && image->colorspace &&
+                           fz_colorspace_type(ctx, image->colorspace) == FZ_COLORSPACE_GRAY;
+    return image->bpc == 1 && (plainGray || image->imagemask) && !image->mask &&
+           !image->use_colorkey && image->w == Width(bbox) && image->h == Height(bbox) &&
+           Near(m.b, 0) && Near(m.c, 0) && Near(m.a, float(Width(bbox))) &&
+           Near(m.d, float(Height(bbox))) && Near(m.e, float(bbox.x0)) && Near(m.f, float(bbox.y0));
 }
 
 } // namespace
@@ -154,21 +130,8 @@ RenderedPage PageRenderer::renderPage(fz_context* ctx, int index, fz_cookie* coo
     fz_image* image = probe.soleImage.get();
     if (settings_.takeImagesAsTheyAre && image &&
         FillsPixelGrid(ctx, image, probe.imageCtm, g.bbox)) {
-        if (const fz_compressed_buffer* g4 = PlainG4(ctx, image)) {
-            const uint8_t* data = g4->buffer->data;
-            const size_t size = g4->buffer->len;
-            if (auto black = CheckG4(data, size, image->w, image->h)) {
-                result.page = StoreG4(data, size, image->w, image->h, *black, g.resolution, sink);
-                return result;
-            }
-        }
-        MuPixmap decoded = DecodeImage(ctx, image);
-        fz_pixmap* p = decoded.get();
-        if (fz_pixmap_components(ctx, p) == 1 && fz_pixmap_alpha(ctx, p) == 0 &&
-            fz_pixmap_width(ctx, p) == image->w && fz_pixmap_height(ctx, p) == image->h) {
-            BilevelImage bits = BilevelImage::FromGray(fz_pixmap_samples(ctx, p), image->w,
-                                                       image->h, fz_pixmap_stride(ctx, p));
-            result.page = EncodeBilevel(bits, g.resolution, sink);
+        if (std::optional<StoredPage> taken = TakeSoleImage(ctx, image, g.resolution, sink)) {
+            result.page = std::move(*taken);
             return result;
         }
     }

@@ -7,6 +7,7 @@
 
 enum class PageKind {
     Bilevel, // 1 sample of 1 bit, CCITT Group 4, black = 1 ("min is white")
+             // unless `minIsBlack`
     Rgb,     // 3 samples of 8 bits, LZW
 };
 
@@ -21,6 +22,9 @@ struct StoredPage {
     uint32_t height = 0;
     uint32_t rowsPerStrip = 0;
     double resolution = 300; // pixels per inch, both directions
+    // A 1-bit page whose coded black runs show white: a Group 4 image kept as
+    // it is, whose PDF turned its samples around ("min is black").
+    bool minIsBlack = false;
     std::vector<StripRef> strips;
     // Pixels that a threshold at middle gray makes black.
     uint64_t blackPixels = 0;

@@ -38,9 +38,13 @@ int AddImagePage(PdfBuilder& pdf, const std::vector<ImageUse>& images,
     return pdf.addPage(width, 72, content + extra, resources + ">> >>");
 }
 
+// Either photometric interpretation: a Group 4 image kept as it is says
+// "min is black" when its black runs show white.
 bool IsBilevel(const TiffPage& page) {
     return page.bitsPerSample == 1 && page.samplesPerPixel == 1 &&
-           page.compression == COMPRESSION_CCITTFAX4 && page.photometric == PHOTOMETRIC_MINISWHITE;
+           page.compression == COMPRESSION_CCITTFAX4 &&
+           (page.photometric == PHOTOMETRIC_MINISWHITE ||
+            page.photometric == PHOTOMETRIC_MINISBLACK);
 }
 
 bool IsRgb(const TiffPage& page) {
@@ -166,8 +170,8 @@ TEST_F(Render, DrawsTheValueOfAFieldWithoutAppearance) {
 // image; the result must be exactly what drawing the page gives.
 struct ImagePage {
     const char* name;
-    std::string filter; // entries of the image dictionary beyond the sizes
-    bool g4;            // data coded with Group 4, else plain samples
+    std::string filter;   // entries of the image dictionary beyond the sizes
+    bool g4;              // data coded with Group 4, else plain samples
     bool damaged = false; // the Group 4 data garbled in the middle
 };
 

@@ -33,13 +33,21 @@ std::vector<TiffPage> ReadTiffPages(const std::string& path) {
         }
         page.pixels.resize(static_cast<size_t>(total));
         if (page.bitsPerSample == 1) {
+            // What a reader shows: a "min is black" page turned around.
             const size_t rowBytes = (page.width + 7) / 8;
             for (uint32_t y = 0; y < page.height; ++y)
                 for (uint32_t x = 0; x < page.width; ++x) {
-                    const bool set = page.pixels[rowBytes * y + x / 8] & (0x80 >> (x % 8));
-                    const bool black = page.photometric == PHOTOMETRIC_MINISWHITE ? set : !set;
-                    page.blackPixels += black ? 1 : 0;
+                    uint8_t& byte = page.pixels[rowBytes * y + x / 8];
+                    const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+                    if (page.photometric == PHOTOMETRIC_MINISBLACK)
+                        byte ^= bit;
+                    page.blackPixels += (byte & bit) ? 1 : 0;
                 }
+            // Padding bits are nobody's pixels.
+            if (page.width % 8)
+                for (uint32_t y = 0; y < page.height; ++y)
+                    page.pixels[rowBytes * y + rowBytes - 1] &=
+                        static_cast<uint8_t>(0xFF << (8 - page.width % 8));
         } else {
             for (size_t i = 0; i + 2 < page.pixels.size(); i += 3) {
                 const unsigned luma =

@@ -12,7 +12,8 @@ struct TiffPage {
     uint16_t compression = 0;
     uint16_t photometric = 0;
     float xResolution = 0;
-    // Decoded pixels: 1-bit pages 1 = black as stored; RGB pages 3 bytes each.
+    // Decoded pixels: 1-bit pages 1 = black as shown (a "min is black" page
+    // turned around); RGB pages 3 bytes each.
     std::vector<uint8_t> pixels;
     uint64_t blackPixels = 0; // below middle gray
 };

@@ -6,8 +6,10 @@
 // SaveDocInfo, destroy. Not thread-safe; several converters may run at once.
 //
 // Pages are rendered at 300 pixels per inch on several threads. A page whose
-// images are all of 1 bit per pixel becomes a 1-bit page (CCITT Group 4);
-// any other page, one without images included, a 24-bit RGB page (LZW). The
+// images are all of 1 bit per pixel becomes a 1-bit page (CCITT Group 4,
+// "min is white", or "min is black" where a Group 4 image whose PDF turns
+// its samples around is kept as it is); any other page, one without images
+// included, a 24-bit RGB page (LZW). The
 // pages are coded as soon as they are rendered and kept in a nameless spill
 // file in the cache folder, so memory does not grow with the page count.
 //
