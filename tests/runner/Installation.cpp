@@ -32,14 +32,19 @@ Installation::Installation(const QString& url, const Installation* joins) {
     installFakeOcr();
     if (joins)
         return;
+    sql("UPDATE \"config\" SET \"WaitForNextRun\" = 1, \"WaitFoNextFile\" = 0");
+    addTask(in, out, backup);
+}
+
+void Installation::addTask(const std::string& sourceFolder, const std::string& destinationFolder,
+                           const std::string& backupFolder) const {
     sql(QString(
-            "UPDATE \"config\" SET \"WaitForNextRun\" = 1, \"WaitFoNextFile\" = 0;"
             "INSERT INTO \"Task\" (\"Aktiv\", \"Source\", \"Destination\", \"Backup\", \"PDFA1\", "
             "\"FileLiveTime\", \"BlankPageDel\", \"BlankPageTol\", \"BackupDateDir\", "
             "\"PDFTextIgnore\") "
             "VALUES (TRUE, '%1', '%2', '%3', FALSE, 0, FALSE, 0, FALSE, FALSE)")
-            .arg(QString::fromStdString(in), QString::fromStdString(out),
-                 QString::fromStdString(backup)));
+            .arg(QString::fromStdString(sourceFolder), QString::fromStdString(destinationFolder),
+                 QString::fromStdString(backupFolder)));
 }
 
 void Installation::sql(const QString& statements) const {

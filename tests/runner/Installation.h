@@ -23,6 +23,9 @@ class Installation {
     // makes the tables and its task; a further one joins the database (and
     // works on the first one's folders, which its in/out/backup name).
     explicit Installation(const QString& url, const Installation* joins = nullptr);
+    // Adds an active task on those folders to the installation's database.
+    void addTask(const std::string& sourceFolder, const std::string& destinationFolder,
+                 const std::string& backupFolder) const;
     // Runs SQL on the installation's database.
     void sql(const QString& statements) const;
     // Puts the fake OCR program at `path` (default: Glyphon64 beside the runner).

@@ -167,14 +167,7 @@ TEST(SharedDatabase, ThreeRunnersTakeEveryFileOnceThoughOneIsKilledAgainAndAgain
     TempFolder second;
     const std::string in2 = second.mkdir("in"), out2 = second.mkdir("out"),
                       backup2 = second.mkdir("backup");
-    a.sql(
-        QString(
-            "INSERT INTO \"Task\" (\"Aktiv\", \"Source\", \"Destination\", \"Backup\", \"PDFA1\", "
-            "\"FileLiveTime\", \"BlankPageDel\", \"BlankPageTol\", \"BackupDateDir\", "
-            "\"PDFTextIgnore\") "
-            "VALUES (TRUE, '%1', '%2', '%3', FALSE, 0, FALSE, 0, FALSE, FALSE)")
-            .arg(QString::fromStdString(in2), QString::fromStdString(out2),
-                 QString::fromStdString(backup2)));
+    a.addTask(in2, out2, backup2);
     const std::string pdf = ScanPdf(1);
     std::set<std::string> expected;
     for (int i = 0; i < 150; ++i) {
