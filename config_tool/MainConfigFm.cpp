@@ -13,8 +13,8 @@
 #include "TaskPanel.h"
 #include "ToolApplication.h"
 
-#include "runner/PollingCycle.h"
 #include "runner/TaskContext.h"
+#include "runner/TaskFolders.h"
 #include "shared/data/Data.h"
 
 #include <QAction>
