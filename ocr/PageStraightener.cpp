@@ -2,9 +2,11 @@
 
 #include "ocr/OrientationDetector.h"
 
+#include <algorithm>
 #include <allheaders.h>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace glyphon {
@@ -28,6 +30,46 @@ PixPtr analysisImage(Pix& page, double dpi, int& reduction) {
     // Rank 1 keeps a pixel black when any of its four was: thin strokes
     // survive.
     return owned(pixReduceRankBinary2(bw.get(), 1, nullptr));
+}
+
+// The cell of a grid over the page with the most connected components: the
+// detection classifies every letter it is given, up to 250, four times
+// over, whether or not it is sure after 50 already. A twenty-fifth of a page
+// of text holds about a hundred, enough to be sure at 40 % of the cost of
+// the whole page.
+constexpr int kGrid = 5;
+
+PixPtr busiestCell(Pix& bw) {
+    const int w = pixGetWidth(&bw), h = pixGetHeight(&bw);
+    const int cellW = std::max(1, w / kGrid), cellH = std::max(1, h / kGrid);
+    PixPtr best;
+    l_int32 bestCount = -1;
+    for (int row = 0; row < kGrid; ++row)
+        for (int column = 0; column < kGrid; ++column) {
+            Box* box = boxCreate(column * cellW, row * cellH, cellW, cellH);
+            Pix* cell = pixClipRectangle(&bw, box, nullptr);
+            boxDestroy(&box);
+            PixPtr owner = owned(cell);
+            l_int32 count = 0;
+            if (pixCountConnComp(cell, 8, &count) == 0 && count > bestCount) {
+                bestCount = count;
+                best = std::move(owner);
+            }
+        }
+    return best;
+}
+
+// Asks the detector about the busiest cell first, and only when that does
+// not tell about the whole page: a page of text is then decided at a
+// fraction of the cost, a sparse one still gets its answer.
+std::optional<DetectedOrientation> detectOrientation(OrientationDetector& detector, Pix& bw,
+                                                     int dpi, float minConfidence) {
+    if (PixPtr cell = busiestCell(bw)) {
+        auto found = detector.detect(*cell, dpi);
+        if (found && found->confidence >= minConfidence)
+            return found;
+    }
+    return detector.detect(bw, dpi);
 }
 
 // The skew of the text lines in degrees, or 0 when the lines do not tell.
@@ -56,7 +98,9 @@ StraightenedPage straightenPage(Pix& page, double xDpi, double yDpi, Orientation
     int reduction = 1;
     PixPtr analysis = analysisImage(page, yDpi, reduction);
     if (options.orientation && detector) {
-        auto found = detector->detect(*analysis, static_cast<int>(std::lround(yDpi / reduction)));
+        auto found =
+            detectOrientation(*detector, *analysis, static_cast<int>(std::lround(yDpi / reduction)),
+                              options.minOrientationConfidence);
         if (found && found->quarterTurns != 0 &&
             found->confidence >= options.minOrientationConfidence) {
             result.done.quarterTurns = found->quarterTurns;
