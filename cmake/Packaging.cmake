@@ -29,11 +29,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the linker cannot see: the Qt SQL driver is a plugin, the language
-# data, the text-layer font (in libtesseract5) and the PDF/A colour profile
+# and orientation data, the text-layer font (in libtesseract5) and the PDF/A colour profile
 # are files; adduser makes the service user; the window needs a Qt platform
 # plugin.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "adduser, libqt6sql6-sqlite, qt6-qpa-plugins, tesseract-ocr-deu, tesseract-ocr-eng, icc-profiles-free")
+    "adduser, libqt6sql6-sqlite, qt6-qpa-plugins, tesseract-ocr-deu, tesseract-ocr-eng, tesseract-ocr-osd, icc-profiles-free")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/postinst
     ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/prerm

@@ -49,7 +49,9 @@ PixPtr busiestCell(Pix& bw) {
             Box* box = boxCreate(column * cellW, row * cellH, cellW, cellH);
             Pix* cell = pixClipRectangle(&bw, box, nullptr);
             boxDestroy(&box);
-            PixPtr owner = owned(cell);
+            if (!cell)
+                continue; // a page narrower than the grid
+            PixPtr owner(cell);
             l_int32 count = 0;
             if (pixCountConnComp(cell, 8, &count) == 0 && count > bestCount) {
                 bestCount = count;
