@@ -33,8 +33,8 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
                     OcrLog& log);
 
 // What the document's log line says of the pages turned and straightened,
-// e.g. "turned upright: page 2 by 90°, page 5 by 180°; straightened: page
-// 3 by -2.5°"; empty when none was.
+// e.g. "turned upright (clockwise): page 2 by 90°, page 5 by 180°;
+// straightened: page 3 by -2.5°"; empty when none was.
 std::string describeTurnedPages(const std::vector<TurnedPage>& turned);
 
 } // namespace glyphon
