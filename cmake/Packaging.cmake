@@ -29,12 +29,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the linker cannot see: the Qt SQL drivers are plugins (SQLite, and
-# PostgreSQL for a database shared by several machines), the language
-# data, the text-layer font (in libtesseract5) and the PDF/A colour profile
-# are files; adduser makes the service user; the window needs a Qt platform
-# plugin.
+# PostgreSQL for a database shared by several machines), the language and
+# orientation data, the text-layer font (in libtesseract5) and the PDF/A
+# colour profile are files; adduser makes the service user; the window
+# needs a Qt platform plugin.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "adduser, libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, tesseract-ocr-deu, tesseract-ocr-eng, icc-profiles-free")
+    "adduser, libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, tesseract-ocr-deu, tesseract-ocr-eng, tesseract-ocr-osd, icc-profiles-free")
 # Qt's own German texts for the configuration tool's dialogs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

@@ -9,8 +9,10 @@
 #include "ocr/TiffReader.h"
 #include "platform/FileSystem.h"
 
+#include <locale>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 namespace glyphon {
 namespace {
@@ -22,7 +24,34 @@ std::unique_ptr<PdfWriter> makeWriter(const Arguments& args, const Settings& set
     return std::make_unique<PdfWriter>(font);
 }
 
+std::string degreesText(double degrees) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios::fixed);
+    out.precision(1);
+    out << degrees << "\u00B0";
+    return out.str();
+}
+
 } // namespace
+
+std::string describeTurnedPages(const std::vector<TurnedPage>& turned) {
+    std::string upright, straightened;
+    for (const TurnedPage& t : turned) {
+        const std::string page = "page " + std::to_string(t.page) + " by ";
+        if (t.quarterTurns != 0)
+            upright += (upright.empty() ? "" : ", ") + page + std::to_string(t.quarterTurns * 90) +
+                       "\u00B0";
+        if (t.skewDegrees != 0)
+            straightened += (straightened.empty() ? "" : ", ") + page + degreesText(t.skewDegrees);
+    }
+    std::string text;
+    if (!upright.empty())
+        text = "turned upright (clockwise): " + upright;
+    if (!straightened.empty())
+        text += (text.empty() ? "" : "; ") + std::string("straightened: ") + straightened;
+    return text;
+}
 
 JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::string& slotFolder,
                     OcrLog& log) {
@@ -56,6 +85,9 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
     options.jpegQuality = settings.jpegQuality;
     options.slots = slots ? &*slots : nullptr;
     options.pageTrace = settings.pageTrace;
+    options.straighten.orientation = settings.turnUpright;
+    options.straighten.minOrientationConfidence = settings.orientationConfidence;
+    options.straighten.deskew = settings.deskew;
 
     // Runs of pages with the same problem (a missing language fails every
     // page alike) get one line.
@@ -70,7 +102,16 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
         log.write(pages + ": " + runProblem + "; without text");
         runProblem.clear();
     };
-    runPagePipeline(reader, options, [&](int index, PdfPage&& page, const std::string& problem) {
+    std::string orientationProblem;
+    runPagePipeline(reader, options, [&](int index, PdfPage&& page, const PageOutcome& outcome) {
+        const std::string& problem = outcome.problem;
+        if (!outcome.orientationProblem.empty() && orientationProblem.empty()) {
+            orientationProblem = outcome.orientationProblem;
+            log.write(orientationProblem + "; pages kept as they were turned");
+        }
+        if (outcome.done.quarterTurns != 0 || outcome.done.skewDegrees != 0)
+            result.turned.push_back(
+                {index + 1, outcome.done.quarterTurns, outcome.done.skewDegrees});
         if (problem != runProblem || index + 1 != runEnd + 1)
             flushRun();
         if (!problem.empty()) {

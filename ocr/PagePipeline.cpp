@@ -2,9 +2,10 @@
 
 #include "ocr/Errors.h"
 #include "ocr/ImageEncoder.h"
+#include "ocr/OrientationDetector.h"
 #include "ocr/Recognizer.h"
-#include "platform/RegularFile.h"
 #include "platform/Process.h"
+#include "platform/RegularFile.h"
 #include "shared/OrderedWorkers.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ namespace {
 
 struct Finished {
     PdfPage page;
-    std::string problem;
+    PageOutcome outcome;
 };
 
 // The same clock in every process of the machine, so traces can be compared.
@@ -32,12 +33,12 @@ long long monotonicNanoseconds() {
 }
 
 void appendTrace(const std::string& path, int page, long long start, long long end) {
-    platform::FileDescriptor fd =
-        platform::openPrivateFile(path, platform::OpenMode::AppendCreate);
+    platform::FileDescriptor fd = platform::openPrivateFile(path, platform::OpenMode::AppendCreate);
     if (!fd)
         return; // diagnostics only
-    std::string line = std::to_string(platform::currentProcessId()) + " " + std::to_string(page + 1) + " " +
-                       std::to_string(start) + " " + std::to_string(end) + "\n";
+    std::string line = std::to_string(platform::currentProcessId()) + " " +
+                       std::to_string(page + 1) + " " + std::to_string(start) + " " +
+                       std::to_string(end) + "\n";
     platform::writeAll(fd.get(), line.data(), line.size());
 }
 
@@ -45,11 +46,14 @@ void appendTrace(const std::string& path, int page, long long start, long long e
 // the thread that uses it, and only once that page holds a machine slot: a
 // process that waits for a slot then holds no engine (hundreds of MB of
 // language data) and spends no time loading one. A failure to load leaves
-// every page of that worker without text rather than failing the document.
+// every page of that worker without text rather than failing the document;
+// without the orientation data the pages keep their orientation.
 struct Engine {
     bool tried = false;
     std::optional<Recognizer> recognizer;
     std::string problem;
+    std::optional<OrientationDetector> detector;
+    std::string detectorProblem;
 };
 
 class Pipeline {
@@ -74,7 +78,7 @@ class Pipeline {
                 return processPage(index, image, engine);
             },
             [&](std::size_t item, Finished finished) {
-                deliver(static_cast<int>(item), std::move(finished.page), finished.problem);
+                deliver(static_cast<int>(item), std::move(finished.page), finished.outcome);
             });
     }
 
@@ -84,10 +88,15 @@ class Pipeline {
         PixPtr stored = prepareForStorage(*image.pix);
         image.pix.reset();
         PdfPage& page = finished.page;
-        page.geometry = {pixWidth(*stored), pixHeight(*stored), image.xDpi, image.yDpi};
-        page.image = encodeImage(*stored, options_.jpegQuality);
+        PageOutcome& outcome = finished.outcome;
+        // A page that is not recognised is stored as it came.
+        auto storeAsItIs = [&] {
+            page.geometry = {pixWidth(*stored), pixHeight(*stored), image.xDpi, image.yDpi};
+            page.image = encodeImage(*stored, options_.jpegQuality);
+        };
         if (engine.tried && !engine.recognizer) {
-            finished.problem = engine.problem;
+            outcome.problem = engine.problem;
+            storeAsItIs();
             return finished;
         }
         try {
@@ -100,19 +109,38 @@ class Pipeline {
                     engine.recognizer.emplace(options_.languageData, options_.languages);
                 } catch (const std::exception& e) {
                     engine.problem = e.what();
-                    finished.problem = engine.problem;
+                    outcome.problem = engine.problem;
+                    storeAsItIs();
                     return finished;
                 }
+                if (options_.straighten.orientation) {
+                    try {
+                        engine.detector.emplace(options_.languageData);
+                    } catch (const RecognitionError& e) {
+                        engine.detectorProblem = e.what();
+                    }
+                }
             }
+            outcome.orientationProblem = engine.detectorProblem;
             long long start = monotonicNanoseconds();
+            StraightenedPage upright =
+                straightenPage(*stored, image.xDpi, image.yDpi,
+                               engine.detector ? &*engine.detector : nullptr, options_.straighten);
+            stored = std::move(upright.pix);
+            image.xDpi = upright.xDpi;
+            image.yDpi = upright.yDpi;
+            outcome.done = upright.done;
             page.text = engine.recognizer->recognize(
                 *stored, static_cast<int>(std::lround(image.yDpi)), options_.pageTimeLimit);
             if (!options_.pageTrace.empty())
                 appendTrace(options_.pageTrace, index, start, monotonicNanoseconds());
         } catch (const RecognitionError& e) {
             page.text = {};
-            finished.problem = e.what();
+            outcome.problem = e.what();
         }
+        // Stored as recognised, so that the text layer lies on the words.
+        page.geometry = {pixWidth(*stored), pixHeight(*stored), image.xDpi, image.yDpi};
+        page.image = encodeImage(*stored, options_.jpegQuality);
         return finished;
     }
 

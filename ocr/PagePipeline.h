@@ -7,6 +7,7 @@
 // page being handed over; with one thread everything happens on the
 // calling thread.
 #include "ocr/PageSlots.h"
+#include "ocr/PageStraightener.h"
 #include "ocr/PdfWriter.h"
 #include "ocr/TiffReader.h"
 
@@ -24,10 +25,18 @@ struct PipelineOptions {
     int jpegQuality = 75;
     const PageSlots* slots = nullptr; // none: no machine-wide limit
     std::string pageTrace;            // see Settings::pageTrace
+    StraightenOptions straighten;
 };
 
-// `problem` is empty when the page got its text, otherwise why not.
-using PageSink = std::function<void(int index, PdfPage&& page, const std::string& problem)>;
+struct PageOutcome {
+    std::string problem; // empty when the page got its text, otherwise why not
+    Straightening done;
+    // Why the page's orientation was not looked at (no orientation data);
+    // the page still gets its text.
+    std::string orientationProblem;
+};
+
+using PageSink = std::function<void(int index, PdfPage&& page, const PageOutcome& outcome)>;
 
 // Throws InputError when a page cannot be read (the document is then not
 // complete, and nothing of it must be written); other failures of a page's

@@ -45,6 +45,27 @@ bool parseSeconds(const std::string& text, std::chrono::milliseconds& out) {
     return true;
 }
 
+bool parseYesNo(const std::string& text, bool& out) {
+    const std::string value = lower(text);
+    if (value == "yes" || value == "true" || value == "1")
+        out = true;
+    else if (value == "no" || value == "false" || value == "0")
+        out = false;
+    else
+        return false;
+    return true;
+}
+
+bool parseNumber(const std::string& text, double lo, double hi, float& out) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double v = -1;
+    if (!(in >> v) || !in.eof() || !(v >= lo) || v > hi)
+        return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
 bool validLanguages(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
         return std::isalnum(c) || c == '+' || c == '_' || c == '-';
@@ -96,6 +117,12 @@ Settings parseSettings(const std::string& text, int cores) {
             ok = !value.empty();
             if (ok)
                 s.colorProfile = value;
+        } else if (key == "turnupright") {
+            ok = parseYesNo(value, s.turnUpright);
+        } else if (key == "orientationconfidence") {
+            ok = parseNumber(value, 0, 100, s.orientationConfidence);
+        } else if (key == "deskew") {
+            ok = parseYesNo(value, s.deskew);
         } else if (key == "pagetrace") {
             s.pageTrace = value;
         } else {

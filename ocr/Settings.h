@@ -16,6 +16,9 @@ struct Settings {
     int jpegQuality = 75;                            // JpegQuality= 1..100
     std::string languageData = "/usr/share/tesseract-ocr/5/tessdata"; // LanguageData=
     std::string colorProfile = "/usr/share/color/icc/sRGB.icc";       // ColorProfile=
+    bool turnUpright = true;                                          // TurnUpright=YES|NO
+    float orientationConfidence = 5; // OrientationConfidence= 0..100
+    bool deskew = true;              // Deskew=YES|NO
     // PageTrace=: a file to which every recognised page appends one line
     // "process page start end" (monotonic nanoseconds), for checking how
     // the machine's page slots are shared.

@@ -20,17 +20,17 @@
 #include "platform/DurableFile.h"
 #include "platform/FileSystem.h"
 #include "platform/LocaleText.h"
-#include "platform/RegularFile.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Process.h"
+#include "platform/RegularFile.h"
 #include "shared/ClientRoutines.h"
 #include "shared/LogText.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
     // ends with its own status, so that the runner starts it again; the
     // cache files stay for that.
     platform::handleStopSignalsOnThread([&log](int signal) {
-        log.write("stopped by signal " + std::to_string(signal) + "; nothing written, Source and Info kept");
+        log.write("stopped by signal " + std::to_string(signal) +
+                  "; nothing written, Source and Info kept");
         std::_Exit(kStopped);
     });
 
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
         std::string outcome = arguments.pdfa ? "PDF/A-1b written" : "PDF written";
         if (result.pagesWithoutText > 0)
             outcome += ", " + std::to_string(result.pagesWithoutText) + " of them without text";
+        if (const std::string turned = glyphon::describeTurnedPages(result.turned); !turned.empty())
+            outcome += "; " + turned;
         log.write(std::to_string(result.pages) + " pages, " +
                   seconds(std::chrono::steady_clock::now() - started) + ", " + outcome);
         return result.complete() ? kComplete : kWithoutSomeText;

@@ -3,10 +3,14 @@
 #
 #   bash bench/ocr/run-benchmark.sh [--pages N] [--work DIR] [--keep]
 #   bash bench/ocr/run-benchmark.sh --through-runner --runner-source DIR --runner-dest DIR
-#   (either form also takes --kinds "bw" to run only some documents)
+#   (either form also takes --kinds "bw turned" to run only some documents,
+#   and --cost to time, page by page, orientation and skew against
+#   recognition on the bw and turned documents)
 #
-# Makes two documents of N pages (default 20) with known German and English
-# text: "bw", 1-bit scans, and "gray", 8-bit scans (see scan_maker.cpp).
+# Makes three documents of N pages (default 20) with known German and
+# English text: "bw", 1-bit scans, "gray", 8-bit scans, and "turned", 1-bit
+# scans fed sideways, upside down and a few degrees askew (see
+# scan_maker.cpp).
 # Each goes, one after the other, through
 #   - Glyphon64, directly on the TIFF and Info file the runner's converter
 #     would hand it (default settings: deu+eng, as many pages at once as
@@ -19,7 +23,9 @@
 #     and timed from the drop until the searchable PDF is in the
 #     destination folder;
 #   - ocrmypdf -l deu+eng --jobs 2 on the scanned PDF (Debian's package,
-#     installed by hand: apt-get install ocrmypdf; skipped when missing).
+#     installed by hand: apt-get install ocrmypdf; skipped when missing);
+#     on "turned" with --rotate-pages --deskew, so that it too reads the
+#     pages upright and straight.
 # Prints pages per minute, the character error rate of what pdftotext finds
 # against the known text, and output bytes per page, and the ratios.
 # Run it on an otherwise idle machine; it takes a few minutes.
@@ -31,7 +37,8 @@ keep=0
 through_runner=0
 runner_source=""
 runner_dest=""
-kinds="bw gray"
+kinds="bw gray turned"
+cost=0
 while (($#)); do
     case "$1" in
     --pages) pages=$2; shift 2 ;;
@@ -41,6 +48,7 @@ while (($#)); do
     --runner-source) runner_source=$2; shift 2 ;;
     --runner-dest) runner_dest=$2; shift 2 ;;
     --kinds) kinds=$2; shift 2 ;;
+    --cost) cost=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -51,14 +59,14 @@ fi
 mkdir -p "$work"/{docs,glyphon,ocrmypdf,tmp/ScandorCache}
 
 echo "== building Glyphon64 and the document maker" >&2
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target Glyphon64 >/dev/null
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCANDOR_BENCH=ON >/dev/null
+cmake --build "$root/build" -j "$(nproc)" --target Glyphon64 glyphon_straighten_cost >/dev/null
 cmake -S "$root/bench/ocr" -B "$root/build-bench" >/dev/null
 cmake --build "$root/build-bench" >/dev/null
 maker="$root/build-bench/scan_maker"
 
 echo "== making $pages-page documents in $work/docs" >&2
-"$maker" make "$work/docs" "$pages"
+for kind in $kinds; do "$maker" make "$work/docs" "$pages" "$kind"; done
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
@@ -130,7 +138,9 @@ if command -v ocrmypdf >/dev/null; then
     for kind in $kinds; do
         echo "== ocrmypdf on $kind" >&2
         start=$(now)
-        ocrmypdf -q -l deu+eng --jobs 2 "$work/docs/$kind.pdf" "$work/ocrmypdf/$kind.pdf"
+        turning=()
+        [[ $kind == turned ]] && turning=(--rotate-pages --deskew)
+        ocrmypdf -q "${turning[@]}" -l deu+eng --jobs 2 "$work/docs/$kind.pdf" "$work/ocrmypdf/$kind.pdf"
         end=$(now)
         measure ocrmypdf "$kind" "$(calc "$end - $start")" "$work/ocrmypdf/$kind.pdf"
     done
@@ -140,10 +150,10 @@ fi
 
 echo
 echo "$pages pages per document, $(nproc) cores, $(date -I)"
-printf '%-9s %-5s %9s %10s %8s %12s\n' tool kind seconds pages/min CER bytes/page
+printf '%-9s %-6s %9s %10s %8s %12s\n' tool kind seconds pages/min CER bytes/page
 for r in "${results[@]}"; do
     read -r tool kind seconds errors chars bytes <<<"$r"
-    printf '%-9s %-5s %9.1f %10.1f %7.2f%% %12.0f\n' "$tool" "$kind" "$seconds" \
+    printf '%-9s %-6s %9.1f %10.1f %7.2f%% %12.0f\n' "$tool" "$kind" "$seconds" \
         "$(calc "$pages * 60 / $seconds")" "$(calc "100 * $errors / $chars")" \
         "$(calc "$bytes / $pages")"
 done
@@ -156,9 +166,17 @@ if command -v ocrmypdf >/dev/null; then
         o=$(printf '%s\n' "${results[@]}" | awk -v k="$kind" '$1=="ocrmypdf" && $2==k')
         read -r _ _ gs ge gc gb <<<"$g"
         read -r _ _ os oe oc ob <<<"$o"
-        printf '%-5s speed %.2f   CER %.2f%% vs %.2f%%   size %.2f\n' "$kind" \
+        printf '%-6s speed %.2f   CER %.2f%% vs %.2f%%   size %.2f\n' "$kind" \
             "$(calc "$os / $gs")" "$(calc "100 * $ge / $gc")" \
             "$(calc "100 * $oe / $oc")" "$(calc "$gb / $ob")"
+    done
+fi
+if ((cost)); then
+    for kind in bw turned; do
+        [[ -e "$work/docs/$kind.tif" ]] || continue
+        echo
+        echo "Orientation and skew against recognition, one thread, $kind:"
+        "$root/build/bin/glyphon_straighten_cost" "$work/docs/$kind.tif" | tail -n 1
     done
 fi
 ((keep)) && echo "files kept in $work" >&2

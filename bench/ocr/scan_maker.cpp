@@ -1,9 +1,10 @@
 // Benchmark documents with known text, and the character error rate of a
 // text against them.
 //
-//   scan_maker make <folder> <pages> [bw|gray]
-//     For each kind (bw: 1-bit, gray: 8-bit; only the one named, if any)
-//     writes into <folder>:
+//   scan_maker make <folder> <pages> [bw|gray|turned]
+//     For each kind (bw: 1-bit, gray: 8-bit, turned: 1-bit pages fed
+//     sideways, upside down and a few degrees askew; only the one named, if
+//     any) writes into <folder>:
 //       <kind>.pdf   a scanned-like PDF: one 300 DPI page image per page
 //                    (CCITT G4 or JPEG), no text; what a scanner delivers
 //       <kind>.tif   the same pixels as the runner's converter hands them
@@ -135,10 +136,13 @@ void run(const std::vector<std::string>& argv) {
         throw std::runtime_error("failed: " + argv[0]);
 }
 
-// A scanner's page: slightly turned, noisy, the ink not quite black.
-Pix* scanLike(Pix* rendered, std::mt19937& random, bool bilevel) {
+// A scanner's page: slightly turned (by `skewDegrees` more when asked),
+// noisy, the ink not quite black.
+Pix* scanLike(Pix* rendered, std::mt19937& random, bool bilevel, float skewDegrees = 0) {
     std::uniform_real_distribution<float> angle(-0.006f, 0.006f); // about 0.35 degrees
-    Pix* turned = pixRotate(rendered, angle(random), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
+    const float skew = skewDegrees * 3.14159265f / 180;
+    Pix* turned =
+        pixRotate(rendered, skew + angle(random), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
     Pix* noisy = pixAddGaussianNoise(turned, bilevel ? 24.0f : 12.0f);
     pixDestroy(&turned);
     if (!bilevel) {
@@ -199,7 +203,7 @@ int make(const std::string& folder, int pageCount, const std::string& onlyKind) 
             known += line + "\n";
         known += "\f";
     }
-    for (const std::string kind : {"bw", "gray"}) {
+    for (const std::string kind : {"bw", "gray", "turned"}) {
         if (!onlyKind.empty() && kind != onlyKind)
             continue;
         std::ofstream(folder + "/" + kind + ".txt", std::ios::binary) << known;
@@ -207,7 +211,8 @@ int make(const std::string& folder, int pageCount, const std::string& onlyKind) 
             << "Producer=Vellmark Scandor Pro\r\nTitle=Benchmark " << kind
             << "\r\nCompany=\r\nCreationDate=D:20250301120000+01'00'\r\nCreator=scan_maker\r\n"
                "Author=\r\nSubject=\r\nKeywords=\r\n";
-        const bool bilevel = kind == "bw";
+        const bool bilevel = kind != "gray";
+        const bool turnedPages = kind == "turned";
         TIFF* tiff = TIFFOpen((folder + "/" + kind + ".tif").c_str(), "w");
         Pixa* pixa = pixaCreate(pageCount);
         for (int p = 1; p <= pageCount; ++p) {
@@ -215,7 +220,15 @@ int make(const std::string& folder, int pageCount, const std::string& onlyKind) 
             run({"pdftoppm", "-r", "300", "-gray", "-f", std::to_string(p), "-l", std::to_string(p),
                  "-singlefile", textPdf, prefix});
             Pix* rendered = pixRead((prefix + ".pgm").c_str());
-            Pix* scan = scanLike(rendered, random, bilevel);
+            // Every quarter turn in turn, each page askew by a few degrees
+            // either way.
+            const float skews[] = {2.5f, -3.0f, 1.5f, -4.0f, 3.5f};
+            Pix* scan = scanLike(rendered, random, bilevel, turnedPages ? skews[p % 5] : 0);
+            if (turnedPages && p % 4 != 0) {
+                Pix* sideways = pixRotateOrth(scan, p % 4);
+                pixDestroy(&scan);
+                scan = sideways;
+            }
             pixSetResolution(scan, 300, 300);
             writeTiffPage(tiff, scan);
             pixaAddPix(pixa, scan, L_INSERT);
@@ -314,7 +327,7 @@ int main(int argc, char** argv) {
         std::cerr << "scan_maker: " << e.what() << "\n";
         return 1;
     }
-    std::cerr
-        << "usage: scan_maker make <folder> <pages> [bw|gray] | scan_maker cer <known.txt> <found.txt>\n";
+    std::cerr << "usage: scan_maker make <folder> <pages> [bw|gray] | scan_maker cer <known.txt> "
+                 "<found.txt>\n";
     return 2;
 }

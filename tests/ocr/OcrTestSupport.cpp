@@ -3,6 +3,7 @@
 #include "PdfObjects.h"
 
 #include <allheaders.h>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -146,6 +147,17 @@ void writeTiff(const std::string& path, const std::vector<TiffPage>& pages,
         image.pix = pixRead((prefix + (bilevel ? ".pbm" : ".pgm")).c_str());
         if (!image.pix)
             throw std::runtime_error("cannot read the rendered page");
+        if (page.quarterTurns % 4 != 0) {
+            Pix* turned = pixRotateOrth(image.pix, page.quarterTurns % 4);
+            pixDestroy(&image.pix);
+            image.pix = turned;
+        }
+        if (page.skewDegrees != 0) {
+            Pix* skewed = pixRotate(image.pix, static_cast<float>(page.skewDegrees * M_PI / 180),
+                                    L_ROTATE_SHEAR, L_BRING_IN_WHITE, 0, 0);
+            pixDestroy(&image.pix);
+            image.pix = skewed;
+        }
         writeTiffPage(tiff, image.pix, page);
     }
     TIFFClose(tiff);

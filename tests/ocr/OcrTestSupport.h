@@ -31,6 +31,10 @@ struct TiffPage {
     PageForm form = PageForm::G4MinIsWhite;
     bool resolutionTags = true;
     int dpi = 300;
+    // As a scanner fed it: turned clockwise by quarter turns, then skewed
+    // clockwise by degrees (white brought in, the size kept).
+    int quarterTurns = 0;
+    double skewDegrees = 0;
 };
 
 // Renders each page with pdftoppm at its resolution and writes them all as

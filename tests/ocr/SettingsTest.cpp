@@ -35,3 +35,23 @@ TEST(SettingsTest, UnusableLinesKeepTheDefaultAndAreNamed) {
     EXPECT_NE(s.problems[0].find("line 1"), std::string::npos);
     EXPECT_NE(s.problems[3].find("unknown setting \"Colour\""), std::string::npos);
 }
+
+TEST(SettingsTest, TurningAndStraighteningAreOnUnlessSwitchedOff) {
+    auto defaults = glyphon::parseSettings("", 2);
+    EXPECT_TRUE(defaults.turnUpright);
+    EXPECT_TRUE(defaults.deskew);
+    EXPECT_FLOAT_EQ(defaults.orientationConfidence, 5.0f);
+
+    auto off =
+        glyphon::parseSettings("TurnUpright=no\nDESKEW = False\nOrientationConfidence=12.5\n", 2);
+    EXPECT_FALSE(off.turnUpright);
+    EXPECT_FALSE(off.deskew);
+    EXPECT_FLOAT_EQ(off.orientationConfidence, 12.5f);
+    EXPECT_TRUE(off.problems.empty());
+
+    auto bad = glyphon::parseSettings("TurnUpright=maybe\nDeskew=\nOrientationConfidence=-1\n", 2);
+    EXPECT_TRUE(bad.turnUpright);
+    EXPECT_TRUE(bad.deskew);
+    EXPECT_FLOAT_EQ(bad.orientationConfidence, 5.0f);
+    EXPECT_EQ(bad.problems.size(), 3u);
+}

@@ -1,0 +1,131 @@
+#include "ocr/PageStraightener.h"
+
+#include "ocr/OrientationDetector.h"
+
+#include <algorithm>
+#include <allheaders.h>
+#include <cmath>
+#include <new>
+#include <optional>
+#include <utility>
+
+namespace glyphon {
+namespace {
+
+PixPtr owned(Pix* pix) {
+    if (!pix)
+        throw std::bad_alloc();
+    return PixPtr(pix);
+}
+
+// The page as 1-bit at about 150 DPI: enough for both the letter shapes of
+// the orientation detection and the line profiles of the skew search, at a
+// quarter of the pixels of a 300 DPI scan.
+PixPtr analysisImage(Pix& page, double dpi, int& reduction) {
+    PixPtr bw = pixGetDepth(&page) == 1 ? owned(pixClone(&page)) : owned(pixConvertTo1(&page, 128));
+    reduction = 1;
+    if (dpi < 250)
+        return bw;
+    reduction = 2;
+    // Rank 1 keeps a pixel black when any of its four was: thin strokes
+    // survive.
+    return owned(pixReduceRankBinary2(bw.get(), 1, nullptr));
+}
+
+// The cell of a grid over the page with the most connected components: the
+// detection classifies every letter it is given, up to 250, four times
+// over, whether or not it is sure after 50 already. A twenty-fifth of a page
+// of text holds about a hundred, enough to be sure at 40 % of the cost of
+// the whole page.
+constexpr int kGrid = 5;
+
+PixPtr busiestCell(Pix& bw) {
+    const int w = pixGetWidth(&bw), h = pixGetHeight(&bw);
+    const int cellW = std::max(1, w / kGrid), cellH = std::max(1, h / kGrid);
+    PixPtr best;
+    l_int32 bestCount = -1;
+    for (int row = 0; row < kGrid; ++row)
+        for (int column = 0; column < kGrid; ++column) {
+            Box* box = boxCreate(column * cellW, row * cellH, cellW, cellH);
+            Pix* cell = pixClipRectangle(&bw, box, nullptr);
+            boxDestroy(&box);
+            if (!cell)
+                continue; // a page narrower than the grid
+            PixPtr owner(cell);
+            l_int32 count = 0;
+            if (pixCountConnComp(cell, 8, &count) == 0 && count > bestCount) {
+                bestCount = count;
+                best = std::move(owner);
+            }
+        }
+    return best;
+}
+
+// Asks the detector about the busiest cell first, and only when that does
+// not tell about the whole page: a page of text is then decided at a
+// fraction of the cost, a sparse one still gets its answer.
+std::optional<DetectedOrientation> detectOrientation(OrientationDetector& detector, Pix& bw,
+                                                     int dpi, float minConfidence) {
+    if (PixPtr cell = busiestCell(bw)) {
+        auto found = detector.detect(*cell, dpi);
+        if (found && found->confidence >= minConfidence)
+            return found;
+    }
+    return detector.detect(bw, dpi);
+}
+
+// The skew of the text lines in degrees, or 0 when the lines do not tell.
+double findSkew(Pix& bw) {
+    l_float32 angle = 0, confidence = 0;
+    if (pixFindSkewSweepAndSearch(&bw, &angle, &confidence, 2, 1,
+                                  static_cast<l_float32>(kMaxSkewDegrees), 1.0f, 0.01f) != 0)
+        return 0;
+    // Leptonica's own lower limit for a skew worth correcting.
+    if (confidence < 3.0f)
+        return 0;
+    return angle;
+}
+
+} // namespace
+
+StraightenedPage straightenPage(Pix& page, double xDpi, double yDpi, OrientationDetector* detector,
+                                const StraightenOptions& options) {
+    StraightenedPage result;
+    result.pix = owned(pixClone(&page));
+    result.xDpi = xDpi;
+    result.yDpi = yDpi;
+    if (!(options.orientation && detector) && !options.deskew)
+        return result;
+
+    int reduction = 1;
+    PixPtr analysis = analysisImage(page, yDpi, reduction);
+    if (options.orientation && detector) {
+        auto found =
+            detectOrientation(*detector, *analysis, static_cast<int>(std::lround(yDpi / reduction)),
+                              options.minOrientationConfidence);
+        if (found && found->quarterTurns != 0 &&
+            found->confidence >= options.minOrientationConfidence) {
+            result.done.quarterTurns = found->quarterTurns;
+            result.pix = owned(pixRotateOrth(result.pix.get(), found->quarterTurns));
+            analysis = owned(pixRotateOrth(analysis.get(), found->quarterTurns));
+            if (found->quarterTurns % 2 != 0)
+                std::swap(result.xDpi, result.yDpi);
+        }
+    }
+    if (options.deskew) {
+        const double skew = findSkew(*analysis);
+        if (std::abs(skew) > kMinSkewDegrees) {
+            // Shears move whole words of 1-bit pixels; gray and colour are
+            // interpolated so that edges stay smooth.
+            const l_int32 type =
+                pixGetDepth(result.pix.get()) == 1 ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP;
+            result.pix =
+                owned(pixRotate(result.pix.get(), static_cast<l_float32>(skew * M_PI / 180.0), type,
+                                L_BRING_IN_WHITE, 0, 0));
+            result.done.skewDegrees = skew;
+        }
+    }
+    return result;
+}
+
+} // namespace glyphon
