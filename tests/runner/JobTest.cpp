@@ -2,9 +2,9 @@
 // the runner follows each hand-off as a job in the database, through the
 // real program on real folders, with the OCR stand-in told how to behave.
 #include "Installation.h"
-#include "Waiting.h"
 #include "PdfFixtures.h"
 #include "TestDatabase.h"
+#include "Waiting.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,20 +20,21 @@ int jobs(const Installation& inst, const QString& where) {
     return QuerySql(inst.dir.root(), "SELECT count(*) FROM Job WHERE " + where).toInt();
 }
 
-
 } // namespace
 
 TEST(OcrJobs, AProgramThatFailsOnceIsStartedAgainAndTheJobEndsDone) {
     Installation inst;
     inst.dir.write("in/a.pdf", ScanPdf(1));
     auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=fail-once"});
-    ASSERT_TRUE(WaitUntil([&] { return jobs(inst, "State = 'done'") == 1; }, 60s)) << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return jobs(inst, "State = 'done'") == 1; }, 60s))
+        << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
     EXPECT_EQ(inst.ocrCalls().size(), 2u);
     EXPECT_EQ(inst.dir.read("out/a.pdf"), "%PDF-1.4 searchable stand-in\n");
     EXPECT_EQ(jobs(inst, "Attempts = 2"), 1);
-    EXPECT_NE(runner->output().find("OCR neu gestartet, Versuch 2 von 3: " + inst.out + "/a.pdf"), std::string::npos)
+    EXPECT_NE(runner->output().find("OCR neu gestartet, Versuch 2 von 3: " + inst.out + "/a.pdf"),
+              std::string::npos)
         << runner->output();
     // Its cache files are gone with the job.
     EXPECT_TRUE(inst.list("tmp/ScandorCache").empty());
@@ -45,7 +46,8 @@ TEST(OcrJobs, AfterThreeFailuresTheOriginalArrivesInTheDestination) {
     const std::string pdf = ScanPdf(1);
     inst.dir.write("in/a.pdf", pdf);
     auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=fail"});
-    const std::string line = "OCR fehlgeschlagen nach 3 Versuchen, Original kopiert: " + inst.out + "/a.pdf";
+    const std::string line =
+        "OCR fehlgeschlagen nach 3 Versuchen, Original kopiert: " + inst.out + "/a.pdf";
     ASSERT_TRUE(runner->waitForOutput(line, 60s)) << runner->output();
     // A few more passes: no fourth start.
     std::this_thread::sleep_for(2500ms);
@@ -63,7 +65,8 @@ TEST(OcrJobs, AJobKilledWithItsRunnerIsStartedAgainByTheNextRunner) {
     Installation inst;
     inst.dir.write("in/a.pdf", ScanPdf(1));
     auto first = inst.start({"SCANDOR_FAKE_OCR_MODE=hang"});
-    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1 && !inst.dir.exists("in/a.pdf"); }, 60s))
+    ASSERT_TRUE(
+        WaitUntil([&] { return inst.ocrCalls().size() == 1 && !inst.dir.exists("in/a.pdf"); }, 60s))
         << first->output();
     // The way a careless stop ends everything: the runner and its OCR program.
     first->kill(SIGKILL);
@@ -77,12 +80,14 @@ TEST(OcrJobs, AJobKilledWithItsRunnerIsStartedAgainByTheNextRunner) {
 
     auto second = inst.start();
     ASSERT_TRUE(WaitUntil([&] { return inst.dir.exists("out/a.pdf"); }, 60s)) << second->output();
-    ASSERT_TRUE(WaitUntil([&] { return jobs(inst, "State = 'done'") == 1; }, 30s)) << second->output();
+    ASSERT_TRUE(WaitUntil([&] { return jobs(inst, "State = 'done'") == 1; }, 30s))
+        << second->output();
     second->kill(SIGTERM);
     second->wait(10s);
     EXPECT_EQ(inst.ocrCalls().size(), 2u);
     // Rendered again from the backup: the second start names cache files that exist again.
-    EXPECT_NE(second->output().find("OCR neu gestartet, Versuch 2 von 3"), std::string::npos) << second->output();
+    EXPECT_NE(second->output().find("OCR neu gestartet, Versuch 2 von 3"), std::string::npos)
+        << second->output();
 }
 
 TEST(OcrJobs, ADocumentOfBlankPagesOnlyIsNotHandedOn) {
@@ -91,7 +96,8 @@ TEST(OcrJobs, ADocumentOfBlankPagesOnlyIsNotHandedOn) {
     const std::string blank = TextPdf(2, 0);
     inst.dir.write("in/blank.pdf", blank);
     auto runner = inst.start();
-    ASSERT_TRUE(runner->waitForOutput("Alle Seiten leer: " + inst.in + "/blank.pdf", 60s)) << runner->output();
+    ASSERT_TRUE(runner->waitForOutput("Alle Seiten leer: " + inst.in + "/blank.pdf", 60s))
+        << runner->output();
     ASSERT_TRUE(WaitUntil([&] { return !inst.dir.exists("in/blank.pdf"); }, 10s));
     runner->kill(SIGTERM);
     runner->wait(10s);
@@ -138,7 +144,8 @@ TEST(CleanStop, SigtermWhileRenderingLeavesTheSourceAndNoCacheFile) {
     const std::string pdf = TextPdf(400, 300); // some seconds of rendering
     inst.dir.write("in/long.pdf", pdf);
     auto runner = inst.start();
-    ASSERT_TRUE(runner->waitForOutput("Render File: " + inst.in + "/long.pdf", 60s)) << runner->output();
+    ASSERT_TRUE(runner->waitForOutput("Render File: " + inst.in + "/long.pdf", 60s))
+        << runner->output();
     std::this_thread::sleep_for(200ms);
     const auto stopped = std::chrono::steady_clock::now();
     runner->kill(SIGTERM);
@@ -156,7 +163,8 @@ TEST(CleanStop, ARunnerStartsByRemovingTheHalfCopyAKilledOneLeft) {
     inst.dir.write("out/.scandor-copy-XyZ789", "half");
     inst.dir.write("backup/.other-hidden", "not ours");
     auto runner = inst.start();
-    ASSERT_TRUE(runner->waitForOutput("Leftover temporary file removed: " + inst.out + "/.scandor-copy-XyZ789", 30s))
+    ASSERT_TRUE(runner->waitForOutput(
+        "Leftover temporary file removed: " + inst.out + "/.scandor-copy-XyZ789", 30s))
         << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
@@ -170,13 +178,15 @@ TEST(ActiveRunner, ASecondRunnerStandsByAndTakesOverWhenTheFirstIsKilled) {
     ASSERT_TRUE(first->waitForOutput("Scandor Run", 30s));
     std::this_thread::sleep_for(500ms);
     auto second = inst.start();
-    ASSERT_TRUE(second->waitForOutput("Standby: runner " + std::to_string(first->pid()) +
-                                          " is active on this database",
-                                      30s))
+    ASSERT_TRUE(second->waitForOutput(
+        "Standby: runner " + std::to_string(first->pid()) + " is active on this database", 30s))
         << second->output();
     for (int i = 0; i < 4; ++i)
         inst.dir.write("in/f" + std::to_string(i) + ".pdf", ScanPdf(1));
-    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 4; }, 60s)) << first->output();
+    // Killed once it has handed off all four and deleted their sources.
+    ASSERT_TRUE(
+        WaitUntil([&] { return inst.ocrCalls().size() == 4 && inst.list("in").empty(); }, 60s))
+        << first->output();
     first->kill(SIGKILL);
     first->wait(10s);
     ASSERT_TRUE(second->waitForOutput("Active runner now", 30s)) << second->output();
@@ -204,7 +214,8 @@ TEST(Status, ReportsTheFiguresAndTellsHealthyFromNot) {
     // No runner at all.
     auto [code, text] = status();
     EXPECT_EQ(code, 1) << text;
-    EXPECT_NE(text.find("Task 1 " + inst.in + ": 2 waiting, oldest 7 min, 0 OCR running, 0 failed in 24 h"),
+    EXPECT_NE(text.find("Task 1 " + inst.in +
+                        ": 2 waiting, oldest 7 min, 0 OCR running, 0 failed in 24 h"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("Runner: none active"), std::string::npos) << text;
@@ -220,7 +231,8 @@ TEST(Status, ReportsTheFiguresAndTellsHealthyFromNot) {
     std::tie(code, text) = status();
     EXPECT_EQ(code, 0) << text;
     EXPECT_NE(text.find("0 waiting, 1 OCR running, 0 failed in 24 h"), std::string::npos) << text;
-    EXPECT_NE(text.find("PID " + std::to_string(runner->pid()) + ", last pass "), std::string::npos) << text;
+    EXPECT_NE(text.find("PID " + std::to_string(runner->pid()) + ", last pass "), std::string::npos)
+        << text;
 
     // A job that failed today makes it unhealthy, and says where and why.
     inst.sql("INSERT INTO Job (TaskID, Destination, State, Updated, LastError) "
