@@ -14,6 +14,7 @@
 //   scan_maker cer <known.txt> <found.txt>
 //     Prints "<errors> <characters>": the edit distance between the two
 //     texts, page by page, with all white space folded to single blanks.
+#include "../../tests/support/EditDistance.h"
 #include "../../tests/support/PdfObjects.h"
 #include <allheaders.h>
 #include <tiffio.h>
@@ -283,30 +284,13 @@ std::vector<std::u32string> foldedPages(const std::string& path) {
     return pages;
 }
 
-size_t editDistance(const std::u32string& a, const std::u32string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t up = row[j];
-            row[j] =
-                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
 int cer(const std::string& knownPath, const std::string& foundPath) {
     auto known = foldedPages(knownPath);
     auto found = foldedPages(foundPath);
     size_t errors = 0, characters = 0;
     for (size_t p = 0; p < known.size(); ++p) {
         std::u32string other = p < found.size() ? found[p] : U"";
-        errors += editDistance(known[p], other);
+        errors += EditDistance(known[p], other);
         characters += known[p].size();
     }
     std::cout << errors << " " << characters << "\n";

@@ -1,6 +1,7 @@
 // Pages scanned sideways, upside down and skewed: the real Glyphon64 turns
 // them upright and straight, reads them as it reads the upright page, shows
 // them upright, and lays the text on the words as shown.
+#include "EditDistance.h"
 #include "OcrTestSupport.h"
 #include "TempFolder.h"
 
@@ -81,22 +82,6 @@ std::string textOf(const std::vector<FoundWord>& words) {
     return text;
 }
 
-size_t editDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
 // The displayed page (its /Rotate applied) as gray pixels at 24 DPI.
 struct Rendered {
     int width = 0, height = 0;
@@ -154,7 +139,7 @@ TEST_F(TurnedPagesTest, EveryPageIsReadShownAndSearchableUpright) {
     for (int page = 1; page <= 5; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
         const auto words = wordsOf(found, page);
-        EXPECT_LE(editDistance(textOf(words), expectedText), expectedText.size() / 50)
+        EXPECT_LE(EditDistance(textOf(words), expectedText), expectedText.size() / 50)
             << textOf(words);
 
         // Shown upright: the page has the letter's shape and looks like it.
