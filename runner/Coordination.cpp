@@ -106,12 +106,8 @@ bool TCoordination::LockRunner(long long runnerRowId) {
 
 bool TCoordination::RunnerAlive(const std::string& host, long pid) {
     QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QString("SELECT count(*) FROM \"%1\" r JOIN pg_locks l ON l.locktype = 'advisory' "
-                      "AND l.granted "
-                      "AND l.classid = ? AND l.objid::bigint = r.\"ID\" AND l.objsubid = 2 "
-                      "WHERE r.\"Host\" = ? AND r.\"PID\" = ?")
-                  .arg(schema::RunnerTableName));
-    q.addBindValue(RunnerLockClass);
+    q.prepare(QString("SELECT count(*) FROM \"%1\" r WHERE %2 AND r.\"Host\" = ? AND r.\"PID\" = ?")
+                  .arg(schema::RunnerTableName, RunnerLockHeld("r")));
     q.addBindValue(QString::fromStdString(host));
     q.addBindValue(static_cast<qlonglong>(pid));
     // A runner whose state cannot be read counts as alive: taking over its
@@ -119,8 +115,11 @@ bool TCoordination::RunnerAlive(const std::string& host, long pid) {
     return !q.exec() || !q.next() || q.value(0).toInt() > 0;
 }
 
-int RunnerLockClassId() {
-    return RunnerLockClass;
+QString RunnerLockHeld(const QString& runnerRow) {
+    return QString("EXISTS (SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted "
+                   "AND l.classid = %1 AND l.objid::bigint = %2.\"ID\" AND l.objsubid = 2)")
+        .arg(RunnerLockClass)
+        .arg(runnerRow);
 }
 
 bool TCoordination::Ping(std::string& error) {

@@ -65,5 +65,6 @@ class TFileClaim {
     ClaimResult result_ = ClaimResult::Taken;
 };
 
-// The lock class of runner locks, for queries that list the live runners.
-int RunnerLockClassId();
+// An SQL condition: the runner of the Runner row named `runnerRow` (an
+// alias in the query) holds its lock, that is, it is alive.
+QString RunnerLockHeld(const QString& runnerRow);

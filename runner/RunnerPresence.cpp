@@ -126,13 +126,8 @@ void TRunnerPresence::RecordPass() {
     // Rows of runners that were killed or cut off: a runner that is only cut
     // off puts its row back when it returns (Reattach). A minute's grace
     // lets a new runner take its lock after making its row.
-    q.prepare(
-        QString(
-            "DELETE FROM \"%1\" r WHERE r.\"Started\" < ? AND NOT EXISTS (SELECT 1 FROM pg_locks l "
-            "WHERE l.locktype = 'advisory' AND l.granted AND l.classid = ? "
-            "AND l.objid::bigint = r.\"ID\" AND l.objsubid = 2)")
-            .arg(schema::RunnerTableName));
+    q.prepare(QString("DELETE FROM \"%1\" r WHERE r.\"Started\" < ? AND NOT %2")
+                  .arg(schema::RunnerTableName, RunnerLockHeld("r")));
     q.addBindValue(static_cast<qlonglong>(std::time(nullptr) - 60));
-    q.addBindValue(RunnerLockClassId());
     q.exec();
 }

@@ -67,19 +67,14 @@ std::vector<TRunnerStatus> readRunners(TDM& dm) {
         return {};
     QSqlQuery q(db);
     if (shared)
-        q.prepare(
-            QString(
-                "SELECT r.\"Host\", r.\"PID\", r.\"LastPass\" FROM \"%1\" r WHERE EXISTS (SELECT 1 "
-                "FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted AND l.classid = ? "
-                "AND l.objid::bigint = r.\"ID\" AND l.objsubid = 2) ORDER BY r.\"Host\", r.\"PID\"")
-                .arg(schema::RunnerTableName));
+        q.prepare(QString("SELECT r.\"Host\", r.\"PID\", r.\"LastPass\" FROM \"%1\" r WHERE %2 "
+                          "ORDER BY r.\"Host\", r.\"PID\"")
+                      .arg(schema::RunnerTableName, RunnerLockHeld("r")));
     else
         q.prepare(
             QString("SELECT \"Host\", \"PID\", \"LastPass\" FROM \"%1\" WHERE \"Active\" = TRUE "
                     "ORDER BY \"ID\" DESC LIMIT 1")
                 .arg(schema::RunnerTableName));
-    if (shared)
-        q.addBindValue(RunnerLockClassId());
     std::vector<TRunnerStatus> runners;
     if (q.exec())
         while (q.next())
