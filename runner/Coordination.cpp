@@ -128,7 +128,7 @@ bool TCoordination::Ping(std::string& error) {
     if (db.isOpen() && q.exec("SELECT 1") && q.next())
         return true;
     const QSqlError e = db.isOpen() ? q.lastError() : db.lastError();
-    error = (e.databaseText().isEmpty() ? e.text() : e.databaseText()).trimmed().toStdString();
+    error = EngineText(e);
     if (error.empty())
         error = "not connected";
     return false;

@@ -3,6 +3,7 @@
 #include "shared/data/DataSetErrors.h"
 #include "shared/data/DatabaseUrl.h"
 #include "shared/data/Schema.h"
+#include "shared/data/SqlDialect.h"
 #include "shared/data/Table.h"
 
 #include <QFileInfo>
@@ -30,7 +31,8 @@ void TDatabase::Open() {
     if (Connected())
         return;
     if (!QFileInfo(directory_).isDir())
-        throw EDataSetError("Datenbankverzeichnis " + directory_.toStdString() + " existiert nicht");
+        throw EDataSetError("Datenbankverzeichnis " + directory_.toStdString() +
+                            " existiert nicht");
     if (auto url = ReadDatabaseUrl(directory_))
         openServer(*url);
     else
@@ -49,16 +51,6 @@ QSqlDatabase TDatabase::connection(const char* driver) {
     return QSqlDatabase::addDatabase(driver, connectionName_);
 }
 
-namespace {
-
-std::string engineText(const QSqlError& error) {
-    return (error.databaseText().isEmpty() ? error.text() : error.databaseText())
-        .trimmed()
-        .toStdString();
-}
-
-} // namespace
-
 void TDatabase::openFile() {
     // SQLite would create a missing file; the set-up program alone creates
     // databases. mode=rw below closes the gap between this look and the open.
@@ -73,7 +65,7 @@ void TDatabase::openFile() {
     // Another program may be writing; wait for it rather than fail.
     db.setConnectOptions("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000");
     if (!db.open())
-        throw EDataSetError(engineText(db.lastError()));
+        throw EDataSetError(EngineText(db.lastError()));
 }
 
 void TDatabase::openServer(const QString& url) {
@@ -84,7 +76,7 @@ void TDatabase::openServer(const QString& url) {
     if (!ConfigureServerConnection(db, url, problem))
         throw EDataSetError(problem);
     if (!db.open())
-        throw EDataSetError(engineText(db.lastError()));
+        throw EDataSetError(EngineText(db.lastError()));
     // The server's notices (a table that exists already, ...) would go
     // to standard error, between the runner's lines.
     QSqlQuery quiet(db);

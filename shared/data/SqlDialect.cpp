@@ -10,6 +10,12 @@ SqlEngine EngineOf(const QSqlDatabase& db) {
     return db.driverName() == "QPSQL" ? SqlEngine::PostgreSQL : SqlEngine::SQLite;
 }
 
+std::string EngineText(const QSqlError& error) {
+    return (error.databaseText().isEmpty() ? error.text() : error.databaseText())
+        .trimmed()
+        .toStdString();
+}
+
 QString SqlType(const ColumnDef& column, SqlEngine engine) {
     const bool pg = engine == SqlEngine::PostgreSQL;
     switch (column.kind) {
@@ -61,8 +67,7 @@ bool DeclaredColumnTypes(QSqlDatabase& db, const QString& table, QHash<QString, 
         ok = info.exec("PRAGMA table_info(" + quoted + ")");
     }
     if (!ok) {
-        error = info.lastError().databaseText().isEmpty() ? info.lastError().text()
-                                                          : info.lastError().databaseText();
+        error = QString::fromStdString(EngineText(info.lastError()));
         return false;
     }
     const bool pg = EngineOf(db) == SqlEngine::PostgreSQL;

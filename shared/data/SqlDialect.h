@@ -8,12 +8,18 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <string>
 
+class QSqlError;
 struct ColumnDef;
 
 enum class SqlEngine { SQLite, PostgreSQL };
 
 SqlEngine EngineOf(const QSqlDatabase& db);
+
+// The engine's own words for an error (Qt's when it has none), without the
+// line end a server's message comes with.
+std::string EngineText(const QSqlError& error);
 
 // SQL type of a column: AutoInc is the engine's self-counting key, Integer
 // 64 bits wide on both.

@@ -50,11 +50,6 @@ bool kindsMatch(FieldKind field, FieldKind column) {
     return field == column;
 }
 
-std::string engineText(const QSqlError& error) {
-    QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.toStdString();
-}
-
 // SQLite keeps truth values as 0 and 1; PostgreSQL takes only true ones.
 QVariant storable(const QVariant& value, SqlEngine engine) {
     if (value.typeId() == QMetaType::Bool && engine == SqlEngine::SQLite)
@@ -139,7 +134,7 @@ void TTable::checkColumns(QSqlDatabase& db) {
         // Let the engine say in its own words that the table is missing.
         QSqlQuery probe(db);
         if (!probe.exec("SELECT * FROM " + quoted(tableName_) + " LIMIT 0"))
-            throw EDataSetError(engineText(probe.lastError()));
+            throw EDataSetError(EngineText(probe.lastError()));
         throw EDataSetError("Tabelle " + tableName_.toStdString() + " hat keine Spalten");
     }
     for (const auto& f : fields_) {
@@ -162,7 +157,7 @@ void TTable::readRows(QSqlDatabase& db) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(sql))
-        throw EDataSetError(engineText(query.lastError()));
+        throw EDataSetError(EngineText(query.lastError()));
     std::vector<Row> rows;
     while (query.next()) {
         Row row;
@@ -173,7 +168,7 @@ void TTable::readRows(QSqlDatabase& db) {
         rows.push_back(std::move(row));
     }
     if (query.lastError().isValid())
-        throw EDataSetError(engineText(query.lastError()));
+        throw EDataSetError(EngineText(query.lastError()));
     query.finish();
     rows_ = std::move(rows);
 }
@@ -325,13 +320,13 @@ void TTable::Post() {
         if (returning)
             sql += " RETURNING " + rowIdSelect(db);
         if (!query.prepare(sql))
-            throw EDataSetError(engineText(query.lastError()));
+            throw EDataSetError(EngineText(query.lastError()));
         for (const auto& f : fields_)
             if (f->Kind() != FieldKind::AutoInc)
                 query.addBindValue(
                     storable(buffer_.values[static_cast<size_t>(f->Index())], engine));
         if (!query.exec())
-            throw EDataSetError(engineText(query.lastError()));
+            throw EDataSetError(EngineText(query.lastError()));
         target = returning ? (query.next() ? rowIdNumber(db, query.value(0)) : 0)
                            : query.lastInsertId().toLongLong();
     } else {
@@ -349,12 +344,12 @@ void TTable::Post() {
         if (!sets.isEmpty()) {
             if (!query.prepare("UPDATE " + quoted(tableName_) + " SET " + sets.join(", ") +
                                " WHERE " + rowIdColumn(db) + " = ?"))
-                throw EDataSetError(engineText(query.lastError()));
+                throw EDataSetError(EngineText(query.lastError()));
             for (const auto& v : values)
                 query.addBindValue(v);
             query.addBindValue(rowIdValue(db, stored.id));
             if (!query.exec())
-                throw EDataSetError(engineText(query.lastError()));
+                throw EDataSetError(EngineText(query.lastError()));
             if (query.numRowsAffected() == 0)
                 throw EDataSetError("Der Datensatz wurde von einem anderen Benutzer gelöscht");
         }
@@ -399,10 +394,10 @@ void TTable::Delete() {
     QSqlDatabase db = database();
     QSqlQuery query(db);
     if (!query.prepare("DELETE FROM " + quoted(tableName_) + " WHERE " + rowIdColumn(db) + " = ?"))
-        throw EDataSetError(engineText(query.lastError()));
+        throw EDataSetError(EngineText(query.lastError()));
     query.addBindValue(rowIdValue(db, rows_[static_cast<size_t>(current_)].id));
     if (!query.exec())
-        throw EDataSetError(engineText(query.lastError()));
+        throw EDataSetError(EngineText(query.lastError()));
     query.finish();
     int at = current_;
     readRows(db);
