@@ -19,17 +19,17 @@
 namespace platform {
 
 bool isDirectory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool isFile(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::optional<std::time_t> modificationTime(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
     return st.st_mtime;
@@ -122,7 +122,8 @@ bool copyData(int in, int out, std::uint64_t size, std::vector<char>& buffer, bo
                 errno = ECANCELED;
                 return false;
             }
-            const size_t want = static_cast<size_t>(std::min<off_t>(hole - pos, static_cast<off_t>(buffer.size())));
+            const size_t want =
+                static_cast<size_t>(std::min<off_t>(hole - pos, static_cast<off_t>(buffer.size())));
             const ssize_t n = ::pread(in, buffer.data(), want, pos);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -132,7 +133,8 @@ bool copyData(int in, int out, std::uint64_t size, std::vector<char>& buffer, bo
                 readFailed = true;
                 return false;
             }
-            if (!writeAllAt(out, buffer.data(), static_cast<size_t>(n), static_cast<std::uint64_t>(pos)))
+            if (!writeAllAt(out, buffer.data(), static_cast<size_t>(n),
+                            static_cast<std::uint64_t>(pos)))
                 return false;
             pos += n;
         }
@@ -149,7 +151,7 @@ bool copyOpenFileDurably(int source, const std::string& sourceName, const std::s
         error = what + ": " + std::strerror(errno);
         return false;
     };
-    struct stat st{};
+    struct stat st {};
     if (::fstat(source, &st) != 0)
         return fail("cannot examine " + sourceName);
 
@@ -160,7 +162,8 @@ bool copyOpenFileDurably(int source, const std::string& sourceName, const std::s
         return fail("cannot create a file in " + folderOf(target));
     std::vector<char> buffer(1 << 20);
     bool readFailed = false;
-    if (!copyData(source, out.descriptor(), static_cast<std::uint64_t>(st.st_size), buffer, readFailed))
+    if (!copyData(source, out.descriptor(), static_cast<std::uint64_t>(st.st_size), buffer,
+                  readFailed))
         return fail((readFailed ? "cannot read " + sourceName : "cannot write " + target));
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.descriptor(), times);
@@ -181,20 +184,12 @@ bool copyOpenFileDurably(int source, const std::string& sourceName, const std::s
     return fail("cannot name " + target);
 }
 
-bool copyFileDurably(const std::string& source, const std::string& target, std::string& error) {
-    FileDescriptor in = openFile(source, OpenMode::Read);
-    if (!in) {
-        error = "cannot open " + source + ": " + std::strerror(errno);
-        return false;
-    }
-    return copyOpenFileDurably(in.get(), source, target, error);
-}
-
 bool sameContents(int fa, const std::string& b) {
     FileDescriptor fb = openFile(b, OpenMode::Read);
     if (fa < 0 || !fb)
         return false;
-    struct stat sa{}, sb{};
+    struct stat sa {
+    }, sb{};
     if (::fstat(fa, &sa) != 0 || ::fstat(fb.get(), &sb) != 0 || sa.st_size != sb.st_size)
         return false;
     std::vector<char> ba(1 << 16), bb(1 << 16);
@@ -202,7 +197,8 @@ bool sameContents(int fa, const std::string& b) {
         const ssize_t na = ::pread(fa, ba.data(), ba.size(), at);
         if (na <= 0)
             return false;
-        if (!readAllAt(fb.get(), bb.data(), static_cast<size_t>(na), static_cast<std::uint64_t>(at)))
+        if (!readAllAt(fb.get(), bb.data(), static_cast<size_t>(na),
+                       static_cast<std::uint64_t>(at)))
             return false;
         if (std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) != 0)
             return false;
@@ -229,10 +225,12 @@ void syncFolder(const std::string& folder) {
         ::fsync(dir.get());
 }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool entryExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -256,7 +254,7 @@ bool isFileInUse(const std::string& path) {
         return true;
     // Root may open anything; a file without write permission still counts
     // as in use, as it would for any other user.
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return true;
     // Only a writer makes renaming aside unsafe; a reader keeps reading the

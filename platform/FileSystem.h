@@ -36,13 +36,11 @@ RenameResult renameNoReplace(const std::string& from, const std::string& to);
 // never taken by a scan).
 inline constexpr const char* CopyTemporaryPrefix = ".scandor-copy-";
 
-// Copies `source` to `target` so that `target` never holds partial contents
-// (see DurableFile) and gets the source's modification time and rights.
-// Fails (false) when `target` exists meanwhile; the temporary file is
-// removed on every failure. `error` receives the reason.
-bool copyFileDurably(const std::string& source, const std::string& target, std::string& error);
-// The same for a file already open on `source` (read from its start, holes
-// kept); `sourceName` only names it in `error`.
+// Copies the file open on `source` (read from its start, holes kept) to
+// `target` so that `target` never holds partial contents (see DurableFile)
+// and gets the source's modification time and rights. Fails (false) when
+// `target` exists meanwhile; the temporary file is removed on every failure.
+// `error` receives the reason; `sourceName` only names the source there.
 bool copyOpenFileDurably(int source, const std::string& sourceName, const std::string& target,
                          std::string& error);
 

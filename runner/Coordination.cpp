@@ -1,12 +1,6 @@
 #include "runner/Coordination.h"
 
 #include "shared/data/Schema.h"
-#include "shared/data/SqlDialect.h"
-
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 namespace {
 
@@ -15,8 +9,8 @@ namespace {
 constexpr int RunnerLockClass = 0x53434e52; // "SCNR"
 constexpr int JobLockClass = 0x53434e4a;    // "SCNJ"
 
-// FNV-1a over task and path: the same file gives the same key on every
-// machine, whatever its compiler or byte order.
+// FNV-1a over task and path bytes: the same file gives the same key on
+// every machine, whatever its compiler or byte order.
 qint64 fileKey(int taskId, const std::string& path) {
     std::uint64_t hash = 14695981039346656037ull;
     auto add = [&hash](unsigned char c) {
@@ -31,88 +25,86 @@ qint64 fileKey(int taskId, const std::string& path) {
     return static_cast<qint64>(hash);
 }
 
-ClaimResult tryLock(QSqlQuery& q) {
-    if (!q.exec() || !q.next())
-        return ClaimResult::Failed;
-    return q.value(0).toBool() ? ClaimResult::Taken : ClaimResult::HeldElsewhere;
+QVariantList jobKey(long long jobId) {
+    return {JobLockClass, static_cast<int>(jobId)};
 }
 
 } // namespace
 
-TCoordination::TCoordination(QString connectionName) : connection_(std::move(connectionName)) {}
+TCoordination::TCoordination(const TSqlSession& sql, const LogSink& log, TNotices& notices)
+    : sql_(sql), log_(log), notices_(notices) {}
 
-bool TCoordination::Shared() const {
-    return EngineOf(QSqlDatabase::database(connection_, false)) == SqlEngine::PostgreSQL;
+TClaim TCoordination::tryLock(const QString& sql, const QVariantList& key) {
+    try {
+        const auto granted = sql_.Single(sql, key);
+        if (!granted)
+            return {ClaimResult::Failed, "no answer"};
+        return {granted->toBool() ? ClaimResult::Taken : ClaimResult::HeldElsewhere, {}};
+    } catch (const ESqlError& e) {
+        return {ClaimResult::Failed, e.what()};
+    }
 }
 
-ClaimResult TCoordination::ClaimFile(int taskId, const std::string& path) {
+void TCoordination::unlock(const QString& sql, const QVariantList& key) {
+    try {
+        sql_.Run(sql, key);
+    } catch (const ESqlError& e) {
+        WriteLogOnce(log_, notices_, std::string("A claim could not be given back: ") + e.what());
+    }
+}
+
+TClaim TCoordination::ClaimFile(int taskId, const std::string& path) {
     if (!Shared())
-        return ClaimResult::Taken;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare("SELECT pg_try_advisory_lock(?)");
-    q.addBindValue(fileKey(taskId, path));
-    return tryLock(q);
+        return {};
+    return tryLock("SELECT pg_try_advisory_lock(?)", {fileKey(taskId, path)});
 }
 
 bool TCoordination::HoldsFile(int taskId, const std::string& path) {
     if (!Shared())
         return true;
     const auto key = static_cast<std::uint64_t>(fileKey(taskId, path));
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(
-        "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid() "
-        "AND granted AND classid = ? AND objid = ? AND objsubid = 1");
-    q.addBindValue(static_cast<qlonglong>(key >> 32));
-    q.addBindValue(static_cast<qlonglong>(key & 0xffffffffu));
-    return q.exec() && q.next() && q.value(0).toInt() > 0;
+    try {
+        const auto held = sql_.Single(
+            "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = "
+            "pg_backend_pid() AND granted AND classid = ? AND objid = ? AND objsubid = 1",
+            {static_cast<qlonglong>(key >> 32), static_cast<qlonglong>(key & 0xffffffffu)});
+        return held && held->toInt() > 0;
+    } catch (const ESqlError&) {
+        return false; // the caller keeps the file and says why
+    }
 }
 
 void TCoordination::ReleaseFile(int taskId, const std::string& path) {
-    if (!Shared())
-        return;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare("SELECT pg_advisory_unlock(?)");
-    q.addBindValue(fileKey(taskId, path));
-    q.exec();
+    if (Shared())
+        unlock("SELECT pg_advisory_unlock(?)", {fileKey(taskId, path)});
 }
 
-ClaimResult TCoordination::ClaimJob(long long jobId) {
+TClaim TCoordination::ClaimJob(long long jobId) {
     if (!Shared())
-        return ClaimResult::Taken;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare("SELECT pg_try_advisory_lock(?, ?)");
-    q.addBindValue(JobLockClass);
-    q.addBindValue(static_cast<int>(jobId));
-    return tryLock(q);
+        return {};
+    return tryLock("SELECT pg_try_advisory_lock(?, ?)", jobKey(jobId));
 }
 
 void TCoordination::ReleaseJob(long long jobId) {
-    if (!Shared())
-        return;
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare("SELECT pg_advisory_unlock(?, ?)");
-    q.addBindValue(JobLockClass);
-    q.addBindValue(static_cast<int>(jobId));
-    q.exec();
+    if (Shared())
+        unlock("SELECT pg_advisory_unlock(?, ?)", jobKey(jobId));
 }
 
-bool TCoordination::LockRunner(long long runnerRowId) {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare("SELECT pg_try_advisory_lock(?, ?)");
-    q.addBindValue(RunnerLockClass);
-    q.addBindValue(static_cast<int>(runnerRowId));
-    return tryLock(q) == ClaimResult::Taken;
+TClaim TCoordination::LockRunner(long long runnerRowId) {
+    return tryLock("SELECT pg_try_advisory_lock(?, ?)",
+                   {RunnerLockClass, static_cast<int>(runnerRowId)});
 }
 
 bool TCoordination::RunnerAlive(const std::string& host, long pid) {
-    QSqlQuery q(QSqlDatabase::database(connection_, false));
-    q.prepare(QString("SELECT count(*) FROM \"%1\" r WHERE %2 AND r.\"Host\" = ? AND r.\"PID\" = ?")
-                  .arg(schema::RunnerTableName, RunnerLockHeld("r")));
-    q.addBindValue(QString::fromStdString(host));
-    q.addBindValue(static_cast<qlonglong>(pid));
-    // A runner whose state cannot be read counts as alive: taking over its
-    // jobs on a guess could start a document twice.
-    return !q.exec() || !q.next() || q.value(0).toInt() > 0;
+    try {
+        const auto alive = sql_.Single(
+            QString("SELECT count(*) FROM %1 r WHERE %2 AND r.\"Host\" = ? AND r.\"PID\" = ?")
+                .arg(Quoted(schema::RunnerTableName), RunnerLockHeld("r")),
+            {TextValue(host), static_cast<qlonglong>(pid)});
+        return !alive || alive->toInt() > 0;
+    } catch (const ESqlError&) {
+        return true;
+    }
 }
 
 QString RunnerLockHeld(const QString& runnerRow) {
@@ -122,30 +114,18 @@ QString RunnerLockHeld(const QString& runnerRow) {
         .arg(runnerRow);
 }
 
-bool TCoordination::Ping(std::string& error) {
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    QSqlQuery q(db);
-    if (db.isOpen() && q.exec("SELECT 1") && q.next())
-        return true;
-    const QSqlError e = db.isOpen() ? q.lastError() : db.lastError();
-    error = EngineText(e);
-    if (error.empty())
-        error = "not connected";
-    return false;
-}
-
 TFileClaim::TFileClaim(TCoordination* coordination, int taskId, std::string path)
     : coordination_(coordination), taskId_(taskId), path_(std::move(path)) {
     if (coordination_)
-        result_ = coordination_->ClaimFile(taskId_, path_);
+        claim_ = coordination_->ClaimFile(taskId_, path_);
 }
 
 TFileClaim::~TFileClaim() {
-    if (coordination_ && result_ == ClaimResult::Taken)
+    if (coordination_ && claim_.result == ClaimResult::Taken)
         coordination_->ReleaseFile(taskId_, path_);
 }
 
 bool TFileClaim::stillHeld() const {
     return !coordination_ ||
-           (result_ == ClaimResult::Taken && coordination_->HoldsFile(taskId_, path_));
+           (claim_.result == ClaimResult::Taken && coordination_->HoldsFile(taskId_, path_));
 }

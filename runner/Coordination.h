@@ -6,44 +6,58 @@
 // of the server before anything is done with it: a claim is held by one
 // connection only and dies with it, so a runner that is killed or cut off
 // frees its files for the others without anybody cleaning up.
+#include "runner/Notices.h"
+#include "runner/WriteLog.h"
+#include "shared/data/SqlSession.h"
+
 #include <QString>
 #include <cstdint>
 #include <string>
 
 enum class ClaimResult {
     Taken,         // this runner holds it now
-    HeldElsewhere, // another runner works on it: passed over in this pass
+    HeldElsewhere, // another connection holds it
     Failed,        // the database did not answer: nothing may be taken
+};
+
+struct TClaim {
+    ClaimResult result = ClaimResult::Taken;
+    std::string error; // the engine's words when Failed
 };
 
 class TCoordination {
   public:
-    explicit TCoordination(QString connectionName);
+    // A release that fails costs nothing (the claim goes with the
+    // connection); its line is written once to `log`.
+    TCoordination(const TSqlSession& sql, const LogSink& log, TNotices& notices);
 
     // True when several runners may work on the database at once.
-    bool Shared() const;
+    bool Shared() const { return sql_.Shared(); }
 
-    ClaimResult ClaimFile(int taskId, const std::string& path);
+    TClaim ClaimFile(int taskId, const std::string& path);
     // Whether this runner's connection still holds the claim; false also
     // when the database cannot tell, since a claim not known to be held may
     // have passed to another runner.
     bool HoldsFile(int taskId, const std::string& path);
     void ReleaseFile(int taskId, const std::string& path);
 
-    ClaimResult ClaimJob(long long jobId);
+    TClaim ClaimJob(long long jobId);
     void ReleaseJob(long long jobId);
 
     // A runner's own lock, held for as long as its connection lives.
-    bool LockRunner(long long runnerRowId);
-    // Whether the runner of that host and process still holds its lock.
+    TClaim LockRunner(long long runnerRowId);
+    // Whether the runner of that host and process still holds its lock; a
+    // runner whose state cannot be read counts as alive, since taking over
+    // its jobs on a guess could start a document twice.
     bool RunnerAlive(const std::string& host, long pid);
 
-    // A cheap round trip: false, with the database's words, when the
-    // connection is gone.
-    bool Ping(std::string& error);
-
   private:
-    QString connection_;
+    TClaim tryLock(const QString& sql, const QVariantList& key);
+    void unlock(const QString& sql, const QVariantList& key);
+
+    const TSqlSession& sql_;
+    const LogSink& log_;
+    TNotices& notices_;
 };
 
 // A file claim for the length of one file's processing.
@@ -54,7 +68,8 @@ class TFileClaim {
     TFileClaim(const TFileClaim&) = delete;
     TFileClaim& operator=(const TFileClaim&) = delete;
 
-    ClaimResult result() const { return result_; }
+    const TClaim& claim() const { return claim_; }
+    ClaimResult result() const { return claim_.result; }
     // See TCoordination::HoldsFile; always true without coordination.
     bool stillHeld() const;
 
@@ -62,7 +77,7 @@ class TFileClaim {
     TCoordination* coordination_;
     int taskId_;
     std::string path_;
-    ClaimResult result_ = ClaimResult::Taken;
+    TClaim claim_;
 };
 
 // An SQL condition: the runner of the Runner row named `runnerRow` (an

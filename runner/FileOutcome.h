@@ -13,6 +13,7 @@ enum class FileOutcome {
     HandOffFailed,         // the OCR program could not be found, or its job not recorded
     AllPagesBlank,         // nothing left to read once the blank pages were removed
     AlreadyHandedOff,      // a job stands for this very file: a runner ended before deleting it
+    Stopped,               // a stop came before anything was copied or rendered
 };
 
 // True when the file has left the runner's hands (handed to the OCR program,
@@ -31,6 +32,7 @@ constexpr bool DeletesSource(FileOutcome outcome) {
     case FileOutcome::BackupFailed:
     case FileOutcome::RenderFailed:
     case FileOutcome::HandOffFailed:
+    case FileOutcome::Stopped:
         return false;
     }
     return false;

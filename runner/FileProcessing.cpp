@@ -1,21 +1,19 @@
 #include "runner/FileProcessing.h"
 
-#include "converter/PDFToTiff.h"
 #include "platform/FileSystem.h"
 #include "platform/StopSignal.h"
 #include "runner/Coordination.h"
+#include "runner/CopyAside.h"
 #include "runner/JobStore.h"
 #include "runner/OcrHandoff.h"
+#include "runner/OcrInput.h"
 #include "runner/OcrJobs.h"
 #include "runner/SourceScan.h"
 #include "shared/ClientRoutines.h"
-#include "shared/RenameAside.h"
 
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -72,16 +70,6 @@ unsigned OutputFileCreationMask(const TSourceFile& source) {
     return (0777 & ~(source.file.identity.mode & 0666)) & ~0600u;
 }
 
-struct CacheFiles {
-    std::string tiff;
-    std::string info;
-};
-
-CacheFiles NewCacheFiles(const std::string& cacheDir) {
-    const std::string cache = StripTrailingBackslash(cacheDir);
-    return {cache + "/" + GetGUIDName() + ".tif", cache + "/" + GetGUIDName() + ".DAT"};
-}
-
 // A runner that ended between recording a file's job and deleting the file
 // leaves it in the source folder: it is not handed off a second time.
 FileOutcome TakeFile(const TaskContext& context, const TSourceFile& source) {
@@ -108,9 +96,12 @@ void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
             const std::string path = pending.First();
             TFileClaim claim(context.coordination, context.task.id, path);
             // A database that does not answer ends the pass; the runner
-            // reports the outage once and waits for the server.
-            if (claim.result() == ClaimResult::Failed)
+            // then finds the outage, reports it once and waits for the server.
+            if (claim.result() == ClaimResult::Failed) {
+                context.WriteLog("File not claimed, kept for next run: " + path + " (" +
+                                 claim.claim().error + ")");
                 return;
+            }
             if (claim.result() == ClaimResult::HeldElsewhere)
                 continue;
             // Another runner may have finished the file a moment ago.
@@ -128,45 +119,36 @@ void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
 FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
     const TaskSettings& task = context.task;
     const std::string& path = source.path;
-    const CacheFiles cache = NewCacheFiles(context.cacheDir);
+    const TCacheFiles cache = NewCacheFiles(context.cacheDir);
     const std::string destination = RebasePath(task.source, path, task.destination);
 
-    WaitForFile(context, destination, 5);
-    if (platform::isFile(destination)) {
-        context.WriteLog("Die Datei " + destination + " existiert bereits und wird umbenannt");
-        if (!RenameExistingFile(destination))
-            return FileOutcome::DestinationNotCleared;
-    }
+    if (!WaitForFile(context, destination, 5))
+        return FileOutcome::Stopped;
+    if (!MakeRoom(context.log, destination, DestinationFileLine))
+        return FileOutcome::DestinationNotCleared;
     std::string backupPath;
     if (!BackupFile(context, source, &backupPath)) {
         context.WriteLog("Die Datei " + destination + " konnte nicht gesichert werden");
         return FileOutcome::BackupFailed;
     }
     context.WriteLog("Render File: " + path);
-    bool hasText = false;
+    TRendering rendering;
     std::vector<std::string> arguments;
     try {
-        ConverterOptions options;
-        options.stopRequested = platform::stopRequested;
-        TPDFToTiff converter(options);
-        converter.PDFRenderFromFile(platform::descriptorPath(source.fd()), hasText);
-        if (task.blankPageDel) {
-            context.WriteLog("Entferne Leerseiten");
-            converter.RemoveBlankPages(task.blankPageTol / 10000.0);
-            if (converter.PageCount() == 0) {
-                context.WriteLog("Alle Seiten leer: " + path);
-                return FileOutcome::AllPagesBlank;
-            }
+        rendering = RenderForOcr(platform::descriptorPath(source.fd()),
+                                 task.blankPageDel ? task.blankPageTol : -1, cache, &context.log);
+        if (rendering.allBlank) {
+            context.WriteLog("Alle Seiten leer: " + path);
+            return FileOutcome::AllPagesBlank;
         }
-        converter.SaveTiff(cache.tiff);
-        converter.SaveDocInfo(cache.info);
         arguments = BuildOcrArguments(context, cache.tiff, destination, cache.info);
     } catch (const std::exception& e) {
         context.WriteLog(e.what());
         return FileOutcome::RenderFailed;
     }
-    if (task.pdfTextIgnore && hasText) {
-        if (!CopyWithRename(context, source, destination)) {
+    if (task.pdfTextIgnore && rendering.hasText) {
+        std::string error;
+        if (!CopyWithRename(context.log, source.fd(), path, destination, BackupFileLine, error)) {
             context.WriteLog("Original Datei " + destination + " konnte nicht kopiert werden");
             return FileOutcome::TextPdfNotCopied;
         }
@@ -194,40 +176,26 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         StartOcrApp(context, job);
     } catch (const std::exception& e) {
         context.WriteLog(e.what());
-        platform::removeFile(cache.tiff);
-        platform::removeFile(cache.info);
+        RemoveCacheFiles(cache);
         return FileOutcome::HandOffFailed;
     }
     return FileOutcome::HandedToOcr;
 }
 
-void WaitForFile(const TaskContext& context, const std::string& path, int minutes) {
+bool WaitForFile(const TaskContext& context, const std::string& path, int minutes) {
     const int limit = minutes * 60;
     for (int waited = 0; waited < limit && IsFileInUse(path);) {
         ++waited;
         context.WriteLog("File is in use, wait for file... Sec " + std::to_string(waited) + "/" +
                          std::to_string(limit));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (!platform::pauseUnlessStopped(1))
+            return false;
     }
+    return !platform::stopRequested();
 }
 
 bool IsFileInUse(const std::string& path) {
     return platform::isFileInUse(path);
-}
-
-bool RenameExistingFile(const std::string& path) {
-    return RenameAside(path).has_value();
-}
-
-bool CopyWithRename(const TaskContext& context, const TSourceFile& source,
-                    const std::string& target) {
-    if (platform::isFile(target)) {
-        context.WriteLog("Die Backup Datei " + target + " existiert bereits und wird umbenannt");
-        if (!RenameExistingFile(target))
-            return false;
-    }
-    std::string error;
-    return platform::copyOpenFileDurably(source.fd(), source.path, target, error);
 }
 
 bool BackupFile(const TaskContext& context, const TSourceFile& source, std::string* backupPath) {
@@ -242,5 +210,6 @@ bool BackupFile(const TaskContext& context, const TSourceFile& source, std::stri
     // the same bytes in every pass, until the disk is full.
     if (platform::sameContents(source.fd(), target))
         return true;
-    return CopyWithRename(context, source, target);
+    std::string error;
+    return CopyWithRename(context.log, source.fd(), path, target, BackupFileLine, error);
 }

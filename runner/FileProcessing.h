@@ -34,14 +34,10 @@ void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending);
 // Everything up to the hand-off; deleting the source is the caller's, from
 // the outcome.
 FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source);
-// Waits (one line a second) while `path` is in use, at most `minutes`.
-void WaitForFile(const TaskContext& context, const std::string& path, int minutes);
+// Waits (one line a second) while `path` is in use, at most `minutes`;
+// false when a stop came first, which ends the wait at once.
+bool WaitForFile(const TaskContext& context, const std::string& path, int minutes);
 bool IsFileInUse(const std::string& path);
-// True when no file `path` exists or it was renamed aside.
-bool RenameExistingFile(const std::string& path);
-// Copies the source to `target`, renaming an older `target` aside first.
-bool CopyWithRename(const TaskContext& context, const TSourceFile& source,
-                    const std::string& target);
 // Copies the source file into the task's backup folder; `backupPath`
 // receives where the copy is.
 bool BackupFile(const TaskContext& context, const TSourceFile& source,

@@ -85,8 +85,14 @@ void StartOcrApp(const TaskContext& context, TJob& job) {
     job.program = OcrProgramPath(context.settings);
     if (!platform::isFile(job.program))
         throw std::runtime_error("File not exists, Glyphon64.exe");
-    if (context.jobs)
-        job = context.jobs->Add(job);
+    if (context.jobs) {
+        try {
+            job = context.jobs->Add(job);
+        } catch (const ESqlError& e) {
+            throw std::runtime_error("OCR job not recorded, kept for next run: " + job.source +
+                                     " (" + e.what() + ")");
+        }
+    }
     StartJobProcess(job);
     if (context.jobs)
         context.jobs->UpdateOrKeep(job);

@@ -1,10 +1,14 @@
 #include "runner/OcrJobs.h"
 
-#include "converter/PDFToTiff.h"
+#include "converter/ConverterError.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-#include "shared/ClientRoutines.h"
-#include "shared/RenameAside.h"
+#include "platform/RegularFile.h"
+#include "platform/StopSignal.h"
+#include "runner/CopyAside.h"
+#include "runner/OcrInput.h"
+
+#include <cstring>
 
 namespace {
 
@@ -21,9 +25,8 @@ bool outputArrived(const TJob& job) {
     return platform::isFile(job.destination);
 }
 
-void removeCacheFiles(const TJob& job) {
-    platform::removeFile(job.tiffPath);
-    platform::removeFile(job.infoPath);
+TCacheFiles cacheFiles(const TJob& job) {
+    return {job.tiffPath, job.infoPath};
 }
 
 // The cache files of an earlier attempt may be gone (removed by the program,
@@ -31,25 +34,21 @@ void removeCacheFiles(const TJob& job) {
 void renderAgainIfNeeded(const TJob& job) {
     if (platform::isFile(job.tiffPath) && platform::isFile(job.infoPath))
         return;
-    removeCacheFiles(job);
-    TPDFToTiff converter;
-    bool hasText = false;
-    converter.PDFRenderFromFile(job.backupPath, hasText);
-    if (job.blankPageTol >= 0)
-        converter.RemoveBlankPages(job.blankPageTol / 10000.0);
-    converter.SaveTiff(job.tiffPath);
-    converter.SaveDocInfo(job.infoPath);
+    RemoveCacheFiles(cacheFiles(job));
+    if (RenderForOcr(job.backupPath, job.blankPageTol, cacheFiles(job), nullptr).allBlank)
+        throw ConverterError("Alle Seiten leer: " + job.backupPath);
 }
 
 void copyOriginal(TJob& job, const LogSink& log) {
     WriteLog(log, "OCR fehlgeschlagen nach " + std::to_string(OcrAttempts) +
                       " Versuchen, Original kopiert: " + job.destination);
-    if (platform::isFile(job.destination)) {
-        WriteLog(log, "Die Datei " + job.destination + " existiert bereits und wird umbenannt");
-        RenameAside(job.destination);
-    }
-    std::string error;
-    if (!platform::copyFileDurably(job.backupPath, job.destination, error)) {
+    // The backup is read as it is, never through a link put in its place.
+    const platform::OpenedFile backup = platform::openRegularFile(job.backupPath);
+    std::string error = backup.error
+                            ? std::strerror(backup.error)
+                            : std::string("not a regular file: ") + platform::describe(backup.kind);
+    if (!backup.fd || !CopyWithRename(log, backup.fd.get(), job.backupPath, job.destination,
+                                      DestinationFileLine, error)) {
         WriteLog(log, "Original Datei " + job.destination + " konnte nicht kopiert werden");
         job.lastError = error;
     }
@@ -57,7 +56,7 @@ void copyOriginal(TJob& job, const LogSink& log) {
 
 void settle(TJob& job, TJobStore& store, const LogSink& log) {
     if (outputArrived(job)) {
-        removeCacheFiles(job);
+        RemoveCacheFiles(cacheFiles(job));
         job.state = "done";
         store.Update(job);
         return;
@@ -67,7 +66,7 @@ void settle(TJob& job, TJobStore& store, const LogSink& log) {
                         : "ended without output";
     if (job.attempts >= OcrAttempts) {
         copyOriginal(job, log);
-        removeCacheFiles(job);
+        RemoveCacheFiles(cacheFiles(job));
         job.state = "failed";
         store.Update(job);
         return;
@@ -78,12 +77,15 @@ void settle(TJob& job, TJobStore& store, const LogSink& log) {
         WriteLog(log, "OCR neu gestartet, Versuch " + std::to_string(job.attempts) + " von " +
                           std::to_string(OcrAttempts) + ": " + job.destination);
     } catch (const std::exception& e) {
-        // Counts as an attempt: a backup that cannot be rendered any more
-        // must not keep the job alive for ever.
-        ++job.attempts;
         job.pid = 0;
         job.lastError = e.what();
-        WriteLog(log, e.what());
+        // A stop is no attempt: the next runner renders the job again.
+        if (!platform::stopRequested()) {
+            // Counts as an attempt: a backup that cannot be rendered any
+            // more must not keep the job alive for ever.
+            ++job.attempts;
+            WriteLog(log, e.what());
+        }
     }
     store.Update(job);
 }
@@ -106,19 +108,18 @@ namespace {
 // The job's cache files get new names in this runner's cache, and the
 // arguments follow; the next attempt renders them from the backup.
 void MoveCacheFiles(TJob& job, const std::string& cacheDir) {
-    const std::string tiff = cacheDir + "/" + GetGUIDName() + ".tif";
-    const std::string info = cacheDir + "/" + GetGUIDName() + ".DAT";
+    const TCacheFiles fresh = NewCacheFiles(cacheDir);
     for (auto& argument : job.arguments) {
         for (const auto& [from, to] :
-             {std::pair{job.tiffPath, tiff}, std::pair{job.infoPath, info}})
+             {std::pair{job.tiffPath, fresh.tiff}, std::pair{job.infoPath, fresh.info}})
             for (size_t at = argument.find(from); !from.empty() && at != std::string::npos;
                  at = argument.find(from, at + to.size()))
                 argument.replace(at, from.size(), to);
     }
     if (job.host == platform::hostName())
-        removeCacheFiles(job);
-    job.tiffPath = tiff;
-    job.infoPath = info;
+        RemoveCacheFiles(cacheFiles(job));
+    job.tiffPath = fresh.tiff;
+    job.infoPath = fresh.info;
 }
 
 // A job of a runner that is gone, claimed by this one: it becomes this
@@ -145,35 +146,44 @@ bool TakeOver(TJob& job, TJobStore& store, const std::string& cacheDir, const Lo
     return true;
 }
 
+void CheckJob(TJob& job, bool mine, TJobStore& store, const LogSink& log,
+              TCoordination* coordination, const std::string& cacheDir) {
+    if (!mine && coordination->ClaimJob(job.id).result != ClaimResult::Taken)
+        return;
+    try {
+        if (mine || TakeOver(job, store, cacheDir, log)) {
+            if (!(job.pid > 0 && processRuns(job)))
+                settle(job, store, log);
+        }
+    } catch (const std::exception& e) {
+        WriteLog(log, e.what());
+    }
+    if (!mine)
+        coordination->ReleaseJob(job.id);
+}
+
 } // namespace
 
 void CheckJobs(TJobStore& store, const LogSink& log, TCoordination* coordination,
                const std::string& cacheDir) {
     const TRunnerId me = ThisRunner();
-    // Processes this runner started and could not yet write down.
-    if (!store.FlushKept())
-        return;
-    for (const auto& ended : platform::reapChildren())
-        store.NoteExit(me.host, me.pid, ended.pid, ended.exitStatus);
-    const bool shared = coordination && coordination->Shared();
-    for (TJob& job : store.InState("running")) {
-        const bool mine = job.host == me.host && (!shared || job.runnerPid == me.pid);
-        if (!mine &&
-            (!shared || cacheDir.empty() || coordination->RunnerAlive(job.host, job.runnerPid)))
-            continue;
-        if (!mine && coordination->ClaimJob(job.id) != ClaimResult::Taken)
-            continue;
-        try {
-            if (!mine && !TakeOver(job, store, cacheDir, log)) {
-                coordination->ReleaseJob(job.id);
-                continue;
-            }
-            if (!(job.pid > 0 && processRuns(job)))
-                settle(job, store, log);
-        } catch (const std::exception& e) {
-            WriteLog(log, e.what());
+    try {
+        // Processes this runner started and could not yet write down.
+        if (!store.FlushKept())
+            return;
+        for (const auto& ended : platform::reapChildren())
+            store.NoteExit(me.host, me.pid, ended.pid, ended.exitStatus);
+        const bool shared = coordination && coordination->Shared();
+        for (TJob& job : store.InState("running")) {
+            if (platform::stopRequested())
+                return;
+            const bool mine = job.host == me.host && (!shared || job.runnerPid == me.pid);
+            if (mine || (shared && !cacheDir.empty() &&
+                         !coordination->RunnerAlive(job.host, job.runnerPid)))
+                CheckJob(job, mine, store, log, coordination, cacheDir);
         }
-        if (!mine)
-            coordination->ReleaseJob(job.id);
+    } catch (const ESqlError& e) {
+        // The jobs wait in the database; the next pass looks again.
+        WriteLog(log, std::string("OCR jobs not checked: ") + e.what());
     }
 }

@@ -22,11 +22,11 @@ namespace {
 // of that copy beside its target; nobody else would ever remove it. Where
 // other runners work on the same folders, one of them may be copying right
 // now: only a file nobody has written for ten minutes is a leftover there.
-void RemoveLeftoverCopies(const LogSink& log, bool othersMayCopy) {
-    DM->OpenManyDataSet({&DM->ConfigTable, &DM->TaskTable});
+void RemoveLeftoverCopies(TDM& dm, const LogSink& log, bool othersMayCopy) {
+    dm.OpenManyDataSet({&dm.ConfigTable, &dm.TaskTable});
     std::vector<std::string> folders;
-    for (TTable& tasks = DM->TaskTable; !tasks.Eof(); tasks.Next()) {
-        const TaskSettings task = ReadTaskSettings(*DM);
+    for (TTable& tasks = dm.TaskTable; !tasks.Eof(); tasks.Next()) {
+        const TaskSettings task = ReadTaskSettings(dm);
         folders.push_back(task.destination);
         folders.push_back(task.backup);
         // The dated backup folders below the backup folder: <year>/<month>.
@@ -53,10 +53,11 @@ void RemoveLeftoverCopies(const LogSink& log, bool othersMayCopy) {
             }
 }
 
-// Waits as a standby until this runner holds the active role; false when it
-// was stopped first.
-bool BecomeActive(TRunnerPresence& presence, const LogSink& log) {
-    if (presence.TryActivate())
+// On SQLite: waits as a standby until this runner holds the active role;
+// false when it was stopped first. On a server the role is asked for before
+// every pass, where the connection is checked as well.
+bool BecomeActive(TRunnerPresence& presence, bool shared, const LogSink& log) {
+    if (presence.TryActivate() || shared)
         return true;
     WriteLog(log, "Standby: runner " + std::to_string(presence.ActivePid()) +
                       " is active on this database");
@@ -70,7 +71,7 @@ bool BecomeActive(TRunnerPresence& presence, const LogSink& log) {
 // Waits until the database answers again: tries again after 1, 2, 4, ...
 // seconds, at most WaitForNextRun apart. One line when the connection is
 // found lost and one when it is back. False when stopped meanwhile.
-bool WaitForDatabase(const LogSink& log, TCoordination& coordination, TRunnerPresence& presence,
+bool WaitForDatabase(TDM& dm, const LogSink& log, const TSqlSession& sql, TRunnerPresence& presence,
                      const std::string& error, int longestPause) {
     WriteLog(log, "Database connection lost, no file is taken until it is back: " + error);
     const std::time_t lost = std::time(nullptr);
@@ -78,41 +79,46 @@ bool WaitForDatabase(const LogSink& log, TCoordination& coordination, TRunnerPre
     for (int pause = 1;; pause = std::min(2 * pause, std::max(longestPause, 1))) {
         if (!platform::pauseUnlessStopped(pause))
             return false;
-        DM->DisConnectDB();
+        dm.DisConnectDB();
         try {
-            DM->ConnectDB();
+            dm.ConnectDB();
         } catch (const std::exception&) {
             continue;
         }
-        if (coordination.Ping(ignored))
+        if (sql.Ping(ignored))
             break;
     }
     WriteLog(log,
              "Database connection back after " + std::to_string(std::time(nullptr) - lost) + " s");
-    presence.Reattach();
+    presence.ConnectionRenewed();
     return true;
 }
 
-void RunUntilStopped(const LogSink& log, TNotices& notices) {
-    const QString connection = DM->myDatabase.ConnectionName();
-    TCoordination coordination(connection);
-    TRunnerPresence presence(connection, RunnerLockPath(DM->myDatabase.Directory().toStdString()),
-                             coordination);
-    if (!BecomeActive(presence, log))
+void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
+    const TSqlSession sql(dm.myDatabase.ConnectionName());
+    TCoordination coordination(sql, log, notices);
+    TRunnerPresence presence(sql, RunnerLockPath(dm.myDatabase.Directory().toStdString()),
+                             coordination, log, notices);
+    if (!BecomeActive(presence, coordination.Shared(), log))
         return;
     if (!platform::canWatchOthersFiles())
         WriteLog(log, "In-use checks cannot see files that other users' programs hold open "
                       "(neither root nor CAP_LEASE)");
-    RemoveLeftoverCopies(log, coordination.Shared());
-    TJobStore jobs(connection);
-    int pause = ReadRunnerSettings(*DM).waitForNextRun;
+    RemoveLeftoverCopies(dm, log, coordination.Shared());
+    TJobStore jobs(sql);
+    int pause = ReadRunnerSettings(dm).waitForNextRun;
     while (!platform::stopRequested()) {
         std::string error;
-        if (!coordination.Ping(error) &&
-            !WaitForDatabase(log, coordination, presence, error, pause))
+        if (!sql.Ping(error) && !WaitForDatabase(dm, log, sql, presence, error, pause))
             return;
+        // Without its lock on the server the others count this runner dead
+        // and take its work over: it takes nothing until it holds the lock.
+        if (!presence.TryActivate()) {
+            platform::pauseUnlessStopped(1);
+            continue;
+        }
         try {
-            pause = RunPass(log, notices, jobs, coordination);
+            pause = RunPass(dm, log, notices, jobs, coordination);
         } catch (const EAbort&) {
             // The tables could not be read; the message is out, and the next
             // round finds out whether the database is gone.
@@ -126,9 +132,10 @@ void RunUntilStopped(const LogSink& log, TNotices& notices) {
 
 // The only place that reads the task table: each row once, into the value
 // that the task's steps get.
-int RunPass(const LogSink& log, TNotices& notices, TJobStore& jobs, TCoordination& coordination) {
-    DM->OpenManyDataSet({&DM->ConfigTable, &DM->TaskTable});
-    const RunnerSettings settings = ReadRunnerSettings(*DM);
+int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
+            TCoordination& coordination) {
+    dm.OpenManyDataSet({&dm.ConfigTable, &dm.TaskTable});
+    const RunnerSettings settings = ReadRunnerSettings(dm);
     // Rendered pages are the documents' contents: they go nowhere that
     // another user could have prepared, and no file is taken without them.
     const std::string cacheDir = GetCacheDir();
@@ -140,9 +147,9 @@ int RunPass(const LogSink& log, TNotices& notices, TJobStore& jobs, TCoordinatio
                  "Cache folder " + cacheDir + " not used, it " + *cacheProblem + "; no file taken");
         return settings.waitForNextRun;
     }
-    TTable& tasks = DM->TaskTable;
+    TTable& tasks = dm.TaskTable;
     for (; !tasks.Eof() && !platform::stopRequested(); tasks.Next()) {
-        const TaskContext context{ReadTaskSettings(*DM), settings, cacheDir, log, notices, &jobs,
+        const TaskContext context{ReadTaskSettings(dm), settings, cacheDir, log, notices, &jobs,
                                   &coordination};
         const TaskSettings& task = context.task;
         if (!task.aktiv)
@@ -166,22 +173,21 @@ int RunConsole() {
     try {
         ConsoleMode = true;
         dataModule = std::make_unique<TDM>();
-        DM = dataModule.get();
+        TDM& dm = *dataModule;
         WriteLog(log, "Vellmark Scandor PRO Console 3.4.0.1");
         WriteLog(log, "Start Console");
-        if (DM->ConnectDB()) {
+        if (dm.ConnectDB()) {
             WriteLog(log, "Connect DB");
             WriteLog(log, "Scandor Run");
             platform::catchStopSignals();
-            RunUntilStopped(log, notices);
+            RunUntilStopped(dm, log, notices);
         } else {
             WriteLog(log, "DB connect error");
-            DM->DisConnectDB();
+            dm.DisConnectDB();
         }
     } catch (const std::exception& e) {
         WriteLog(log, e.what());
     }
-    DM = nullptr;
     dataModule.reset();
     WriteLog(log, "Scandor finish");
     return 0;

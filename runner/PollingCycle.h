@@ -7,6 +7,8 @@
 
 #include <ctime>
 
+class TDM;
+
 #include <optional>
 #include <string>
 
@@ -17,4 +19,5 @@ int RunConsole();
 // One pass: reopens the settings and tasks, checks the OCR jobs, handles
 // every active task whose folders exist. Returns the pause before the next
 // pass (WaitForNextRun). A stop request ends it after the file in hand.
-int RunPass(const LogSink& log, TNotices& notices, TJobStore& jobs, TCoordination& coordination);
+int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
+            TCoordination& coordination);

@@ -3,44 +3,56 @@
 // same files twice, so one is active and any other waits as a standby,
 // ready to take over when the active one ends or dies; the lock that
 // decides it goes with the process, however it ends. On PostgreSQL every
-// runner is active (files are claimed one by one, see Coordination.h) and
-// holds a lock of its own on the server, by which the others can tell that
-// it is alive. The Runner table shows who is there and when each last made
-// a pass.
+// runner is active (files are claimed one by one, see Coordination.h) once
+// it holds a lock of its own on the server, by which the others can tell
+// that it is alive; a runner that cannot take that lock takes no file and
+// no job, since the others would count it dead and take its work over. The
+// Runner table shows who is there and when each last made a pass.
 #include "platform/FileDescriptor.h"
 #include "runner/Coordination.h"
+#include "runner/Notices.h"
+#include "runner/WriteLog.h"
+#include "shared/data/SqlSession.h"
 
-#include <QString>
-#include <cstdint>
 #include <string>
 
 class TRunnerPresence {
   public:
-    // Registers this runner (host, process, start time) in the Runner table
-    // of the connection; `lockPath` is the lock file beside a SQLite
-    // database.
-    TRunnerPresence(QString connectionName, std::string lockPath, TCoordination& coordination);
+    // Registers this runner (host, process, start time) in the Runner table;
+    // `lockPath` is the lock file beside a SQLite database. Failures of the
+    // table that cost nothing are written once to `log`.
+    TRunnerPresence(const TSqlSession& sql, std::string lockPath, TCoordination& coordination,
+                    const LogSink& log, TNotices& notices);
     ~TRunnerPresence(); // removes this runner's row
     TRunnerPresence(const TRunnerPresence&) = delete;
     TRunnerPresence& operator=(const TRunnerPresence&) = delete;
 
-    // Takes the active role when nobody holds it; true when this runner has it.
+    // Takes the active role when nobody holds it; true when this runner has
+    // it. On PostgreSQL a lock of this runner's row that another connection
+    // holds is written once per wait.
     bool TryActivate();
+    bool Active() const { return active_; }
     // The process that holds the active role, as it wrote it; 0 when unknown.
     long ActivePid() const;
     void RecordPass();
-    // After the connection was made anew: the server-side lock and, if a
-    // peer removed it meanwhile, the row come back.
-    void Reattach();
+    // After the connection was made anew: the server-side lock went with the
+    // old connection, so the role must be taken again (TryActivate).
+    void ConnectionRenewed();
 
   private:
-    void insertRow();
+    bool activateOnServer();
+    bool activateOnFile();
+    void ensureRow();
+    void note(const std::string& what, const ESqlError& error);
 
-    QString connection_;
+    const TSqlSession& sql_;
     std::string lockPath_;
     TCoordination& coordination_;
+    const LogSink& log_;
+    TNotices& notices_;
     platform::FileDescriptor lock_;
     bool active_ = false;
+    bool lockHeldElsewhereSaid_ = false;
     long long rowId_ = 0;
 };
 

@@ -10,20 +10,13 @@
 #include "shared/LogText.h"
 #include "shared/data/Data.h"
 #include "shared/data/Schema.h"
-#include "shared/data/SqlDialect.h"
+#include "shared/data/SqlSession.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QVariant>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-std::string text(const QVariant& v) {
-    return v.toString().toUtf8().toStdString();
-}
 
 void countWaiting(TTaskStatus& task, std::time_t now) {
     const std::string folder = StripTrailingBackslash(task.source);
@@ -37,49 +30,40 @@ void countWaiting(TTaskStatus& task, std::time_t now) {
     }
 }
 
-void readJobs(const QString& connection, TTaskStatus& task, std::time_t now) {
-    QSqlQuery q(QSqlDatabase::database(connection, false));
-    q.prepare(QString("SELECT \"State\", \"Destination\", \"LastError\", \"Updated\" FROM \"%1\" "
-                      "WHERE \"TaskID\" = ? AND (\"State\" = 'running' OR (\"State\" = 'failed' "
-                      "AND \"Updated\" >= ?)) "
-                      "ORDER BY \"ID\"")
-                  .arg(schema::JobTableName));
-    q.addBindValue(task.id);
-    q.addBindValue(static_cast<qlonglong>(now - 24 * 3600));
-    if (!q.exec())
-        return;
+void readJobs(const TSqlSession& sql, TTaskStatus& task, std::time_t now) {
+    QSqlQuery q =
+        sql.Run(QString("SELECT \"State\", \"Destination\", \"LastError\", \"Updated\" FROM %1 "
+                        "WHERE \"TaskID\" = ? AND (\"State\" = 'running' OR (\"State\" = 'failed' "
+                        "AND \"Updated\" >= ?)) ORDER BY \"ID\"")
+                    .arg(Quoted(schema::JobTableName)),
+                {task.id, static_cast<qlonglong>(now - 24 * 3600)});
     while (q.next()) {
-        if (text(q.value(0)) == "running")
+        if (TextOf(q.value(0)) == "running")
             ++task.jobsRunning;
         else
             task.failedLastDay.push_back(
-                {text(q.value(1)), text(q.value(2)), q.value(3).toLongLong()});
+                {BytesOf(q.value(1)), TextOf(q.value(2)), q.value(3).toLongLong()});
     }
 }
 
 // On SQLite the one runner that holds the lock file; on PostgreSQL every
 // runner that holds its lock on the server.
-std::vector<TRunnerStatus> readRunners(TDM& dm) {
-    const QString connection = dm.myDatabase.ConnectionName();
-    QSqlDatabase db = QSqlDatabase::database(connection, false);
-    const bool shared = EngineOf(db) == SqlEngine::PostgreSQL;
-    if (!shared && !SomeRunnerIsActive(RunnerLockPath(dm.myDatabase.Directory().toStdString())))
+std::vector<TRunnerStatus> readRunners(const TSqlSession& sql, const std::string& dataFolder) {
+    const bool shared = sql.Shared();
+    if (!shared && !SomeRunnerIsActive(RunnerLockPath(dataFolder)))
         return {};
-    QSqlQuery q(db);
-    if (shared)
-        q.prepare(QString("SELECT r.\"Host\", r.\"PID\", r.\"LastPass\" FROM \"%1\" r WHERE %2 "
-                          "ORDER BY r.\"Host\", r.\"PID\"")
-                      .arg(schema::RunnerTableName, RunnerLockHeld("r")));
-    else
-        q.prepare(
-            QString("SELECT \"Host\", \"PID\", \"LastPass\" FROM \"%1\" WHERE \"Active\" = TRUE "
-                    "ORDER BY \"ID\" DESC LIMIT 1")
-                .arg(schema::RunnerTableName));
+    const QString table = Quoted(schema::RunnerTableName);
+    QSqlQuery q = sql.Run(
+        shared ? QString("SELECT r.\"Host\", r.\"PID\", r.\"LastPass\" FROM %1 r WHERE %2 "
+                         "ORDER BY r.\"Host\", r.\"PID\"")
+                     .arg(table, RunnerLockHeld("r"))
+               : QString("SELECT \"Host\", \"PID\", \"LastPass\" FROM %1 WHERE \"Active\" = "
+                         "TRUE ORDER BY \"ID\" DESC LIMIT 1")
+                     .arg(table));
     std::vector<TRunnerStatus> runners;
-    if (q.exec())
-        while (q.next())
-            runners.push_back({text(q.value(0)), static_cast<long>(q.value(1).toLongLong()),
-                               q.value(2).toLongLong()});
+    while (q.next())
+        runners.push_back({TextOf(q.value(0)), static_cast<long>(q.value(1).toLongLong()),
+                           q.value(2).toLongLong()});
     if (!shared && runners.empty())
         runners.push_back({}); // active, but its row is not readable
     return runners;
@@ -89,6 +73,7 @@ std::vector<TRunnerStatus> readRunners(TDM& dm) {
 
 TServiceStatus CollectStatus(TDM& dm, std::time_t now) {
     TServiceStatus status;
+    const TSqlSession sql(dm.myDatabase.ConnectionName());
     dm.OpenManyDataSet({&dm.ConfigTable, &dm.TaskTable});
     status.waitForNextRun = ReadRunnerSettings(dm).waitForNextRun;
     for (TTable& tasks = dm.TaskTable; !tasks.Eof(); tasks.Next()) {
@@ -98,12 +83,12 @@ TServiceStatus CollectStatus(TDM& dm, std::time_t now) {
         task.source = settings.source;
         task.active = settings.aktiv;
         countWaiting(task, now);
-        readJobs(dm.myDatabase.ConnectionName(), task, now);
+        readJobs(sql, task, now);
         if (!task.failedLastDay.empty())
             status.healthy = false;
         status.tasks.push_back(std::move(task));
     }
-    status.runners = readRunners(dm);
+    status.runners = readRunners(sql, dm.myDatabase.Directory().toStdString());
     if (status.runners.empty())
         status.healthy = false;
     for (const auto& runner : status.runners)

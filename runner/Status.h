@@ -43,6 +43,7 @@ struct TServiceStatus {
 };
 
 // Reads the figures through the data module (connected, tables open).
+// Throws ESqlError when the jobs or runners cannot be read.
 TServiceStatus CollectStatus(TDM& dm, std::time_t now);
 // The figures as lines of text.
 std::string FormatStatus(const TServiceStatus& status, std::time_t now);

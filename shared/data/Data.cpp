@@ -1,7 +1,9 @@
 #include "shared/data/Data.h"
 
 #include "shared/ClientRoutines.h"
+#include "shared/data/JobTableUpgrade.h"
 #include "shared/data/Schema.h"
+#include "shared/data/SqlSession.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -111,8 +113,9 @@ bool TDM::ConnectDB() {
 }
 
 void TDM::UpdateDB() {
-    // Brings an older Task table up to date: adds each missing column of
-    // the newer ones, leaves what exists, and is silent about failures.
+    // Brings an older database up to date: adds the runner's tables and each
+    // missing column of the newer Task table, turns the paths of older jobs
+    // into bytes, leaves what exists, and is silent about failures.
     try {
         QSqlDatabase db = QSqlDatabase::database(myDatabase.ConnectionName(), false);
         QHash<QString, QString> columns;
@@ -134,6 +137,7 @@ void TDM::UpdateDB() {
             alter.exec(QString("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
                            .arg(schema::TaskTableName, column.name, SqlType(column, engine)));
         }
+        UpgradeJobTable(TSqlSession(myDatabase.ConnectionName()));
     } catch (...) {
     }
 }

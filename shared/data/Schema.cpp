@@ -1,5 +1,7 @@
 #include "shared/data/Schema.h"
 
+#include "shared/data/JobRow.h"
+
 #include <QStringList>
 
 namespace schema {
@@ -35,31 +37,12 @@ const std::vector<ColumnDef>& ConfigColumns() {
 }
 
 const std::vector<ColumnDef>& JobColumns() {
-    static const std::vector<ColumnDef> columns = {
-        {"ID", FieldKind::AutoInc, 0},
-        {"TaskID", FieldKind::Integer, 0},
-        {"Source", FieldKind::String, 4096},
-        {"BackupPath", FieldKind::String, 4096},
-        {"Destination", FieldKind::String, 4096},
-        {"TiffPath", FieldKind::String, 4096},
-        {"InfoPath", FieldKind::String, 4096},
-        {"Program", FieldKind::String, 4096},
-        {"Arguments", FieldKind::Blob, 0},
-        {"DefaultProgram", FieldKind::Boolean, 0},
-        {"FileMask", FieldKind::Integer, 0},
-        {"ProcessID", FieldKind::Integer, 0},
-        {"ProcessStart", FieldKind::Integer, 0},
-        {"ExitStatus", FieldKind::Integer, 0},
-        {"Attempts", FieldKind::Integer, 0},
-        {"State", FieldKind::String, 16},
-        {"Created", FieldKind::Integer, 0},
-        {"Updated", FieldKind::Integer, 0},
-        {"LastError", FieldKind::String, 1024},
-        {"Host", FieldKind::String, 255},
-        {"RunnerPID", FieldKind::Integer, 0},
-        {"BlankPageTol", FieldKind::Integer, 0},
-        {"SourceIdentity", FieldKind::String, 128},
-    };
+    static const std::vector<ColumnDef> columns = [] {
+        std::vector<ColumnDef> definitions;
+        for (const auto& column : JobRowColumns())
+            definitions.push_back(column.def);
+        return definitions;
+    }();
     return columns;
 }
 

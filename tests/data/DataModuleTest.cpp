@@ -31,13 +31,65 @@ const char* olderTaskTable =
     "\"Backup\" VARCHAR(512), \"Rekursiv\" BOOLEAN, \"PDFTextIgnore\" BOOLEAN, "
     "\"MetaTagIgnore\" BOOLEAN, \"PDFA1\" BOOLEAN, \"FileLiveTime\" INTEGER)";
 
+// The job table as it was while paths were kept as text.
+const char* olderJobTable =
+    "CREATE TABLE \"Job\" (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"TaskID\" INTEGER, "
+    "\"Source\" VARCHAR(4096), \"BackupPath\" VARCHAR(4096), \"Destination\" VARCHAR(4096), "
+    "\"TiffPath\" VARCHAR(4096), \"InfoPath\" VARCHAR(4096), \"Program\" VARCHAR(4096), "
+    "\"Arguments\" BLOB, \"DefaultProgram\" BOOLEAN, \"FileMask\" INTEGER, \"ProcessID\" INTEGER, "
+    "\"ProcessStart\" INTEGER, \"ExitStatus\" INTEGER, \"Attempts\" INTEGER, \"State\" "
+    "VARCHAR(16), "
+    "\"Created\" INTEGER, \"Updated\" INTEGER, \"LastError\" VARCHAR(1024), \"Host\" VARCHAR(255), "
+    "\"RunnerPID\" INTEGER, \"BlankPageTol\" INTEGER, \"SourceIdentity\" VARCHAR(128))";
+
 } // namespace
+
+TEST_F(DataModuleTest, UpgradeTurnsThePathsOfOlderJobsIntoBytesAndKeepsEveryJob) {
+    CreateTestDatabase(dir.root());
+    ExecSql(dir.root(),
+            QString("DROP TABLE Job; ") + olderJobTable +
+                "; INSERT INTO Job (ID, Source, Destination, Program, Arguments, State, "
+                "Attempts) VALUES (7, '/in/Rechnung äöü.pdf', '/out/Rechnung äöü.pdf', "
+                "'/opt/Glyphon64', X'4100', 'running', 2), "
+                "(8, '/in/b.pdf', '/out/b.pdf', '/opt/Glyphon64', X'', 'done', 1)");
+    TDM dm(dir.root());
+    ASSERT_TRUE(errors.empty() && messages.empty()) << (errors.empty() ? messages[0] : errors[0]);
+    const auto value = [&](const QString& sql) { return QuerySql(dir.root(), sql).toString(); };
+    for (const char* column :
+         {"Source", "BackupPath", "Destination", "TiffPath", "InfoPath", "Program"})
+        EXPECT_TRUE(value("SELECT sql FROM sqlite_master WHERE name = 'Job'")
+                        .contains(QString("\"%1\" BLOB").arg(column)))
+            << column;
+    EXPECT_EQ(value("SELECT typeof(Source) || typeof(Destination) || typeof(Program) FROM Job "
+                    "WHERE ID = 7"),
+              "blobblobblob");
+    // The same bytes as before, now compared as bytes.
+    EXPECT_EQ(value("SELECT hex(Source) FROM Job WHERE ID = 7"),
+              QString(QByteArray("/in/Rechnung äöü.pdf").toHex().toUpper()));
+    EXPECT_EQ(value("SELECT State || Attempts || hex(Arguments) FROM Job WHERE ID = 7"),
+              "running24100");
+    EXPECT_EQ(
+        value(
+            "SELECT count(*) FROM Job WHERE Source = CAST('/in/b.pdf' AS BLOB) AND State = 'done'"),
+        "1");
+    // The index of the sources came back, and new jobs go on counting.
+    EXPECT_EQ(value("SELECT count(*) FROM sqlite_master WHERE name = 'JobSource'"), "1");
+    ExecSql(dir.root(), "INSERT INTO Job (State) VALUES ('running')");
+    EXPECT_EQ(value("SELECT max(ID) FROM Job"), "9");
+    // A second connect finds nothing left to do.
+    const QString before = value("SELECT sql FROM sqlite_master WHERE name = 'Job'");
+    TDM again(dir.root());
+    EXPECT_EQ(value("SELECT sql FROM sqlite_master WHERE name = 'Job'"), before);
+    EXPECT_EQ(value("SELECT count(*) FROM Job"), "3");
+}
 
 TEST_F(DataModuleTest, UpgradesAnOlderTaskTableAndReadsNewColumnsAsEmpty) {
     CreateTestDatabase(dir.root());
-    ExecSql(dir.root(), QString("DROP TABLE \"Task\"; DROP TABLE IF EXISTS Job; DROP TABLE IF EXISTS Runner; ") +
-                            olderTaskTable +
-                            "; INSERT INTO Task (Aktiv, Source, FileLiveTime) VALUES (1, '/in', 5)");
+    ExecSql(
+        dir.root(),
+        QString("DROP TABLE \"Task\"; DROP TABLE IF EXISTS Job; DROP TABLE IF EXISTS Runner; ") +
+            olderTaskTable +
+            "; INSERT INTO Task (Aktiv, Source, FileLiveTime) VALUES (1, '/in', 5)");
     TDM dm(dir.root());
     ASSERT_TRUE(errors.empty() && messages.empty()) << (errors.empty() ? messages[0] : errors[0]);
     ASSERT_TRUE(dm.TaskTable.Active());
@@ -48,13 +100,18 @@ TEST_F(DataModuleTest, UpgradesAnOlderTaskTableAndReadsNewColumnsAsEmpty) {
     EXPECT_FALSE(dm.TaskTableBackupDateDir.AsBoolean());
 
     // A second connect finds the columns there and changes nothing.
-    QString before = QuerySql(dir.root(), "SELECT sql FROM sqlite_master WHERE name='Task'").toString();
+    QString before =
+        QuerySql(dir.root(), "SELECT sql FROM sqlite_master WHERE name='Task'").toString();
     EXPECT_TRUE(dm.ConnectDB());
     TDM again(dir.root());
-    EXPECT_EQ(QuerySql(dir.root(), "SELECT sql FROM sqlite_master WHERE name='Task'").toString(), before);
+    EXPECT_EQ(QuerySql(dir.root(), "SELECT sql FROM sqlite_master WHERE name='Task'").toString(),
+              before);
     EXPECT_TRUE(before.contains("\"BlankPageTol\" INTEGER"));
     // The runner's tables come with the upgrade.
-    EXPECT_EQ(QuerySql(dir.root(), "SELECT count(*) FROM sqlite_master WHERE name IN ('Job', 'Runner')").toInt(), 2);
+    EXPECT_EQ(
+        QuerySql(dir.root(), "SELECT count(*) FROM sqlite_master WHERE name IN ('Job', 'Runner')")
+            .toInt(),
+        2);
 }
 
 TEST_F(DataModuleTest, UpgradeKeepsAColumnThatExistsAlready) {

@@ -14,7 +14,9 @@
 
 namespace {
 
-bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
 
 int writeDest(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -22,7 +24,10 @@ int writeDest(int argc, char** argv) {
         if (a.rfind("Dest=", 0) != 0)
             continue;
         std::string dest = a.substr(5);
-        std::string temp = dest + ".fake-part";
+        // Beside Dest, under a short name: Dest's own may be 255 bytes long.
+        const size_t slash = dest.rfind('/');
+        std::string temp = (slash == std::string::npos ? std::string(".") : dest.substr(0, slash)) +
+                           "/.fake-part-" + std::to_string(getpid());
         FILE* f = std::fopen(temp.c_str(), "wb");
         if (!f)
             return 1;
@@ -56,7 +61,8 @@ int main(int argc, char** argv) {
     std::fclose(f);
     std::rename(temp.c_str(), path.c_str());
 
-    const std::string mode = std::getenv("SCANDOR_FAKE_OCR_MODE") ? std::getenv("SCANDOR_FAKE_OCR_MODE") : "";
+    const std::string mode =
+        std::getenv("SCANDOR_FAKE_OCR_MODE") ? std::getenv("SCANDOR_FAKE_OCR_MODE") : "";
     if (mode == "silent")
         return 0;
     if (mode == "fail")

@@ -5,7 +5,9 @@
 #include "PdfFixtures.h"
 #include "TestDatabase.h"
 #include "Waiting.h"
+#include "platform/Process.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +17,17 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+bool HoldsOpen(pid_t pid, const std::string& path) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable) == path)
+            return true;
+    }
+    return false;
+}
 
 int jobs(const Installation& inst, const QString& where) {
     return QuerySql(inst.dir.root(), "SELECT count(*) FROM Job WHERE " + where).toInt();
@@ -154,6 +167,63 @@ TEST(CleanStop, SigtermWhileRenderingLeavesTheSourceAndNoCacheFile) {
     EXPECT_NE(runner->output().find("Scandor finish"), std::string::npos) << runner->output();
     EXPECT_EQ(inst.dir.read("in/long.pdf"), pdf);
     EXPECT_TRUE(inst.list("tmp/ScandorCache").empty());
+    EXPECT_TRUE(inst.ocrCalls().empty());
+}
+
+// A retry renders the document again from its backup when its cache files
+// are gone; a stop ends that rendering at the next page, and a rendering cut
+// short by a stop is no attempt.
+TEST(CleanStop, SigtermWhileARetryRendersEndsTheRunnerAndCostsNoAttempt) {
+    Installation inst;
+    inst.dir.write("backup/long.pdf", TextPdf(4000, 300)); // seconds of rendering
+    inst.sql(
+        QString("INSERT INTO Job (TaskID, Source, BackupPath, Destination, TiffPath, InfoPath, "
+                "Program, Arguments, DefaultProgram, FileMask, ProcessID, ProcessStart, "
+                "Attempts, State, Created, Updated, LastError, Host, RunnerPID, "
+                "BlankPageTol, SourceIdentity) VALUES (1, CAST('%1/long.pdf' AS BLOB), "
+                "CAST('%2/long.pdf' AS BLOB), CAST('%3/long.pdf' AS BLOB), "
+                "CAST('%4/gone.tif' AS BLOB), CAST('%4/gone.DAT' AS BLOB), "
+                "CAST('%5' AS BLOB), X'', 1, 18, 0, 0, 1, 'running', 0, 0, '', '%6', 1, -1, "
+                "'')")
+            .arg(QString::fromStdString(inst.in), QString::fromStdString(inst.backup),
+                 QString::fromStdString(inst.out), QString::fromStdString(inst.cache),
+                 QString::fromStdString(inst.dir.path("Glyphon64")),
+                 QString::fromStdString(platform::hostName())));
+    auto runner = inst.start();
+    // The retry renders while the runner holds the backup open.
+    ASSERT_TRUE(WaitUntil([&] { return HoldsOpen(runner->pid(), inst.backup + "/long.pdf"); }, 30s))
+        << runner->output();
+    std::this_thread::sleep_for(200ms);
+    const auto stopped = std::chrono::steady_clock::now();
+    runner->kill(SIGTERM);
+    EXPECT_EQ(runner->wait(10s), 0) << runner->output();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
+    EXPECT_NE(runner->output().find("Scandor finish"), std::string::npos) << runner->output();
+    // Stopped inside the rendering: the program was not started again.
+    EXPECT_TRUE(inst.ocrCalls().empty()) << runner->output();
+    EXPECT_EQ(jobs(inst, "State = 'running' AND Attempts = 1"), 1) << runner->output();
+    EXPECT_TRUE(inst.list("tmp/ScandorCache").empty());
+}
+
+// A destination file that nobody may write is "in use": the runner waits
+// up to five minutes for it, but a stop ends that wait at once.
+TEST(CleanStop, SigtermWhileWaitingForADestinationFileEndsTheRunner) {
+    Installation inst;
+    inst.dir.write("out/a.pdf", "an older output");
+    inst.dir.chmod("out/a.pdf", 0444);
+    const std::string pdf = ScanPdf(1);
+    inst.dir.write("in/a.pdf", pdf);
+    auto runner = inst.start();
+    ASSERT_TRUE(runner->waitForOutput("File is in use, wait for file... Sec 2/300", 60s))
+        << runner->output();
+    const auto stopped = std::chrono::steady_clock::now();
+    runner->kill(SIGTERM);
+    EXPECT_EQ(runner->wait(10s), 0) << runner->output();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
+    EXPECT_NE(runner->output().find("Scandor finish"), std::string::npos) << runner->output();
+    EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf);
+    EXPECT_EQ(inst.dir.read("out/a.pdf"), "an older output");
+    EXPECT_TRUE(inst.list("backup").empty());
     EXPECT_TRUE(inst.ocrCalls().empty());
 }
 

@@ -12,7 +12,6 @@ void RunnerFixture::SetUp() {
 }
 
 void RunnerFixture::TearDown() {
-    DM = nullptr;
     dm.reset();
     log = LogSink(stdout);
     std::fclose(log_);
@@ -21,7 +20,6 @@ void RunnerFixture::TearDown() {
 
 void RunnerFixture::openDataModule() {
     dm = std::make_unique<TDM>(dir.root());
-    DM = dm.get();
 }
 
 TaskContext RunnerFixture::context(const std::string& source) {
@@ -40,7 +38,8 @@ std::vector<std::string> RunnerFixture::logMessages() {
         std::string line = buffer;
         auto sep = line.find(": ");
         // "<date> <time>: <message> \n"
-        lines.push_back(sep == std::string::npos ? line : line.substr(sep + 2, line.size() - sep - 4));
+        lines.push_back(sep == std::string::npos ? line
+                                                 : line.substr(sep + 2, line.size() - sep - 4));
     }
     std::fseek(log_, 0, SEEK_END);
     return lines;

@@ -132,6 +132,30 @@ TEST(SharedDatabase, AnOlderTaskTableGetsTheNewerColumns) {
     EXPECT_TRUE(QuerySql(folder.root(), "SELECT count(*) FROM \"Job\"").isValid());
 }
 
+TEST(SharedDatabase, TheTextPathsOfOlderJobsBecomeBytes) {
+    const QString url = Server().createDatabase();
+    TempFolder folder;
+    CreateServerDatabase(QString::fromStdString(folder.root()), url, std::nullopt);
+    QStringList columns;
+    for (const char* name :
+         {"Source", "BackupPath", "Destination", "TiffPath", "InfoPath", "Program"})
+        columns << QString(
+                       "ALTER COLUMN \"%1\" TYPE VARCHAR(4096) USING convert_from(\"%1\", 'UTF8')")
+                       .arg(name);
+    ExecSql(folder.root(), "ALTER TABLE \"Job\" " + columns.join(", ") +
+                               "; INSERT INTO \"Job\" (\"Source\", \"State\") VALUES "
+                               "('/in/Rechnung äöü.pdf', 'running')");
+    TDM dm(folder.root());
+    ASSERT_TRUE(dm.myDatabase.Connected());
+    EXPECT_EQ(QuerySql(folder.root(),
+                       "SELECT pg_typeof(\"Source\")::text || pg_typeof(\"Program\")::text "
+                       "FROM \"Job\"")
+                  .toString(),
+              "byteabytea");
+    EXPECT_EQ(QuerySql(folder.root(), "SELECT encode(\"Source\", 'hex') FROM \"Job\"").toString(),
+              QString(QByteArray("/in/Rechnung äöü.pdf").toHex()));
+}
+
 TEST(SharedDatabase, AServerThatRefusesTheLoginIsReportedWithoutThePassword) {
     const QString url = Server().createDatabase();
     const std::string secret = "Wr0ng-Secret-9";
@@ -331,6 +355,59 @@ TEST(SharedDatabase, AnOrphanedJobOfAnotherMachineIsTakenOverOnceItsRunnerIsGone
         EXPECT_EQ(
             QuerySql(inst.dir.root(), "SELECT \"Host\" FROM \"Job\"").toString().toStdString(),
             platform::hostName());
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+// A runner whose lock on the server another connection holds (an old
+// session of its own that the server has not yet seen end) counts as dead to
+// the others as soon as that session ends: it must take nothing meanwhile.
+TEST(SharedDatabase, ARunnerWhoseLockIsHeldElsewhereTakesNoFileAndNoJob) {
+    const QString url = Server().createDatabase();
+    Installation inst(url);
+    inst.dir.write("backup/far.pdf", ScanPdf(1));
+    inst.dir.write("in/near.pdf", ScanPdf(1));
+    const std::string farDestination = inst.out + "/far.pdf";
+    // A job of a runner that is gone, waiting to be taken over.
+    inst.sql(QString("INSERT INTO \"Job\" (\"TaskID\", \"Source\", \"BackupPath\", "
+                     "\"Destination\", \"TiffPath\", \"InfoPath\", \"Program\", \"Arguments\", "
+                     "\"DefaultProgram\", \"FileMask\", \"ProcessID\", \"ProcessStart\", "
+                     "\"Attempts\", \"State\", \"Created\", \"Updated\", \"LastError\", "
+                     "\"Host\", \"RunnerPID\", \"BlankPageTol\", \"SourceIdentity\") VALUES (1, "
+                     "'%1/far.pdf', '%2/far.pdf', '%3', '/far/x.tif', '/far/x.DAT', '%4', "
+                     "decode('Dest=%3\\000', 'escape'), TRUE, 18, 777, 1, 1, 'running', 0, 0, '', "
+                     "'far-away-host', 4242, -1, '')")
+                 .arg(QString::fromStdString(inst.in), QString::fromStdString(inst.backup),
+                      QString::fromStdString(farDestination),
+                      QString::fromStdString(inst.dir.path("Glyphon64"))));
+    const QString connection = "OldSession";
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase("QPSQL", connection);
+        std::string problem;
+        ConfigureServerConnection(old, url, problem);
+        ASSERT_TRUE(old.open());
+        // The new runner's row is the first of the table: its lock is taken.
+        QSqlQuery lock(old);
+        ASSERT_TRUE(
+            lock.exec("SELECT pg_advisory_lock(1396919890, n) FROM generate_series(1, 20) n"));
+        auto runner = inst.start();
+        ASSERT_TRUE(
+            runner->waitForOutput("is held by another connection; no file or job is taken", 30s))
+            << runner->output();
+        std::this_thread::sleep_for(3s); // three passes' time
+        EXPECT_TRUE(fs::exists(inst.in + "/near.pdf"));
+        EXPECT_FALSE(fs::exists(farDestination));
+        EXPECT_TRUE(inst.ocrCalls().empty()) << runner->output();
+        EXPECT_EQ(runner->output().find("taken over"), std::string::npos) << runner->output();
+        EXPECT_EQ(CountOf(runner->output(), "held by another connection"), 1u) << runner->output();
+        old.close();
+
+        // Once the old session is gone the runner works, and the job passes to it.
+        ASSERT_TRUE(WaitUntil(
+            [&] { return fs::exists(inst.out + "/near.pdf") && fs::exists(farDestination); }, 60s))
+            << runner->output();
+        runner->kill(SIGTERM);
+        EXPECT_EQ(runner->wait(10s), 0);
     }
     QSqlDatabase::removeDatabase(connection);
 }

@@ -1,0 +1,43 @@
+#include "runner/OcrInput.h"
+
+#include "converter/PDFToTiff.h"
+#include "platform/FileSystem.h"
+#include "platform/StopSignal.h"
+#include "shared/ClientRoutines.h"
+
+TCacheFiles NewCacheFiles(const std::string& cacheDir) {
+    const std::string cache = StripTrailingBackslash(cacheDir);
+    return {cache + "/" + GetGUIDName() + ".tif", cache + "/" + GetGUIDName() + ".DAT"};
+}
+
+void RemoveCacheFiles(const TCacheFiles& files) {
+    platform::removeFile(files.tiff);
+    platform::removeFile(files.info);
+}
+
+TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,
+                        const LogSink* log) {
+    TRendering rendering;
+    ConverterOptions options;
+    options.stopRequested = platform::stopRequested;
+    TPDFToTiff converter(options);
+    converter.PDFRenderFromFile(pdfPath, rendering.hasText);
+    if (blankPageTol >= 0) {
+        if (log)
+            WriteLog(*log, "Entferne Leerseiten");
+        converter.RemoveBlankPages(blankPageTol / 10000.0);
+        if (converter.PageCount() == 0) {
+            rendering.allBlank = true;
+            return rendering;
+        }
+    }
+    converter.SaveTiff(files.tiff);
+    try {
+        converter.SaveDocInfo(files.info);
+    } catch (...) {
+        // The TIFF alone would only wait in the cache for ever.
+        platform::removeFile(files.tiff);
+        throw;
+    }
+    return rendering;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What the OCR program reads: the multi-page TIFF and the document
+// information file in the runner's private cache folder. The first hand-off
+// and every retry make them the same way, here.
+#include "runner/WriteLog.h"
+
+#include <string>
+
+struct TCacheFiles {
+    std::string tiff;
+    std::string info;
+};
+
+// Two new names in the cache folder (one trailing separator removed): a
+// GUID name with ".tif" and another with ".DAT".
+TCacheFiles NewCacheFiles(const std::string& cacheDir);
+// Removes both files; a missing one is no error.
+void RemoveCacheFiles(const TCacheFiles& files);
+
+struct TRendering {
+    bool hasText = false;  // the PDF carries text of its own
+    bool allBlank = false; // nothing was left once the blank pages were removed
+};
+
+// Renders the PDF at `pdfPath` into the cache files. With `blankPageTol`
+// >= 0 the blank pages are removed first (tolerance in ten-thousandths;
+// "Entferne Leerseiten" is written to `log` when one is given); a document
+// of blank pages only writes no file. A stop request ends the rendering at
+// the next page. Throws ConverterError with the converter's message; no
+// cache file of this call is left behind then.
+TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,
+                        const LogSink* log);

@@ -1,0 +1,51 @@
+#pragma once
+// One OCR job as a row of the table Job, and the one list that maps its
+// members to the table's columns: the set-up makes the table from it, the
+// upgrade brings an older table up to it, and the job store binds and reads
+// by it, so a new column is one line of that list.
+#include "shared/data/Schema.h"
+
+#include <QVariant>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TJob {
+    long long id = 0;
+    int taskId = 0;
+    // Paths are bytes, as the file system gives them; stored as bytes.
+    std::string source;      // the original's path in the source folder
+    std::string backupPath;  // its copy, from which a retry renders again
+    std::string destination; // where the searchable PDF is to appear
+    std::string tiffPath;
+    std::string infoPath;
+    std::string program;
+    std::vector<std::string> arguments;
+    bool defaultProgram = true; // Glyphon64: only the destination tells
+    unsigned fileMask = 022;    // the umask the program is started with
+    long pid = 0;
+    std::uint64_t processStart = 0;
+    std::optional<int> exitStatus; // when the runner that started it saw it end
+    int attempts = 0;
+    std::string state; // "running", "done" or "failed"
+    std::int64_t created = 0;
+    std::int64_t updated = 0;
+    std::string lastError;
+    std::string host;
+    long runnerPid = 0;
+    int blankPageTol = -1; // a retry renders again, blank pages removed when >= 0
+    // Device, inode, size and modification time of the source when it was
+    // taken: a source that is found again unchanged was handed off already.
+    std::string sourceIdentity;
+};
+
+struct TJobColumn {
+    ColumnDef def;
+    std::function<QVariant(const TJob&)> read;
+    std::function<void(TJob&, const QVariant&)> write;
+};
+
+// Every column of the table Job, its key "ID" first, in the table's order.
+const std::vector<TJobColumn>& JobRowColumns();
