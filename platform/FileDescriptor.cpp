@@ -33,7 +33,9 @@ bool FileDescriptor::close() noexcept {
 }
 
 int openFlags(OpenMode mode) {
-    int flags = O_CLOEXEC;
+    // A terminal that somebody named like one of our files must never
+    // become the process's controlling terminal.
+    int flags = O_CLOEXEC | O_NOCTTY;
     switch (mode) {
     case OpenMode::Read:
         flags |= O_RDONLY;
@@ -56,7 +58,7 @@ FileDescriptor openFile(const std::string& path, OpenMode mode, unsigned rights)
 }
 
 FileDescriptor createNamelessFile(const std::string& folder) {
-    FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC | O_NOCTTY, 0600));
     if (fd)
         return fd;
     // File systems without O_TMPFILE: a named file, unlinked at once.

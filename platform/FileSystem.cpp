@@ -185,7 +185,10 @@ bool copyOpenFileDurably(int source, const std::string& sourceName, const std::s
 }
 
 bool sameContents(int fa, const std::string& b) {
-    FileDescriptor fb = openFile(b, OpenMode::Read);
+    // Only a regular file of that very name counts: a link there could name
+    // the original itself, which is no copy of it.
+    const OpenedFile other = openRegularFile(b);
+    const FileDescriptor& fb = other.fd;
     if (fa < 0 || !fb)
         return false;
     struct stat sa {
@@ -207,11 +210,6 @@ bool sameContents(int fa, const std::string& b) {
     return true;
 }
 
-bool sameContents(const std::string& a, const std::string& b) {
-    FileDescriptor fa = openFile(a, OpenMode::Read);
-    return fa && sameContents(fa.get(), b);
-}
-
 std::string folderOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string::npos)
@@ -220,7 +218,7 @@ std::string folderOf(const std::string& path) {
 }
 
 void syncFolder(const std::string& folder) {
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
     if (dir)
         ::fsync(dir.get());
 }
@@ -247,23 +245,12 @@ std::string executablePath() {
 }
 
 bool isFileInUse(const std::string& path) {
-    if (!isFile(path))
-        return false;
-    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
-    if (!fd)
-        return true;
-    // Root may open anything; a file without write permission still counts
-    // as in use, as it would for any other user.
-    struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return true;
     // Only a writer makes renaming aside unsafe; a reader keeps reading the
-    // renamed file. Our own writable descriptor must be gone before asking.
-    FileDescriptor reader(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    fd.reset();
-    if (!reader)
-        return true;
-    return isOpenForWriting(reader.get()).value_or(false);
+    // renamed file, and a file without write permission is renamed like any
+    // other. The name is never followed: a link or a device in its place is
+    // renamed aside, never opened.
+    const OpenedFile file = openRegularFile(path);
+    return file.fd && isOpenForWriting(file.fd.get()).value_or(false);
 }
 
 } // namespace platform

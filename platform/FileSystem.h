@@ -35,6 +35,8 @@ RenameResult renameNoReplace(const std::string& from, const std::string& to);
 // The name of a copy's temporary file begins with this (a hidden name,
 // never taken by a scan).
 inline constexpr const char* CopyTemporaryPrefix = ".scandor-copy-";
+// The same for the searchable PDF that the default OCR program writes.
+inline constexpr const char* OcrTemporaryPrefix = ".glyphon-";
 
 // Copies the file open on `source` (read from its start, holes kept) to
 // `target` so that `target` never holds partial contents (see DurableFile)
@@ -44,8 +46,8 @@ inline constexpr const char* CopyTemporaryPrefix = ".scandor-copy-";
 bool copyOpenFileDurably(int source, const std::string& sourceName, const std::string& target,
                          std::string& error);
 
-// True when the two files exist and have the same bytes.
-bool sameContents(const std::string& a, const std::string& b);
+// True when the file open on `a` and the regular file named `b` (a link is
+// not followed) have the same bytes.
 bool sameContents(int a, const std::string& b);
 
 // The folder part of a path ("." when it has none, "/" for the root).
@@ -61,9 +63,9 @@ bool entryExists(const std::string& path);
 // Full path of the running executable (not argv[0]).
 std::string executablePath();
 
-// True when the file exists and either cannot be opened for reading and
-// writing (no write permission counts, also for root), or another process
-// holds it open for writing. A reader does not count.
+// True when the name stands for a regular file (no link followed) that a
+// process holds open for writing. A reader does not count, nor a file
+// without write permission: renaming aside is safe under both.
 bool isFileInUse(const std::string& path);
 
 } // namespace platform

@@ -1,11 +1,11 @@
 #pragma once
-// A service is stopped by SIGTERM (systemd, kill) or SIGINT (Ctrl+C). The
-// runner finishes or abandons the step in hand and ends cleanly instead of
-// dying in the middle of a copy.
+// A service is stopped by SIGTERM (systemd, kill), SIGINT (Ctrl+C) or SIGHUP
+// (its terminal closed). The runner finishes or abandons the step in hand
+// and ends cleanly instead of dying in the middle of a copy.
 
 namespace platform {
 
-// From now on SIGTERM and SIGINT only set the flag below.
+// From now on SIGTERM, SIGHUP and SIGINT only set the flag below.
 void catchStopSignals();
 bool stopRequested();
 // Sleeps up to `seconds`, in short steps, returning early once a stop is

@@ -1,6 +1,7 @@
 #include "runner/CopyAside.h"
 
 #include "platform/FileSystem.h"
+#include "platform/RegularFile.h"
 #include "shared/RenameAside.h"
 
 bool RenameExistingFile(const std::string& path) {
@@ -8,7 +9,10 @@ bool RenameExistingFile(const std::string& path) {
 }
 
 bool MakeRoom(const LogSink& log, const std::string& path, const char* lineStart) {
-    if (!platform::isFile(path))
+    // The name itself, never what it points to: a link or a device there is
+    // renamed aside like a file, unopened.
+    const platform::EntryKind kind = platform::entryKindOf(path);
+    if (kind == platform::EntryKind::Missing || kind == platform::EntryKind::Directory)
         return true;
     WriteLog(log, lineStart + path + " existiert bereits und wird umbenannt");
     return RenameExistingFile(path);

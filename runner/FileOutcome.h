@@ -13,7 +13,7 @@ enum class FileOutcome {
     HandOffFailed,         // the OCR program could not be found, or its job not recorded
     AllPagesBlank,         // nothing left to read once the blank pages were removed
     AlreadyHandedOff,      // a job stands for this very file: a runner ended before deleting it
-    Stopped,               // a stop came before anything was copied or rendered
+    DestinationInUse,      // an older destination file is being written: the file waits
 };
 
 // True when the file has left the runner's hands (handed to the OCR program,
@@ -32,7 +32,7 @@ constexpr bool DeletesSource(FileOutcome outcome) {
     case FileOutcome::BackupFailed:
     case FileOutcome::RenderFailed:
     case FileOutcome::HandOffFailed:
-    case FileOutcome::Stopped:
+    case FileOutcome::DestinationInUse:
         return false;
     }
     return false;

@@ -11,6 +11,7 @@
 #include "runner/SourceScan.h"
 #include "shared/ClientRoutines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -70,6 +71,24 @@ unsigned OutputFileCreationMask(const TSourceFile& source) {
     return (0777 & ~(source.file.identity.mode & 0666)) & ~0600u;
 }
 
+// What every job of a source file records.
+TJob NewJob(const TaskContext& context, const TSourceFile& source, const std::string& backupPath,
+            const std::string& destination) {
+    TJob job;
+    job.taskId = context.task.id;
+    job.source = source.path;
+    job.backupPath = backupPath;
+    job.destination = destination;
+    job.defaultProgram = !context.settings.useExOcr;
+    job.fileMask = OutputFileCreationMask(source);
+    job.blankPageTol = context.task.blankPageDel ? context.task.blankPageTol : -1;
+    job.sourceIdentity = SourceIdentityText(source);
+    const TRunnerId me = ThisRunner();
+    job.host = me.host;
+    job.runnerPid = me.pid;
+    return job;
+}
+
 // A runner that ended between recording a file's job and deleting the file
 // leaves it in the source folder: it is not handed off a second time.
 FileOutcome TakeFile(const TaskContext& context, const TSourceFile& source) {
@@ -123,9 +142,12 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
     const std::string destination = RebasePath(task.source, path, task.destination);
 
     if (!WaitForFile(context, destination, 5))
-        return FileOutcome::Stopped;
-    if (!MakeRoom(context.log, destination, DestinationFileLine))
+        return FileOutcome::DestinationInUse;
+    if (!MakeRoom(context.log, destination, DestinationFileLine)) {
+        context.WriteLog("Older file could not be renamed aside, kept for next run: " + path +
+                         " (destination " + destination + ")");
         return FileOutcome::DestinationNotCleared;
+    }
     std::string backupPath;
     if (!BackupFile(context, source, &backupPath)) {
         context.WriteLog("Die Datei " + destination + " konnte nicht gesichert werden");
@@ -137,14 +159,27 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
     try {
         rendering = RenderForOcr(platform::descriptorPath(source.fd()),
                                  task.blankPageDel ? task.blankPageTol : -1, cache, &context.log);
-        if (rendering.allBlank) {
-            context.WriteLog("Alle Seiten leer: " + path);
-            return FileOutcome::AllPagesBlank;
-        }
-        arguments = BuildOcrArguments(context, cache.tiff, destination, cache.info);
+        if (!rendering.allBlank)
+            arguments = BuildOcrArguments(context, cache.tiff, destination, cache.info);
     } catch (const std::exception& e) {
         context.WriteLog(e.what());
         return FileOutcome::RenderFailed;
+    }
+    if (rendering.allBlank) {
+        context.WriteLog("Alle Seiten leer: " + path);
+        // Recorded before the source goes, so that the document is accounted
+        // for and a runner that ends right now does not take it again.
+        TJob job = NewJob(context, source, backupPath, destination);
+        job.state = "blank";
+        try {
+            if (context.jobs)
+                context.jobs->Add(job);
+        } catch (const ESqlError& e) {
+            context.WriteLog("Job not recorded, kept for next run: " + path + " (" + e.what() +
+                             ")");
+            return FileOutcome::HandOffFailed;
+        }
+        return FileOutcome::AllPagesBlank;
     }
     if (task.pdfTextIgnore && rendering.hasText) {
         std::string error;
@@ -157,22 +192,11 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
     }
     context.WriteLog("Speicher neue Datei " + destination);
     try {
-        TJob job;
-        job.taskId = task.id;
-        job.source = path;
-        job.backupPath = backupPath;
-        job.destination = destination;
+        TJob job = NewJob(context, source, backupPath, destination);
         job.tiffPath = cache.tiff;
         job.infoPath = cache.info;
         job.arguments = arguments;
-        job.defaultProgram = !context.settings.useExOcr;
-        job.fileMask = OutputFileCreationMask(source);
         job.state = "running";
-        job.blankPageTol = task.blankPageDel ? task.blankPageTol : -1;
-        job.sourceIdentity = SourceIdentityText(source);
-        const TRunnerId me = ThisRunner();
-        job.host = me.host;
-        job.runnerPid = me.pid;
         StartOcrApp(context, job);
     } catch (const std::exception& e) {
         context.WriteLog(e.what());
@@ -183,15 +207,24 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
 }
 
 bool WaitForFile(const TaskContext& context, const std::string& path, int minutes) {
-    const int limit = minutes * 60;
-    for (int waited = 0; waited < limit && IsFileInUse(path);) {
-        ++waited;
-        context.WriteLog("File is in use, wait for file... Sec " + std::to_string(waited) + "/" +
-                         std::to_string(limit));
-        if (!platform::pauseUnlessStopped(1))
-            return false;
+    const std::string key = "in use: " + path;
+    if (!IsFileInUse(path)) {
+        context.notices.Forget(key);
+        return true;
     }
-    return !platform::stopRequested();
+    // Counted across passes, so that the other files go on meanwhile and a
+    // stop is never kept waiting; after the limit the file is renamed aside
+    // under its writer.
+    const std::time_t now = std::time(nullptr);
+    const long limit = minutes * 60L;
+    const long waited = std::max(1L, static_cast<long>(now - context.notices.Since(key, now)));
+    if (waited > limit) {
+        context.notices.Forget(key);
+        return true;
+    }
+    context.WriteLog("File is in use, wait for file... Sec " + std::to_string(waited) + "/" +
+                     std::to_string(limit));
+    return false;
 }
 
 bool IsFileInUse(const std::string& path) {

@@ -34,8 +34,9 @@ void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending);
 // Everything up to the hand-off; deleting the source is the caller's, from
 // the outcome.
 FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source);
-// Waits (one line a second) while `path` is in use, at most `minutes`;
-// false when a stop came first, which ends the wait at once.
+// Whether the file may go on to `path`: false while an older file there is
+// held open for writing, with one line a pass counting the seconds since
+// it was first found so; true once it is free or `minutes` have passed.
 bool WaitForFile(const TaskContext& context, const std::string& path, int minutes);
 bool IsFileInUse(const std::string& path);
 // Copies the source file into the task's backup folder; `backupPath`

@@ -4,6 +4,8 @@
 // removes it, and a line every few seconds would bury everything else.
 #include "runner/WriteLog.h"
 
+#include <ctime>
+#include <map>
 #include <set>
 #include <string>
 
@@ -11,9 +13,19 @@ class TNotices {
   public:
     // True the first time `key` is asked about.
     bool First(const std::string& key) { return seen_.insert(key).second; }
+    // When `key` was first asked about (`now` the first time), until it is
+    // forgotten: how long something has lasted across passes.
+    std::time_t Since(const std::string& key, std::time_t now) {
+        return since_.emplace(key, now).first->second;
+    }
+    void Forget(const std::string& key) {
+        seen_.erase(key);
+        since_.erase(key);
+    }
 
   private:
     std::set<std::string> seen_;
+    std::map<std::string, std::time_t> since_;
 };
 
 // Writes the line the first time it comes up in the life of the runner.

@@ -89,8 +89,8 @@ void StartOcrApp(const TaskContext& context, TJob& job) {
         try {
             job = context.jobs->Add(job);
         } catch (const ESqlError& e) {
-            throw std::runtime_error("OCR job not recorded, kept for next run: " + job.source +
-                                     " (" + e.what() + ")");
+            throw std::runtime_error("Job not recorded, kept for next run: " + job.source + " (" +
+                                     e.what() + ")");
         }
     }
     StartJobProcess(job);

@@ -10,12 +10,14 @@
 
 #include <cstring>
 
-namespace {
-
-bool processRuns(const TJob& job) {
+bool JobProcessRuns(const TJob& job) {
+    if (job.pid <= 0)
+        return false;
     auto start = platform::processStartTime(job.pid);
     return start && *start == job.processStart;
 }
+
+namespace {
 
 bool outputArrived(const TJob& job) {
     // Another program than ours says by its exit status, when the runner that
@@ -134,7 +136,7 @@ bool TakeOver(TJob& job, TJobStore& store, const std::string& cacheDir, const Lo
     WriteLog(log, "OCR job of runner " + job.host + " PID " + std::to_string(job.runnerPid) +
                       " taken over: " + job.destination);
     // A process of this machine that still runs is watched, not doubled.
-    const bool runsHere = job.host == me.host && job.pid > 0 && processRuns(job);
+    const bool runsHere = job.host == me.host && JobProcessRuns(job);
     if (!runsHere) {
         MoveCacheFiles(job, cacheDir);
         job.pid = 0;
@@ -152,7 +154,7 @@ void CheckJob(TJob& job, bool mine, TJobStore& store, const LogSink& log,
         return;
     try {
         if (mine || TakeOver(job, store, cacheDir, log)) {
-            if (!(job.pid > 0 && processRuns(job)))
+            if (!JobProcessRuns(job))
                 settle(job, store, log);
         }
     } catch (const std::exception& e) {

@@ -17,6 +17,10 @@ struct TRunnerId {
 };
 TRunnerId ThisRunner();
 
+// Whether the job's process runs on this machine now (the process of that
+// number started when the job's did).
+bool JobProcessRuns(const TJob& job);
+
 // Starts the job's program and records the process in the job.
 void StartJobProcess(TJob& job);
 

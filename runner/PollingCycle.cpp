@@ -3,6 +3,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "platform/PrivateFolder.h"
+#include "platform/Process.h"
 #include "platform/StopSignal.h"
 #include "runner/FileProcessing.h"
 #include "runner/JobStore.h"
@@ -15,19 +16,39 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <set>
 
 namespace {
 
+// Folders in which the OCR program of a running job may be writing now: its
+// process still runs here, or it belongs to another machine, where nobody
+// here can tell. Every destination folder when the jobs cannot be read.
+std::optional<std::set<std::string>> FoldersBeingWritten(const TJobStore& jobs) {
+    std::set<std::string> folders;
+    try {
+        const std::string host = platform::hostName();
+        for (const TJob& job : jobs.InState("running"))
+            if (job.host != host || JobProcessRuns(job))
+                folders.insert(platform::folderOf(job.destination));
+    } catch (const ESqlError&) {
+        return std::nullopt;
+    }
+    return folders;
+}
+
 // A runner killed in the middle of a copy leaves the hidden temporary file
-// of that copy beside its target; nobody else would ever remove it. Where
-// other runners work on the same folders, one of them may be copying right
-// now: only a file nobody has written for ten minutes is a leftover there.
-void RemoveLeftoverCopies(TDM& dm, const LogSink& log, bool othersMayCopy) {
+// of that copy beside its target, and an OCR program killed with it leaves
+// its own; nobody else would ever remove them. Where other runners work on
+// the same folders, one of them may be copying right now: only a file
+// nobody has written for ten minutes is a leftover there.
+void RemoveLeftoverFiles(TDM& dm, const TJobStore& jobs, const LogSink& log, bool othersMayCopy) {
     dm.OpenManyDataSet({&dm.ConfigTable, &dm.TaskTable});
-    std::vector<std::string> folders;
+    std::vector<std::string> folders, destinations;
     for (TTable& tasks = dm.TaskTable; !tasks.Eof(); tasks.Next()) {
         const TaskSettings task = ReadTaskSettings(dm);
         folders.push_back(task.destination);
+        destinations.push_back(task.destination);
         folders.push_back(task.backup);
         // The dated backup folders below the backup folder: <year>/<month>.
         for (const auto& year :
@@ -38,19 +59,28 @@ void RemoveLeftoverCopies(TDM& dm, const LogSink& log, bool othersMayCopy) {
                     if (month.kind == platform::EntryKind::Directory)
                         folders.push_back(task.backup + "/" + year.name + "/" + month.name);
     }
-    for (const auto& folder : folders)
+    const auto beingWritten = FoldersBeingWritten(jobs);
+    for (const auto& folder : folders) {
+        const bool destination =
+            std::find(destinations.begin(), destinations.end(), folder) != destinations.end();
+        const bool ocrMayWrite =
+            !beingWritten || beingWritten->contains(StripTrailingBackslash(folder));
         for (const auto& entry :
-             platform::listDirectory(folder).value_or(std::vector<platform::DirEntry>{}))
-            if (entry.kind == platform::EntryKind::Regular &&
-                entry.name.starts_with(platform::CopyTemporaryPrefix)) {
-                const std::string path = folder + "/" + entry.name;
-                const auto identity = platform::identityOfRegularEntry(path);
-                if (othersMayCopy &&
-                    (!identity || std::time(nullptr) - identity->modifiedSeconds < 600))
-                    continue;
-                if (platform::removeFile(path))
-                    WriteLog(log, "Leftover temporary file removed: " + path);
-            }
+             platform::listDirectory(folder).value_or(std::vector<platform::DirEntry>{})) {
+            const bool copy = entry.name.starts_with(platform::CopyTemporaryPrefix);
+            const bool ocrOutput =
+                destination && !ocrMayWrite && entry.name.starts_with(platform::OcrTemporaryPrefix);
+            if (entry.kind != platform::EntryKind::Regular || !(copy || ocrOutput))
+                continue;
+            const std::string path = folder + "/" + entry.name;
+            const auto identity = platform::identityOfRegularEntry(path);
+            if (othersMayCopy &&
+                (!identity || std::time(nullptr) - identity->modifiedSeconds < 600))
+                continue;
+            if (platform::removeFile(path))
+                WriteLog(log, "Leftover temporary file removed: " + path);
+        }
+    }
 }
 
 // On SQLite: waits as a standby until this runner holds the active role;
@@ -104,8 +134,8 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
     if (!platform::canWatchOthersFiles())
         WriteLog(log, "In-use checks cannot see files that other users' programs hold open "
                       "(neither root nor CAP_LEASE)");
-    RemoveLeftoverCopies(dm, log, coordination.Shared());
     TJobStore jobs(sql);
+    RemoveLeftoverFiles(dm, jobs, log, coordination.Shared());
     int pause = ReadRunnerSettings(dm).waitForNextRun;
     while (!platform::stopRequested()) {
         std::string error;

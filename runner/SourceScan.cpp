@@ -54,10 +54,14 @@ void ScanFolder(const TaskContext& context, const std::string& folder, TPendingF
             continue;
         }
         if (liveTime > 0) {
-            long age = FileAgeMinutes(GetFileDateTime(path), std::time(nullptr));
+            const std::time_t written = GetFileDateTime(path);
+            long age = FileAgeMinutes(written, std::time(nullptr));
             if (age < liveTime) {
-                context.WriteLog("File " + std::to_string(age) + " min. old, wait for next run " +
-                                 path);
+                // Once per file as it is: thousands of young files, or one
+                // dated years ahead, would otherwise fill the log every pass.
+                if (context.notices.First("young: " + std::to_string(written) + " " + path))
+                    context.WriteLog("File " + std::to_string(age) +
+                                     " min. old, wait for next run " + path);
                 continue;
             }
         }

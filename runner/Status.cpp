@@ -33,13 +33,16 @@ void countWaiting(TTaskStatus& task, std::time_t now) {
 void readJobs(const TSqlSession& sql, TTaskStatus& task, std::time_t now) {
     QSqlQuery q =
         sql.Run(QString("SELECT \"State\", \"Destination\", \"LastError\", \"Updated\" FROM %1 "
-                        "WHERE \"TaskID\" = ? AND (\"State\" = 'running' OR (\"State\" = 'failed' "
-                        "AND \"Updated\" >= ?)) ORDER BY \"ID\"")
+                        "WHERE \"TaskID\" = ? AND (\"State\" = 'running' OR (\"State\" IN "
+                        "('failed', 'blank') AND \"Updated\" >= ?)) ORDER BY \"ID\"")
                     .arg(Quoted(schema::JobTableName)),
                 {task.id, static_cast<qlonglong>(now - 24 * 3600)});
     while (q.next()) {
-        if (TextOf(q.value(0)) == "running")
+        const std::string state = TextOf(q.value(0));
+        if (state == "running")
             ++task.jobsRunning;
+        else if (state == "blank")
+            ++task.blankLastDay;
         else
             task.failedLastDay.push_back(
                 {BytesOf(q.value(1)), TextOf(q.value(2)), q.value(3).toLongLong()});
@@ -106,7 +109,10 @@ std::string FormatStatus(const TServiceStatus& status, std::time_t now) {
         if (task.filesWaiting > 0)
             out += ", oldest " + std::to_string(task.oldestMinutes) + " min";
         out += ", " + std::to_string(task.jobsRunning) + " OCR running, " +
-               std::to_string(task.failedLastDay.size()) + " failed in 24 h\n";
+               std::to_string(task.failedLastDay.size()) + " failed in 24 h";
+        if (task.blankLastDay > 0)
+            out += ", " + std::to_string(task.blankLastDay) + " of blank pages only";
+        out += "\n";
         for (const auto& failed : task.failedLastDay)
             out += "  failed: " + EscapeControlCharacters(failed.destination) + ": " +
                    EscapeControlCharacters(failed.lastError) + "\n";

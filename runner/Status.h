@@ -23,6 +23,7 @@ struct TTaskStatus {
     long oldestMinutes = 0; // of the files waiting
     int jobsRunning = 0;
     std::vector<TFailedJob> failedLastDay;
+    int blankLastDay = 0; // documents of blank pages only, not handed on
 };
 
 // A runner at work on the database.

@@ -1,12 +1,13 @@
 #include "runner/TaskContext.h"
 
 #include "shared/data/Data.h"
+#include "shared/data/SqlSession.h"
 
 #include <algorithm>
 
 namespace {
 std::string text(const TField& field) {
-    return field.AsString().toStdString();
+    return TextOf(field.AsString());
 }
 } // namespace
 

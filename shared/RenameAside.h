@@ -5,7 +5,9 @@
 #include <string>
 
 // folder + name without extension + " #" + number (at least three digits)
-// + extension; the extension runs from the last dot of the file name.
+// + extension; the extension runs from the last dot of the file name. A
+// name that would grow beyond 255 bytes is shortened at the end of its
+// stem; the empty text when even the number and extension do not fit.
 std::string RenamedAsideName(const std::string& path, unsigned number);
 
 // Renames `path` to its first free numbered name, never replacing a file

@@ -22,6 +22,39 @@ TEST(RenamedAsideName, NumbersGoBeforeTheExtension) {
         EXPECT_EQ(RenamedAsideName(c.path, c.number), c.expected) << c.path;
 }
 
+TEST(RenamedAsideName, ANameAtTheLimitIsShortenedToFit) {
+    const std::string stem251(251, 's');
+    const std::string umlauts =
+        std::string(245, 'u') + "\xc3\xa4\xc3\xb6"; // the cut falls inside the first
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {"255 bytes", "/out/" + stem251 + ".pdf", "/out/" + std::string(246, 's') + " #001.pdf"},
+        {"a cut inside a letter backs off", "/out/" + umlauts + ".pdf",
+         "/out/" + std::string(245, 'u') + " #001.pdf"},
+        {"a cut after a whole letter keeps it", "/out/" + std::string(244, 'u') + "\xc3\xa4xxx.pdf",
+         "/out/" + std::string(244, 'u') + "\xc3\xa4 #001.pdf"},
+        {"nothing but an extension fits", "/out/a." + std::string(251, 'e'), ""},
+    };
+    for (const auto& c : cases) {
+        const std::string aside = RenamedAsideName(c.path, 1);
+        EXPECT_EQ(aside, c.expected) << c.what;
+        EXPECT_LE(aside.size() - aside.find_last_of('/') - 1, 255u) << c.what;
+    }
+}
+
+TEST(RenameAside, AFileOfTheLongestNameIsRenamedAsideShortened) {
+    TempFolder dir;
+    const std::string name = std::string(251, 'n') + ".pdf";
+    dir.write(name, "older");
+    const auto aside = RenameAside(dir.path(name));
+    ASSERT_TRUE(aside && !aside->empty());
+    EXPECT_EQ(*aside, dir.path(std::string(246, 'n') + " #001.pdf"));
+    EXPECT_EQ(dir.read(std::string(246, 'n') + " #001.pdf"), "older");
+}
+
 TEST(RenameAside, TakesTheFirstFreeNumberAndFillsGaps) {
     TempFolder dir;
     dir.write("a.pdf", "newest");

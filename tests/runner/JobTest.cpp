@@ -7,6 +7,7 @@
 #include "Waiting.h"
 #include "platform/Process.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,6 +28,15 @@ bool HoldsOpen(pid_t pid, const std::string& path) {
             return true;
     }
     return false;
+}
+
+// SIGTERM ends the runner after the step in hand, with its closing line.
+void StopAndExpectAClosingWithin10s(ChildProcess& runner, int signal = SIGTERM) {
+    const auto stopped = std::chrono::steady_clock::now();
+    runner.kill(signal);
+    EXPECT_EQ(runner.wait(10s), 0) << runner.output();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
+    EXPECT_NE(runner.output().find("Scandor finish"), std::string::npos) << runner.output();
 }
 
 int jobs(const Installation& inst, const QString& where) {
@@ -116,7 +126,13 @@ TEST(OcrJobs, ADocumentOfBlankPagesOnlyIsNotHandedOn) {
     runner->wait(10s);
     EXPECT_TRUE(inst.ocrCalls().empty());
     EXPECT_EQ(inst.dir.read("backup/blank.pdf"), blank);
-    EXPECT_EQ(jobs(inst, "1"), 0);
+    // Accounted for all the same, and shown by the status.
+    EXPECT_EQ(jobs(inst, "State = 'blank'"), 1);
+    EXPECT_EQ(jobs(inst, "1"), 1);
+    ChildProcess status(inst.runner, {"--status"}, {"LC_ALL=C", "TMPDIR=" + inst.tmp});
+    status.wait(30s);
+    EXPECT_NE(status.output().find("0 failed in 24 h, 1 of blank pages only"), std::string::npos)
+        << status.output();
 }
 
 TEST(CleanStop, SigtermEndsTheRunnerWithItsClosingLineAndLeavesNoHalfCopy) {
@@ -141,11 +157,7 @@ TEST(CleanStop, SigtermEndsTheRunnerWithItsClosingLineAndLeavesNoHalfCopy) {
         },
         30s))
         << runner->output();
-    const auto stopped = std::chrono::steady_clock::now();
-    runner->kill(SIGTERM);
-    EXPECT_EQ(runner->wait(10s), 0) << runner->output();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
-    EXPECT_NE(runner->output().find("Scandor finish"), std::string::npos) << runner->output();
+    StopAndExpectAClosingWithin10s(*runner);
     EXPECT_TRUE(inst.list("backup").empty()) << "a half copy was left";
     struct stat st {};
     ASSERT_EQ(::stat(big.c_str(), &st), 0);
@@ -160,11 +172,7 @@ TEST(CleanStop, SigtermWhileRenderingLeavesTheSourceAndNoCacheFile) {
     ASSERT_TRUE(runner->waitForOutput("Render File: " + inst.in + "/long.pdf", 60s))
         << runner->output();
     std::this_thread::sleep_for(200ms);
-    const auto stopped = std::chrono::steady_clock::now();
-    runner->kill(SIGTERM);
-    EXPECT_EQ(runner->wait(10s), 0) << runner->output();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
-    EXPECT_NE(runner->output().find("Scandor finish"), std::string::npos) << runner->output();
+    StopAndExpectAClosingWithin10s(*runner);
     EXPECT_EQ(inst.dir.read("in/long.pdf"), pdf);
     EXPECT_TRUE(inst.list("tmp/ScandorCache").empty());
     EXPECT_TRUE(inst.ocrCalls().empty());
@@ -194,52 +202,70 @@ TEST(CleanStop, SigtermWhileARetryRendersEndsTheRunnerAndCostsNoAttempt) {
     ASSERT_TRUE(WaitUntil([&] { return HoldsOpen(runner->pid(), inst.backup + "/long.pdf"); }, 30s))
         << runner->output();
     std::this_thread::sleep_for(200ms);
-    const auto stopped = std::chrono::steady_clock::now();
-    runner->kill(SIGTERM);
-    EXPECT_EQ(runner->wait(10s), 0) << runner->output();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
-    EXPECT_NE(runner->output().find("Scandor finish"), std::string::npos) << runner->output();
+    StopAndExpectAClosingWithin10s(*runner);
     // Stopped inside the rendering: the program was not started again.
     EXPECT_TRUE(inst.ocrCalls().empty()) << runner->output();
     EXPECT_EQ(jobs(inst, "State = 'running' AND Attempts = 1"), 1) << runner->output();
     EXPECT_TRUE(inst.list("tmp/ScandorCache").empty());
 }
 
-// A destination file that nobody may write is "in use": the runner waits
-// up to five minutes for it, but a stop ends that wait at once.
-TEST(CleanStop, SigtermWhileWaitingForADestinationFileEndsTheRunner) {
-    Installation inst;
-    inst.dir.write("out/a.pdf", "an older output");
-    inst.dir.chmod("out/a.pdf", 0444);
-    const std::string pdf = ScanPdf(1);
-    inst.dir.write("in/a.pdf", pdf);
-    auto runner = inst.start();
-    ASSERT_TRUE(runner->waitForOutput("File is in use, wait for file... Sec 2/300", 60s))
-        << runner->output();
-    const auto stopped = std::chrono::steady_clock::now();
-    runner->kill(SIGTERM);
-    EXPECT_EQ(runner->wait(10s), 0) << runner->output();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 10s);
-    EXPECT_NE(runner->output().find("Scandor finish"), std::string::npos) << runner->output();
-    EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf);
-    EXPECT_EQ(inst.dir.read("out/a.pdf"), "an older output");
-    EXPECT_TRUE(inst.list("backup").empty());
-    EXPECT_TRUE(inst.ocrCalls().empty());
+// A destination file that a program writes is waited for across passes;
+// a stop, also the SIGHUP of a closed terminal, ends the runner meanwhile.
+TEST(CleanStop, AStopWhileADestinationFileIsWaitedForEndsTheRunner) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        Installation inst;
+        inst.dir.write("out/a.pdf", "an older output");
+        const int writer = ::open((inst.out + "/a.pdf").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        const std::string pdf = ScanPdf(1);
+        inst.dir.write("in/a.pdf", pdf);
+        auto runner = inst.start();
+        ASSERT_TRUE(runner->waitForOutput("File is in use, wait for file... Sec 1/300", 60s))
+            << runner->output();
+        StopAndExpectAClosingWithin10s(*runner, signal);
+        ::close(writer);
+        EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf) << signal;
+        EXPECT_EQ(inst.dir.read("out/a.pdf"), "an older output") << signal;
+        EXPECT_TRUE(inst.list("backup").empty()) << signal;
+        EXPECT_TRUE(inst.ocrCalls().empty()) << signal;
+    }
 }
 
 TEST(CleanStop, ARunnerStartsByRemovingTheHalfCopyAKilledOneLeft) {
     Installation inst;
     inst.dir.write("backup/.scandor-copy-AbC123", "half");
     inst.dir.write("out/.scandor-copy-XyZ789", "half");
+    inst.dir.write("out/.glyphon-Q1w2E3", "half a searchable PDF");
     inst.dir.write("backup/.other-hidden", "not ours");
     auto runner = inst.start();
-    ASSERT_TRUE(runner->waitForOutput(
-        "Leftover temporary file removed: " + inst.out + "/.scandor-copy-XyZ789", 30s))
-        << runner->output();
+    for (const char* left : {"/.scandor-copy-XyZ789", "/.glyphon-Q1w2E3"})
+        ASSERT_TRUE(
+            runner->waitForOutput("Leftover temporary file removed: " + inst.out + left, 30s))
+            << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
     EXPECT_EQ(inst.list("backup"), std::vector<std::string>{".other-hidden"});
     EXPECT_TRUE(inst.list("out").empty());
+}
+
+// The OCR program of a job whose runner was killed may still be writing.
+TEST(CleanStop, TheTemporaryOutputOfAnOcrProgramThatStillRunsStays) {
+    Installation inst;
+    inst.dir.write("in/a.pdf", ScanPdf(1));
+    auto first = inst.start({"SCANDOR_FAKE_OCR_MODE=hang"});
+    ASSERT_TRUE(
+        WaitUntil([&] { return inst.ocrCalls().size() == 1 && !inst.dir.exists("in/a.pdf"); }, 60s))
+        << first->output();
+    first->kill(SIGKILL);
+    first->wait(10s);
+    inst.dir.write("out/.glyphon-Live01", "being written");
+    auto second = inst.start({"SCANDOR_FAKE_OCR_MODE=hang"});
+    ASSERT_TRUE(second->waitForOutput("Scandor Run", 30s)) << second->output();
+    std::this_thread::sleep_for(1500ms);
+    StopAndExpectAClosingWithin10s(*second);
+    EXPECT_TRUE(inst.dir.exists("out/.glyphon-Live01")) << second->output();
+    for (const auto& name : inst.list("ocr-calls"))
+        ::kill(static_cast<pid_t>(std::stol(name.substr(name.find('-') + 1))), SIGKILL);
 }
 
 TEST(ActiveRunner, ASecondRunnerStandsByAndTakesOverWhenTheFirstIsKilled) {

@@ -5,12 +5,14 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <signal.h>
-#include <unistd.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <langinfo.h>
 #include <regex>
+#include <signal.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -75,16 +77,18 @@ TEST(Pipeline, AConfiguredTemplateGetsItsVariablesReplacedInsideEachArgument) {
     Installation inst;
     std::string folder = inst.dir.mkdir("other ocr");
     inst.installFakeOcr(folder + "/my ocr");
-    inst.sql(QString("UPDATE config SET UseExOCR = 1, OcrAppPath = '%1/', OcrAppName = 'my ocr', "
-                     "OcrAppParam = '-i {source} -o {DESTINATION}{Filename} \"--title {Filename}\"'")
-                 .arg(QString::fromStdString(folder)));
+    inst.sql(
+        QString("UPDATE config SET UseExOCR = 1, OcrAppPath = '%1/', OcrAppName = 'my ocr', "
+                "OcrAppParam = '-i {source} -o {DESTINATION}{Filename} \"--title {Filename}\"'")
+            .arg(QString::fromStdString(folder)));
     inst.dir.write("in/it's a \"test\".pdf", ScanPdf(1));
     auto runner = inst.start();
     ASSERT_TRUE(waitForCalls(inst, 1, 60s)) << runner->output();
     auto args = inst.ocrCalls()[0].arguments;
     ASSERT_EQ(args.size(), 5u);
     EXPECT_EQ(args[0], "-i");
-    EXPECT_TRUE(std::regex_match(args[1], std::regex(inst.cache + "/[0-9A-F-]{36}\\.tif"))) << args[1];
+    EXPECT_TRUE(std::regex_match(args[1], std::regex(inst.cache + "/[0-9A-F-]{36}\\.tif")))
+        << args[1];
     EXPECT_EQ(args[2], "-o");
     EXPECT_EQ(args[3], inst.out + "/it's a \"test\".pdf");
     EXPECT_EQ(args[4], "--title it's a \"test\".pdf");
@@ -92,10 +96,14 @@ TEST(Pipeline, AConfiguredTemplateGetsItsVariablesReplacedInsideEachArgument) {
 
 TEST(Pipeline, HostileFileNamesArriveAsOneUnchangedArgumentAndRunNothing) {
     Installation inst;
-    const std::vector<std::string> names = {
-        "blank and 'single' \"double\".pdf", "$(touch PWNED).pdf", "`touch PWNED`.pdf",
-        "a;touch PWNED.pdf",                 "a & touch PWNED.pdf", "new\nline.pdf",
-        "latin1 \xE4\xF6.pdf",               "-rf --x.pdf"};
+    const std::vector<std::string> names = {"blank and 'single' \"double\".pdf",
+                                            "$(touch PWNED).pdf",
+                                            "`touch PWNED`.pdf",
+                                            "a;touch PWNED.pdf",
+                                            "a & touch PWNED.pdf",
+                                            "new\nline.pdf",
+                                            "latin1 \xE4\xF6.pdf",
+                                            "-rf --x.pdf"};
     for (const auto& n : names)
         inst.dir.write("in/" + n, ScanPdf(1));
     auto runner = inst.start();
@@ -145,8 +153,9 @@ TEST(Pipeline, AnOlderBackupIsRenamedAsideAndAnIdenticalOneStands) {
     auto runner = inst.start();
     ASSERT_TRUE(waitForCalls(inst, 2, 60s)) << runner->output();
     std::string log = runner->output();
-    EXPECT_NE(log.find("Die Backup Datei " + inst.backup + "/a.pdf existiert bereits und wird umbenannt"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("Die Backup Datei " + inst.backup + "/a.pdf existiert bereits und wird umbenannt"),
+        std::string::npos)
         << log;
     EXPECT_EQ(log.find("Die Backup Datei " + inst.backup + "/b.pdf"), std::string::npos) << log;
     EXPECT_EQ(inst.dir.read("backup/a #001.pdf"), "an older a.pdf");
@@ -168,9 +177,11 @@ TEST(Pipeline, DatedBackupFoldersUseTheLocalesMonthName) {
     inst.dir.write("in/a.pdf", pdf);
     auto runner = inst.start({"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
     ASSERT_TRUE(waitForCalls(inst, 1, 60s)) << runner->output();
-    EXPECT_EQ(inst.dir.read("backup/" + std::to_string(tm.tm_year + 1900) + "/" + month + "/a.pdf"), pdf);
+    EXPECT_EQ(inst.dir.read("backup/" + std::to_string(tm.tm_year + 1900) + "/" + month + "/a.pdf"),
+              pdf);
     // German date in the log lines too.
-    EXPECT_TRUE(std::regex_search(runner->output(), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d: Scandor Run)")))
+    EXPECT_TRUE(std::regex_search(runner->output(),
+                                  std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d: Scandor Run)")))
         << runner->output();
 }
 
@@ -235,18 +246,39 @@ TEST(Pipeline, PausesWaitFoNextFileSecondsAfterEachFileHandedOn) {
     EXPECT_LT(calls[2].startedMs - calls[1].startedMs, 3900) << "no pause after the broken file";
 }
 
-TEST(Pipeline, ADestinationWithoutWritePermissionIsWaitedForThenRenamedAside) {
+// An older file at the destination name is renamed aside, whatever it is:
+// write-protected, or a link (to a FIFO, a device, anything), which is never
+// followed or opened. Only a file that a program is writing is waited for,
+// pass by pass, while the other files go on.
+TEST(Pipeline, AnOlderDestinationIsRenamedAsideUnopenedAndOnlyAWriterIsWaitedFor) {
     Installation inst;
-    inst.dir.write("out/a.pdf", "held");
-    inst.dir.chmod("out/a.pdf", 0444);
-    inst.dir.write("in/a.pdf", ScanPdf(1));
+    inst.dir.write("out/protected.pdf", "held");
+    inst.dir.chmod("out/protected.pdf", 0444);
+    const std::string fifo = inst.dir.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), (inst.out + "/linked.pdf").c_str()), 0);
+    inst.dir.write("out/written.pdf", "being written");
+    const int writer = ::open((inst.out + "/written.pdf").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    for (const char* name : {"linked.pdf", "protected.pdf", "written.pdf"})
+        inst.dir.write(std::string("in/") + name, ScanPdf(1));
     auto runner = inst.start();
-    ASSERT_TRUE(runner->waitForOutput("File is in use, wait for file... Sec 2/300", 30s)) << runner->output();
-    EXPECT_NE(runner->output().find("File is in use, wait for file... Sec 1/300"), std::string::npos);
-    EXPECT_TRUE(inst.ocrCalls().empty());
-    inst.dir.chmod("out/a.pdf", 0644);
-    ASSERT_TRUE(waitForCalls(inst, 1, 30s)) << runner->output();
-    EXPECT_EQ(inst.dir.read("out/a #001.pdf"), "held");
+    ASSERT_TRUE(waitForCalls(inst, 2, 30s)) << runner->output();
+    ASSERT_TRUE(runner->waitForOutput("File is in use, wait for file... Sec 2/300", 30s))
+        << runner->output();
+    EXPECT_EQ(inst.dir.read("out/protected #001.pdf"), "held");
+    char target[256] = {};
+    ASSERT_GT(::readlink((inst.out + "/linked #001.pdf").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), fifo);
+    EXPECT_TRUE(inst.dir.exists("in/written.pdf")) << "taken while its destination was written";
+    EXPECT_EQ(inst.ocrCalls().size(), 2u);
+
+    ::close(writer);
+    ASSERT_TRUE(waitForCalls(inst, 3, 30s)) << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    EXPECT_EQ(inst.dir.read("out/written #001.pdf"), "being written");
+    EXPECT_EQ(inst.list("out").size(), 6u) << "three outputs beside three older entries";
 }
 
 TEST(Pipeline, PdfsThatFailToRenderStayInPlaceWithTheConvertersMessage) {
@@ -266,7 +298,8 @@ TEST(Pipeline, PdfsThatFailToRenderStayInPlaceWithTheConvertersMessage) {
     std::string plain = inst.dir.write("plain.pdf", good);
     std::string locked = inst.dir.path("in/d-encrypted.pdf");
     bool haveQpdf = std::system(("qpdf --encrypt user owner 256 -- '" + plain + "' '" + locked +
-                                 "' 2>/dev/null").c_str()) == 0;
+                                 "' 2>/dev/null")
+                                    .c_str()) == 0;
     auto runner = inst.start();
     ASSERT_TRUE(waitForCalls(inst, 1, 60s)) << runner->output();
     EXPECT_EQ(inst.ocrCalls()[0].arguments[1], "Dest=" + inst.out + "/z-good.pdf");

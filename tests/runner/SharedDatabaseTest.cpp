@@ -81,6 +81,22 @@ std::map<std::string, std::vector<std::string>> JobsBySource(const Installation&
     return jobs;
 }
 
+// A running job of runner PID 4242 on the host "far-away-host", for the file
+// far.pdf of the installation's task, started from its backup.
+void InsertFarJob(const Installation& inst, const std::string& destination) {
+    inst.sql(QString("INSERT INTO \"Job\" (\"TaskID\", \"Source\", \"BackupPath\", "
+                     "\"Destination\", \"TiffPath\", \"InfoPath\", \"Program\", \"Arguments\", "
+                     "\"DefaultProgram\", \"FileMask\", \"ProcessID\", \"ProcessStart\", "
+                     "\"Attempts\", \"State\", \"Created\", \"Updated\", \"LastError\", "
+                     "\"Host\", \"RunnerPID\", \"BlankPageTol\", \"SourceIdentity\") VALUES (1, "
+                     "'%1/far.pdf', '%2/far.pdf', '%3', '/far/cache/x.tif', '/far/cache/x.DAT', "
+                     "'%4', decode('Source=/far/cache/x.tif\\000Dest=%3\\000', 'escape'), TRUE, "
+                     "18, 777, 1, 1, 'running', 0, 0, '', 'far-away-host', 4242, -1, '')")
+                 .arg(QString::fromStdString(inst.in), QString::fromStdString(inst.backup),
+                      QString::fromStdString(destination),
+                      QString::fromStdString(inst.dir.path("Glyphon64"))));
+}
+
 } // namespace
 
 TEST(SharedDatabase, SetUpMakesTheTablesAndAFurtherMachineOnlyJoins) {
@@ -308,23 +324,9 @@ TEST(SharedDatabase, AnOrphanedJobOfAnotherMachineIsTakenOverOnceItsRunnerIsGone
     Installation inst(url);
     inst.dir.write("backup/far.pdf", ScanPdf(1));
     const std::string destination = inst.out + "/far.pdf";
-    inst.sql(QString("INSERT INTO \"Runner\" (\"ID\", \"Host\", \"PID\", \"Started\", "
-                     "\"LastPass\", \"Active\") "
-                     "VALUES (9000, 'far-away-host', 4242, 0, 0, TRUE);"
-                     "INSERT INTO \"Job\" (\"TaskID\", \"Source\", \"BackupPath\", "
-                     "\"Destination\", \"TiffPath\", "
-                     "\"InfoPath\", \"Program\", \"Arguments\", \"DefaultProgram\", \"FileMask\", "
-                     "\"ProcessID\", "
-                     "\"ProcessStart\", \"Attempts\", \"State\", \"Created\", \"Updated\", "
-                     "\"LastError\", \"Host\", "
-                     "\"RunnerPID\", \"BlankPageTol\", \"SourceIdentity\") VALUES (1, "
-                     "'%1/far.pdf', '%2/far.pdf', "
-                     "'%3', '/far/cache/x.tif', '/far/cache/x.DAT', '%4', "
-                     "decode('Source=/far/cache/x.tif\\000Dest=%3\\000', 'escape'), TRUE, 18, "
-                     "777, 1, 1, 'running', 0, 0, '', 'far-away-host', 4242, -1, '')")
-                 .arg(QString::fromStdString(inst.in), QString::fromStdString(inst.backup),
-                      QString::fromStdString(destination),
-                      QString::fromStdString(inst.dir.path("Glyphon64"))));
+    inst.sql("INSERT INTO \"Runner\" (\"ID\", \"Host\", \"PID\", \"Started\", \"LastPass\", "
+             "\"Active\") VALUES (9000, 'far-away-host', 4242, 0, 0, TRUE)");
+    InsertFarJob(inst, destination);
 
     // The far runner is alive: this connection holds its lock.
     const QString connection = "FarRunner";
@@ -368,18 +370,7 @@ TEST(SharedDatabase, ARunnerWhoseLockIsHeldElsewhereTakesNoFileAndNoJob) {
     inst.dir.write("backup/far.pdf", ScanPdf(1));
     inst.dir.write("in/near.pdf", ScanPdf(1));
     const std::string farDestination = inst.out + "/far.pdf";
-    // A job of a runner that is gone, waiting to be taken over.
-    inst.sql(QString("INSERT INTO \"Job\" (\"TaskID\", \"Source\", \"BackupPath\", "
-                     "\"Destination\", \"TiffPath\", \"InfoPath\", \"Program\", \"Arguments\", "
-                     "\"DefaultProgram\", \"FileMask\", \"ProcessID\", \"ProcessStart\", "
-                     "\"Attempts\", \"State\", \"Created\", \"Updated\", \"LastError\", "
-                     "\"Host\", \"RunnerPID\", \"BlankPageTol\", \"SourceIdentity\") VALUES (1, "
-                     "'%1/far.pdf', '%2/far.pdf', '%3', '/far/x.tif', '/far/x.DAT', '%4', "
-                     "decode('Dest=%3\\000', 'escape'), TRUE, 18, 777, 1, 1, 'running', 0, 0, '', "
-                     "'far-away-host', 4242, -1, '')")
-                 .arg(QString::fromStdString(inst.in), QString::fromStdString(inst.backup),
-                      QString::fromStdString(farDestination),
-                      QString::fromStdString(inst.dir.path("Glyphon64"))));
+    InsertFarJob(inst, farDestination); // its runner is gone
     const QString connection = "OldSession";
     {
         QSqlDatabase old = QSqlDatabase::addDatabase("QPSQL", connection);

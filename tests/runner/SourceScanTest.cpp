@@ -9,9 +9,10 @@ class SourceScanTest : public RunnerFixture {
     // One task on the folder `in` with the given minimum age.
     void task(int fileLiveTime) {
         in = dir.mkdir("in");
-        ExecSql(dir.root(), QString("INSERT INTO Task (Aktiv, Source, FileLiveTime) VALUES (1, '%1', %2)")
-                                .arg(QString::fromStdString(in))
-                                .arg(fileLiveTime));
+        ExecSql(dir.root(),
+                QString("INSERT INTO Task (Aktiv, Source, FileLiveTime) VALUES (1, '%1', %2)")
+                    .arg(QString::fromStdString(in))
+                    .arg(fileLiveTime));
         openDataModule();
     }
     static std::vector<std::string> pendingPaths(TPendingFiles copy) {
@@ -40,8 +41,8 @@ TEST_F(SourceScanTest, TakesVisiblePdfFilesOfTheFolderItselfInNameOrderAnyLetter
     TPendingFiles pending = ScanSource(context(in + "/"));
     std::vector<std::string> expected = {in + "/REPORT.PDF", in + "/a b.Pdf", in + "/b.pdf"};
     EXPECT_EQ(pendingPaths(pending), expected);
-    std::vector<std::string> lines = {"Add File: " + in + "/REPORT.PDF", "Add File: " + in + "/a b.Pdf",
-                                      "Add File: " + in + "/b.pdf"};
+    std::vector<std::string> lines = {"Add File: " + in + "/REPORT.PDF",
+                                      "Add File: " + in + "/a b.Pdf", "Add File: " + in + "/b.pdf"};
     EXPECT_EQ(logMessages(), lines);
 }
 
@@ -64,6 +65,25 @@ TEST_F(SourceScanTest, WaitsForFilesYoungerThanTheMinimumAgeInWholeMinutes) {
     EXPECT_EQ(logMessages(), lines);
     std::vector<std::string> expected = {in + "/exact.pdf"};
     EXPECT_EQ(pendingPaths(pending), expected);
+}
+
+TEST_F(SourceScanTest, AWaitingFileIsLoggedOnceUntilItIsWrittenAgain) {
+    task(5);
+    dir.write("in/young.pdf", "%PDF");
+    dir.age("in/young.pdf", 60);
+    dir.write("in/far-future.pdf", "%PDF");
+    dir.age("in/far-future.pdf", -(3600L * 24 * 365 * 70)); // dated decades ahead
+    ScanSource(context());
+    ASSERT_EQ(logMessages().size(), 2u);
+    for (int pass = 0; pass < 3; ++pass)
+        ScanSource(context());
+    EXPECT_EQ(logMessages().size(), 2u) << "a waiting file was logged again unchanged";
+    dir.write("in/young.pdf", "%PDF-1.4");
+    dir.age("in/young.pdf", 120);
+    ScanSource(context());
+    const auto lines = logMessages();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.back(), "File 2 min. old, wait for next run " + in + "/young.pdf");
 }
 
 TEST_F(SourceScanTest, AFolderWithoutPdfFilesOrThatCannotBeListedWritesNothing) {
