@@ -14,6 +14,7 @@ enum class FileOutcome {
     AllPagesBlank,         // nothing left to read once the blank pages were removed
     AlreadyHandedOff,      // a job stands for this very file: a runner ended before deleting it
     DestinationInUse,      // an older destination file is being written: the file waits
+    KnownUnreadable,       // these very bytes could not be rendered before: left as they are
 };
 
 // True when the file has left the runner's hands (handed to the OCR program,
@@ -33,6 +34,7 @@ constexpr bool DeletesSource(FileOutcome outcome) {
     case FileOutcome::RenderFailed:
     case FileOutcome::HandOffFailed:
     case FileOutcome::DestinationInUse:
+    case FileOutcome::KnownUnreadable:
         return false;
     }
     return false;

@@ -90,20 +90,47 @@ TJob NewJob(const TaskContext& context, const TSourceFile& source, const std::st
 }
 
 // A runner that ended between recording a file's job and deleting the file
-// leaves it in the source folder: it is not handed off a second time.
+// leaves it in the source folder: it is not handed off a second time. A file
+// that could not be rendered is not rendered again while it is unchanged.
 FileOutcome TakeFile(const TaskContext& context, const TSourceFile& source) {
-    if (context.jobs &&
-        context.jobs->HandedOff(context.task.id, source.path, SourceIdentityText(source))) {
+    if (!context.jobs)
+        return ProcessFile(context, source);
+    const std::string identity = SourceIdentityText(source);
+    if (context.jobs->HandedOff(context.task.id, source.path, identity)) {
         context.WriteLog("Already handed to OCR, source removed: " + source.path);
         return FileOutcome::AlreadyHandedOff;
     }
+    if (context.jobs->Unreadable(context.task.id, source.path, identity))
+        return FileOutcome::KnownUnreadable;
     return ProcessFile(context, source);
+}
+
+// Remembers a document that cannot be rendered, so that it is tried again
+// only with new contents; --status lists it until then.
+void NoteUnreadable(const TaskContext& context, const TSourceFile& source,
+                    const std::string& backupPath, const std::string& destination,
+                    const std::string& reason) {
+    if (!context.jobs)
+        return;
+    TJob job = NewJob(context, source, backupPath, destination);
+    job.state = "unreadable";
+    job.lastError = reason;
+    try {
+        context.jobs->Add(job);
+    } catch (const ESqlError& e) {
+        // It is only rendered again next pass.
+        WriteLogOnce(context.log, context.notices,
+                     std::string("Unreadable file not recorded: ") + e.what());
+    }
 }
 
 } // namespace
 
 std::string SourceIdentityText(const TSourceFile& source) {
-    const auto& id = source.file.identity;
+    return IdentityText(source.file.identity);
+}
+
+std::string IdentityText(const platform::FileIdentity& id) {
     return std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" +
            std::to_string(id.size) + ":" + std::to_string(id.modifiedSeconds) + "." +
            std::to_string(id.modifiedNanoseconds);
@@ -161,6 +188,10 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
                                  task.blankPageDel ? task.blankPageTol : -1, cache, &context.log);
         if (!rendering.allBlank)
             arguments = BuildOcrArguments(context, cache.tiff, destination, cache.info);
+    } catch (const EUnreadableDocument& e) {
+        context.WriteLog(e.what());
+        NoteUnreadable(context, source, backupPath, destination, e.what());
+        return FileOutcome::RenderFailed;
     } catch (const std::exception& e) {
         context.WriteLog(e.what());
         return FileOutcome::RenderFailed;

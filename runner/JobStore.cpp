@@ -102,10 +102,22 @@ bool TJobStore::HandedOff(int taskId, const std::string& source,
                           const std::string& identity) const {
     const auto count =
         sql_.Single(QString("SELECT count(*) FROM %1 WHERE \"Source\" = ? AND \"TaskID\" = ? "
-                            "AND \"SourceIdentity\" = ?")
+                            "AND \"SourceIdentity\" = ? AND \"State\" <> 'unreadable'")
                         .arg(table),
                     {BytesValue(source), taskId, TextValue(identity)});
     return count && count->toInt() > 0;
+}
+
+std::optional<std::string> TJobStore::Unreadable(int taskId, const std::string& source,
+                                                 const std::string& identity) const {
+    const auto reason =
+        sql_.Single(QString("SELECT \"LastError\" FROM %1 WHERE \"Source\" = ? AND \"TaskID\" = ? "
+                            "AND \"SourceIdentity\" = ? AND \"State\" = 'unreadable'")
+                        .arg(table),
+                    {BytesValue(source), taskId, TextValue(identity)});
+    if (!reason)
+        return std::nullopt;
+    return TextOf(*reason);
 }
 
 void TJobStore::NoteExit(const std::string& host, long runnerPid, long pid, int exitStatus) {

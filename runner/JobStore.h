@@ -29,6 +29,10 @@ class TJobStore {
     // Whether a job was recorded for this very source file (see
     // TJob::sourceIdentity); the path is compared byte for byte.
     bool HandedOff(int taskId, const std::string& source, const std::string& identity) const;
+    // Why this very source file could not be rendered, when it was found so
+    // (a job of state "unreadable"); nothing otherwise.
+    std::optional<std::string> Unreadable(int taskId, const std::string& source,
+                                          const std::string& identity) const;
     // Notes the exit status of a process this runner started and collected.
     void NoteExit(const std::string& host, long runnerPid, long pid, int exitStatus);
 

@@ -21,7 +21,14 @@ TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCac
     ConverterOptions options;
     options.stopRequested = platform::stopRequested;
     TPDFToTiff converter(options);
-    converter.PDFRenderFromFile(pdfPath, rendering.hasText);
+    try {
+        converter.PDFRenderFromFile(pdfPath, rendering.hasText);
+    } catch (const ConverterError& e) {
+        // A page abandoned for a stop is no fault of the document.
+        if (e.cause() == ConverterError::Cause::Document && !platform::stopRequested())
+            throw EUnreadableDocument(e.what());
+        throw;
+    }
     if (blankPageTol >= 0) {
         if (log)
             WriteLog(*log, "Entferne Leerseiten");

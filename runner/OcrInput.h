@@ -4,6 +4,7 @@
 // and every retry make them the same way, here.
 #include "runner/WriteLog.h"
 
+#include <stdexcept>
 #include <string>
 
 struct TCacheFiles {
@@ -22,11 +23,19 @@ struct TRendering {
     bool allBlank = false; // nothing was left once the blank pages were removed
 };
 
+// The PDF itself cannot be rendered (damaged, encrypted, not a PDF, too many
+// pages, a page over its time limit): trying the same bytes again is useless.
+class EUnreadableDocument : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // Renders the PDF at `pdfPath` into the cache files. With `blankPageTol`
 // >= 0 the blank pages are removed first (tolerance in ten-thousandths;
 // "Entferne Leerseiten" is written to `log` when one is given); a document
 // of blank pages only writes no file. A stop request ends the rendering at
-// the next page. Throws ConverterError with the converter's message; no
-// cache file of this call is left behind then.
+// the next page. Throws EUnreadableDocument, or ConverterError for what may
+// pass (a full volume, a stop), with the converter's message; no cache file
+// of this call is left behind then.
 TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,
                         const LogSink* log);

@@ -1,8 +1,10 @@
 #include "runner/Status.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "platform/LocaleText.h"
 #include "runner/Coordination.h"
+#include "runner/FileProcessing.h"
 #include "runner/RunnerPresence.h"
 #include "runner/SourceScan.h"
 #include "runner/TaskContext.h"
@@ -31,21 +33,29 @@ void countWaiting(TTaskStatus& task, std::time_t now) {
 }
 
 void readJobs(const TSqlSession& sql, TTaskStatus& task, std::time_t now) {
-    QSqlQuery q =
-        sql.Run(QString("SELECT \"State\", \"Destination\", \"LastError\", \"Updated\" FROM %1 "
-                        "WHERE \"TaskID\" = ? AND (\"State\" = 'running' OR (\"State\" IN "
-                        "('failed', 'blank') AND \"Updated\" >= ?)) ORDER BY \"ID\"")
-                    .arg(Quoted(schema::JobTableName)),
-                {task.id, static_cast<qlonglong>(now - 24 * 3600)});
+    QSqlQuery q = sql.Run(
+        QString("SELECT \"State\", \"Destination\", \"LastError\", \"Updated\", \"Source\", "
+                "\"SourceIdentity\" FROM %1 WHERE \"TaskID\" = ? AND (\"State\" IN "
+                "('running', 'unreadable') OR (\"State\" IN ('failed', 'blank') AND "
+                "\"Updated\" >= ?)) ORDER BY \"ID\"")
+            .arg(Quoted(schema::JobTableName)),
+        {task.id, static_cast<qlonglong>(now - 24 * 3600)});
     while (q.next()) {
         const std::string state = TextOf(q.value(0));
-        if (state == "running")
+        if (state == "running") {
             ++task.jobsRunning;
-        else if (state == "blank")
+        } else if (state == "blank") {
             ++task.blankLastDay;
-        else
+        } else if (state == "failed") {
             task.failedLastDay.push_back(
                 {BytesOf(q.value(1)), TextOf(q.value(2)), q.value(3).toLongLong()});
+        } else {
+            // Only while the very file that failed is still there.
+            const std::string source = BytesOf(q.value(4));
+            const auto identity = platform::identityOfRegularEntry(source);
+            if (identity && IdentityText(*identity) == TextOf(q.value(5)))
+                task.unreadable.push_back({source, TextOf(q.value(2)), q.value(3).toLongLong()});
+        }
     }
 }
 
@@ -87,7 +97,7 @@ TServiceStatus CollectStatus(TDM& dm, std::time_t now) {
         task.active = settings.aktiv;
         countWaiting(task, now);
         readJobs(sql, task, now);
-        if (!task.failedLastDay.empty())
+        if (!task.failedLastDay.empty() || !task.unreadable.empty())
             status.healthy = false;
         status.tasks.push_back(std::move(task));
     }
@@ -112,7 +122,12 @@ std::string FormatStatus(const TServiceStatus& status, std::time_t now) {
                std::to_string(task.failedLastDay.size()) + " failed in 24 h";
         if (task.blankLastDay > 0)
             out += ", " + std::to_string(task.blankLastDay) + " of blank pages only";
+        if (!task.unreadable.empty())
+            out += ", " + std::to_string(task.unreadable.size()) + " unreadable";
         out += "\n";
+        for (const auto& file : task.unreadable)
+            out += "  unreadable: " + EscapeControlCharacters(file.destination) + ": " +
+                   EscapeControlCharacters(file.lastError) + "\n";
         for (const auto& failed : task.failedLastDay)
             out += "  failed: " + EscapeControlCharacters(failed.destination) + ": " +
                    EscapeControlCharacters(failed.lastError) + "\n";

@@ -24,6 +24,9 @@ struct TTaskStatus {
     int jobsRunning = 0;
     std::vector<TFailedJob> failedLastDay;
     int blankLastDay = 0; // documents of blank pages only, not handed on
+    // Files of the source folder that cannot be rendered as they are; the
+    // destination is their path, the error why.
+    std::vector<TFailedJob> unreadable;
 };
 
 // A runner at work on the database.
@@ -38,8 +41,9 @@ struct TServiceStatus {
     // The runners at work: on SQLite the active one, on PostgreSQL all.
     std::vector<TRunnerStatus> runners;
     int waitForNextRun = 0;
-    // A job failed in the last 24 hours, no runner is active, or a runner's
-    // last pass lies longer back than three pauses and a minute.
+    // A job failed in the last 24 hours, a source file cannot be rendered, no
+    // runner is active, or a runner's last pass lies longer back than three
+    // pauses and a minute.
     bool healthy = true;
 };
 

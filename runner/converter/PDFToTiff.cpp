@@ -41,7 +41,7 @@ unsigned RenderThreads(const ConverterOptions& options) {
     } catch (const ConverterError&) {
         throw;
     } catch (const std::bad_alloc&) {
-        throw ConverterError("Out of memory");
+        throw ConverterError("Out of memory", ConverterError::Cause::System);
     } catch (const std::exception& e) {
         throw ConverterError(e.what());
     }
@@ -81,7 +81,7 @@ bool TPDFToTiff::PDFRenderFromFile(const std::string& Source, bool& hasText) {
             pageCount,
             [&](fz_context* ctx, int index, fz_cookie* cookie) {
                 if (options_.stopRequested && options_.stopRequested())
-                    throw ConverterError("Rendering stopped");
+                    throw ConverterError("Rendering stopped", ConverterError::Cause::Stopped);
                 return renderer.render(ctx, index, cookie);
             },
             [&](int, RenderedPage page) {

@@ -8,7 +8,7 @@
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, int error) {
-    throw ConverterError(what + ": " + std::strerror(error));
+    throw ConverterError(what + ": " + std::strerror(error), ConverterError::Cause::System);
 }
 
 } // namespace

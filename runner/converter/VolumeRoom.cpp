@@ -48,7 +48,8 @@ void VolumeRoom::look(uint64_t bytes) {
     if (space->available < reserve || space->available - reserve < bytes) {
         allowance_ = 0;
         throw ConverterError("Not enough room in " + folder_ + ": " + Mebibytes(space->available) +
-                             " MiB free, " + Mebibytes(reserve) + " MiB must stay free");
+                                 " MiB free, " + Mebibytes(reserve) + " MiB must stay free",
+                             ConverterError::Cause::Room);
     }
     allowance_ = std::min(space->available - reserve - bytes, kLookEvery);
 }

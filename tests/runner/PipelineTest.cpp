@@ -2,6 +2,7 @@
 // into the source folder to the OCR program started on its TIFF.
 #include "Installation.h"
 #include "PdfFixtures.h"
+#include "Waiting.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -323,4 +324,39 @@ TEST(Pipeline, PdfsThatFailToRenderStayInPlaceWithTheConvertersMessage) {
     } else {
         ADD_FAILURE() << "qpdf is not installed: the encrypted case was not run";
     }
+}
+
+// A file that cannot be rendered costs one rendering, not one a pass and not
+// one a restart: it stays in the source as it is, --status names it, and new
+// contents under the same name are taken at once.
+TEST(Pipeline, AFileThatCannotBeRenderedIsNotRenderedAgainUntilItChanges) {
+    Installation inst;
+    const std::string broken = ScanPdf(1).substr(0, 200);
+    inst.dir.write("in/broken.pdf", broken);
+    const std::string line = "Render File: " + inst.in + "/broken.pdf";
+    auto runner = inst.start();
+    ASSERT_TRUE(runner->waitForOutput(line, 30s)) << runner->output();
+    std::this_thread::sleep_for(2500ms); // more passes
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    auto again = inst.start(); // a restart remembers it too
+    ASSERT_TRUE(again->waitForOutput("Scandor Run", 30s));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(CountOf(runner->output() + again->output(), line), 1u)
+        << runner->output() << again->output();
+    EXPECT_EQ(inst.dir.read("in/broken.pdf"), broken);
+    EXPECT_EQ(inst.list("backup"), std::vector<std::string>{"broken.pdf"});
+
+    ChildProcess status(inst.runner, {"--status"}, {"LC_ALL=C", "TMPDIR=" + inst.tmp});
+    EXPECT_EQ(status.wait(30s), 1) << status.output();
+    EXPECT_NE(status.output().find("1 unreadable\n  unreadable: " + inst.in + "/broken.pdf: "),
+              std::string::npos)
+        << status.output();
+
+    // Written again, now whole: taken at the next pass.
+    inst.dir.write("in/broken.pdf", ScanPdf(1));
+    ASSERT_TRUE(waitForCalls(inst, 1, 30s)) << again->output();
+    again->kill(SIGTERM);
+    again->wait(10s);
+    EXPECT_EQ(CountOf(again->output(), line), 1u) << again->output();
 }
