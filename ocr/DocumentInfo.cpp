@@ -2,6 +2,7 @@
 
 #include "ocr/Errors.h"
 #include "ocr/OcrLog.h"
+#include "ocr/Utf8.h"
 #include "platform/RegularFile.h"
 
 #include <array>
@@ -42,32 +43,6 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 } // namespace
-
-bool isValidUtf8(const std::string& text) {
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t extra;
-        if (c < 0x80)
-            extra = 0;
-        else if (c >= 0xC2 && c <= 0xDF)
-            extra = 1;
-        else if (c >= 0xE0 && c <= 0xEF)
-            extra = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            extra = 3;
-        else
-            return false;
-        if (n - i - 1 < extra)
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 DocumentInfo parseDocumentInfo(const std::string& raw) {
     std::string text = raw;

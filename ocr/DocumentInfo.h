@@ -27,7 +27,4 @@ DocumentInfo parseDocumentInfo(const std::string& text);
 // Reads and parses the file; throws InputError when it cannot be read.
 DocumentInfo readDocumentInfo(const std::string& path);
 
-// True when the bytes are well-formed UTF-8.
-bool isValidUtf8(const std::string& text);
-
 } // namespace glyphon

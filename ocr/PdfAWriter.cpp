@@ -19,19 +19,17 @@ PdfAWriter::PdfAWriter(const std::string& fontFile, const std::string& iccProfil
         throw OutputError("cannot read the sRGB colour profile " + iccProfile);
 }
 
-void PdfAWriter::finishDocument(const DocumentInfo& info) {
+void PdfAWriter::finishDocument(const PdfMetadata& metadata) {
     // The metadata stream stays uncompressed: PDF/A-1 readers must find the
     // packet without a filter.
-    const int metadata =
-        writeStream("/Type /Metadata /Subtype /XML",
-                    buildXmpPacket(info, parsePdfDate(info.creationDate), modificationDate()),
-                    false);
+    const int packet =
+        writeStream("/Type /Metadata /Subtype /XML", buildXmpPacket(metadata), false);
     const int icc = writeStream("/N 3", profile_, true);
     const int intent = writeObject(
         "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1)"
         " /Info (sRGB IEC61966-2.1) /RegistryName (http://www.color.org) /DestOutputProfile " +
         std::to_string(icc) + " 0 R >>");
-    addToCatalog("/Metadata " + std::to_string(metadata) + " 0 R /OutputIntents [" +
+    addToCatalog("/Metadata " + std::to_string(packet) + " 0 R /OutputIntents [" +
                  std::to_string(intent) + " 0 R]");
 }
 

@@ -16,7 +16,7 @@ class PdfAWriter : public PdfWriter {
     PdfAWriter(const std::string& fontFile, const std::string& iccProfile);
 
   protected:
-    void finishDocument(const DocumentInfo& info) override;
+    void finishDocument(const PdfMetadata& metadata) override;
 
   private:
     std::string profile_;

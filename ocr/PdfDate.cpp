@@ -21,6 +21,31 @@ bool takeDigits(const std::string& s, size_t& i, int count, int& value) {
     return true;
 }
 
+int daysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// The rest of the text as an offset from UTC: hours, and optionally an
+// apostrophe, minutes and a closing apostrophe ("01", "01'", "01'00",
+// "01'00'", "0100"). Anything after that makes it no date.
+bool takeOffset(const std::string& s, size_t& i, int& minutes) {
+    int hours = 0, mins = 0;
+    if (!takeDigits(s, i, 2, hours) || hours > 23)
+        return false;
+    if (i < s.size() && s[i] == '\'')
+        ++i;
+    if (i < s.size()) {
+        if (!takeDigits(s, i, 2, mins) || mins > 59)
+            return false;
+        if (i < s.size() && s[i] == '\'')
+            ++i;
+    }
+    minutes = hours * 60 + mins;
+    return i == s.size();
+}
+
 std::string format(const char* pattern, const PdfDate& d) {
     char text[64];
     std::snprintf(text, sizeof text, pattern, d.year, d.month, d.day, d.hour, d.minute, d.second);
@@ -41,36 +66,25 @@ std::optional<PdfDate> parsePdfDate(const std::string& text) {
         if (!takeDigits(text, i, 2, *part))
             return std::nullopt;
     }
-    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 || d.minute > 59 ||
-        d.second > 59)
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month) ||
+        d.hour > 23 || d.minute > 59 || d.second > 59)
         return std::nullopt;
-    if (i < text.size()) {
-        char sign = text[i++];
-        if (sign == 'Z') {
-            d.hasZone = true;
-        } else if (sign == '+' || sign == '-') {
-            int hours = 0, minutes = 0;
-            if (!takeDigits(text, i, 2, hours) || hours > 23)
-                return std::nullopt;
-            if (i < text.size() && text[i] == '\'')
-                ++i;
-            if (i < text.size() && !takeDigits(text, i, 2, minutes))
-                return std::nullopt;
-            if (minutes > 59)
-                return std::nullopt;
-            d.hasZone = true;
-            d.zoneMinutes = (sign == '-' ? -1 : 1) * (hours * 60 + minutes);
-        } else {
+    if (i == text.size())
+        return d;
+    const char sign = text[i++];
+    int offset = 0;
+    if (sign == 'Z') {
+        // "Z00'00'" is common in the wild: a zero offset written out.
+        if (i < text.size() && (!takeOffset(text, i, offset) || offset != 0))
             return std::nullopt;
-        }
-        // A trailing apostrophe ("+01'00'") and, after Z, a zero offset
-        // ("Z00'00'") are common in the wild.
-        while (i < text.size() &&
-               (text[i] == '\'' || std::isdigit(static_cast<unsigned char>(text[i]))))
-            ++i;
-        if (i != text.size())
+    } else if (sign == '+' || sign == '-') {
+        if (!takeOffset(text, i, offset))
             return std::nullopt;
+    } else {
+        return std::nullopt;
     }
+    d.hasZone = true;
+    d.zoneMinutes = sign == '-' ? -offset : offset;
     return d;
 }
 

@@ -13,8 +13,10 @@ struct PdfDate {
     int zoneMinutes = 0; // east of UTC
 };
 
-// Parses a PDF date; the "D:" prefix and every part after the year are
-// optional, as the format allows. Nothing when the text is not a date.
+// Parses a PDF date; every part after the year is optional, as the format
+// allows, and so is the "D:" prefix, which many writers leave out. The text
+// must end with the date: nothing when anything follows the time zone, or
+// when the text is not a date of the calendar.
 std::optional<PdfDate> parsePdfDate(const std::string& text);
 
 std::string toPdfDateText(const PdfDate& date);

@@ -16,9 +16,8 @@ namespace {
 
 const char* const kFontName = "F1";
 const char* const kImageName = "Im0";
-// Written last, but numbered first: every page names its parent.
+// Written last, but numbered first.
 constexpr int kCatalog = 1;
-constexpr int kPageTree = 2;
 
 // Maps every character code to itself: the codes are UTF-16 units.
 const char* const kToUnicode =
@@ -59,7 +58,9 @@ std::string deflate(const std::string& data) {
     return out;
 }
 
-std::string ref(int object) { return std::to_string(object) + " 0 R"; }
+std::string ref(int object) {
+    return std::to_string(object) + " 0 R";
+}
 
 std::string hex(const unsigned char* bytes, std::size_t size) {
     static const char digits[] = "0123456789ABCDEF";
@@ -73,24 +74,8 @@ std::string hex(const unsigned char* bytes, std::size_t size) {
 
 } // namespace
 
-std::string pdfTextString(const std::string& utf8) {
-    bool plain = true;
-    for (unsigned char c : utf8)
-        plain = plain && c >= 0x20 && c < 0x7f;
-    if (plain) {
-        std::string out = "(";
-        for (char c : utf8) {
-            if (c == '(' || c == ')' || c == '\\')
-                out += '\\';
-            out += c;
-        }
-        return out + ")";
-    }
-    int units = 0;
-    return "<FEFF" + utf16HexOf(utf8, units) + ">";
-}
-
-PdfWriter::PdfWriter(const std::string& fontFile) : fontProgram_(readWholeFile(fontFile)) {}
+PdfWriter::PdfWriter(const std::string& fontFile)
+    : fontProgram_(readWholeFile(fontFile)), pageTree_([this] { return reserveObject(); }) {}
 
 PdfWriter::~PdfWriter() = default;
 
@@ -107,6 +92,16 @@ int PdfWriter::beginObject() {
     return object;
 }
 
+int PdfWriter::reserveObject() {
+    offsets_.push_back(0);
+    return static_cast<int>(offsets_.size());
+}
+
+void PdfWriter::writeReservedObject(int object, const std::string& body) {
+    offsets_[static_cast<std::size_t>(object) - 1] = written_;
+    put(std::to_string(object) + " 0 obj\n" + body + "\nendobj\n");
+}
+
 int PdfWriter::writeObject(const std::string& body) {
     const int object = beginObject();
     put(body + "\nendobj\n");
@@ -117,8 +112,8 @@ int PdfWriter::writeStream(const std::string& entries, const std::string& data, 
     const std::string packed = compress ? deflate(data) : std::string();
     const std::string& bytes = compress ? packed : data;
     const int object = beginObject();
-    put("<< " + entries + (compress ? " /Filter /FlateDecode" : "") +
-        " /Length " + std::to_string(bytes.size()) + " >>\nstream\n");
+    put("<< " + entries + (compress ? " /Filter /FlateDecode" : "") + " /Length " +
+        std::to_string(bytes.size()) + " >>\nstream\n");
     put(bytes);
     put("\nendstream\nendobj\n");
     return object;
@@ -142,10 +137,10 @@ void PdfWriter::writeFont() {
         " /FontDescriptor " +
         ref(descriptor) + " /CIDToGIDMap " + ref(cidToGidMap) + " >>");
     const int toUnicode = writeStream("", kToUnicode, true);
-    font_ = writeObject(
-        "<< /Type /Font /Subtype /Type0 /BaseFont /GlyphLessFont /Encoding /Identity-H"
-        " /DescendantFonts [" +
-        ref(cidFont) + "] /ToUnicode " + ref(toUnicode) + " >>");
+    font_ =
+        writeObject("<< /Type /Font /Subtype /Type0 /BaseFont /GlyphLessFont /Encoding /Identity-H"
+                    " /DescendantFonts [" +
+                    ref(cidFont) + "] /ToUnicode " + ref(toUnicode) + " >>");
 }
 
 int PdfWriter::writeImage(const EncodedImage& image) {
@@ -183,7 +178,8 @@ void PdfWriter::begin(const DocumentInfo& info, std::FILE* out) {
     out_ = out;
     // Four bytes above 127 in the second line mark the file as binary.
     put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-    offsets_.assign(2, 0); // the catalog and the page tree come last
+    offsets_.clear();
+    reserveObject(); // the catalog comes last
     writeFont();
 }
 
@@ -193,8 +189,9 @@ void PdfWriter::addPage(const PdfPage& page) {
     const int image = writeImage(page.image);
     const int content =
         writeStream("", pageContent(page.geometry, page.text, kImageName, kFontName), true);
-    pageObjects_.push_back(writeObject(
-        "<< /Type /Page /Parent " + ref(kPageTree) + " /MediaBox [0 0 " +
+    const int parent = pageTree_.parentOfNextPage();
+    pageTree_.addPage(writeObject(
+        "<< /Type /Page /Parent " + ref(parent) + " /MediaBox [0 0 " +
         pdfNumber(page.geometry.widthPt()) + " " + pdfNumber(page.geometry.heightPt()) +
         "] /Resources << /XObject << /" + kImageName + " " + ref(image) + " >> /Font << /" +
         kFontName + " " + ref(font_) + " >> >> /Contents " + ref(content) + " >>"));
@@ -203,40 +200,32 @@ void PdfWriter::addPage(const PdfPage& page) {
         throw OutputError(std::string("the PDF cannot be written: ") + std::strerror(errno));
 }
 
-void PdfWriter::finishDocument(const DocumentInfo&) {}
+void PdfWriter::finishDocument(const PdfMetadata&) {}
+
+int PdfWriter::writePageTree() {
+    const std::vector<PageTree::Node> nodes = pageTree_.finish();
+    for (const PageTree::Node& node : nodes) {
+        std::string kids;
+        for (int kid : node.kids)
+            kids += (kids.empty() ? "" : " ") + ref(kid);
+        writeReservedObject(
+            node.object,
+            "<< /Type /Pages" + (node.parent ? " /Parent " + ref(node.parent) : std::string()) +
+                " /Kids [" + kids + "] /Count " + std::to_string(node.pageCount) + " >>");
+    }
+    return nodes.back().object;
+}
 
 void PdfWriter::end() {
-    if (!begun_ || pageObjects_.empty())
+    if (!begun_ || pageTree_.pageCount() == 0)
         throw std::logic_error("PdfWriter::end without pages");
-    std::string infoDict = "<<";
-    auto add = [&](const char* key, const std::string& value) {
-        if (!value.empty())
-            infoDict += std::string(" ") + key + " " + pdfTextString(value);
-    };
-    add("/Producer", info_.producer);
-    add("/Title", info_.title);
-    add("/Author", info_.author);
-    add("/Subject", info_.subject);
-    add("/Keywords", info_.keywords);
-    add("/Creator", info_.creator);
-    add("/Company", info_.company);
-    if (parsePdfDate(info_.creationDate))
-        add("/CreationDate", info_.creationDate);
-    modified_ = localPdfDate(std::time(nullptr));
-    add("/ModDate", toPdfDateText(modified_));
-    const int info = writeObject(infoDict + " >>");
+    const PdfMetadata metadata = makePdfMetadata(info_, localPdfDate(std::time(nullptr)));
+    const int info = writeObject(infoDictionary(metadata));
 
-    finishDocument(info_);
+    finishDocument(metadata);
 
-    std::string kids;
-    for (int page : pageObjects_)
-        kids += (kids.empty() ? "" : " ") + ref(page);
-    offsets_[kPageTree - 1] = written_;
-    put(std::to_string(kPageTree) + " 0 obj\n<< /Type /Pages /Kids [" + kids + "] /Count " +
-        std::to_string(pageObjects_.size()) + " >>\nendobj\n");
-    offsets_[kCatalog - 1] = written_;
-    put(std::to_string(kCatalog) + " 0 obj\n<< /Type /Catalog /Pages " + ref(kPageTree) +
-        catalogExtra_ + " >>\nendobj\n");
+    const int root = writePageTree();
+    writeReservedObject(kCatalog, "<< /Type /Catalog /Pages " + ref(root) + catalogExtra_ + " >>");
 
     const std::uint64_t xref = written_;
     std::string table = "xref\n0 " + std::to_string(offsets_.size() + 1) + "\n";

@@ -2,8 +2,8 @@
 // Writes the searchable PDF as its pages come: begin() writes the header and
 // the text-layer font, every addPage() writes that page's image, content and
 // page objects at once, and end() writes the small document-level objects
-// (page tree, document information, catalog), the cross-reference table and
-// the trailer. A document of any length so holds one page in memory, not
+// (the /Pages nodes of the page tree, document information, catalog), the
+// cross-reference table and the trailer. A document of any length so holds one page in memory, not
 // all of them. The file form is PDF 1.4 with a classic cross-reference
 // table and no object streams: what PDF/A-1b asks, and what every reader
 // takes. Subclasses add document-level objects through finishDocument.
@@ -11,7 +11,8 @@
 #include "ocr/DocumentInfo.h"
 #include "ocr/ImageEncoder.h"
 #include "ocr/PageText.h"
-#include "ocr/PdfDate.h"
+#include "ocr/PageTree.h"
+#include "ocr/PdfMetadata.h"
 #include "ocr/TextLayer.h"
 
 #include <cstdint>
@@ -44,11 +45,13 @@ class PdfWriter {
     void addPage(const PdfPage& page);
     void end();
 
-    int pageCount() const { return static_cast<int>(pageObjects_.size()); }
+    int pageCount() const { return pageTree_.pageCount(); }
 
   protected:
-    // Called in end() once the pages are written, before the catalog.
-    virtual void finishDocument(const DocumentInfo& info);
+    // Called in end() once the pages and the Info dictionary are written,
+    // before the catalog, with the document information the Info
+    // dictionary holds.
+    virtual void finishDocument(const PdfMetadata& metadata);
 
     // For finishDocument: writes an object (a dictionary or array in PDF
     // syntax) or a stream (its dictionary entries without << >>, and its
@@ -57,12 +60,15 @@ class PdfWriter {
     int writeStream(const std::string& entries, const std::string& data, bool compress);
     // Entries (PDF syntax) that the catalog gets besides its page tree.
     void addToCatalog(const std::string& entries) { catalogExtra_ += " " + entries; }
-    // The modification date written into the document information.
-    const PdfDate& modificationDate() const { return modified_; }
 
   private:
     void put(const std::string& bytes);
     int beginObject();
+    // An object whose number is handed out now and which is written later
+    // by writeReservedObject.
+    int reserveObject();
+    void writeReservedObject(int object, const std::string& body);
+    int writePageTree();
     void writeFont();
     int writeImage(const EncodedImage& image);
 
@@ -70,16 +76,11 @@ class PdfWriter {
     std::FILE* out_ = nullptr;
     std::uint64_t written_ = 0;
     std::vector<std::uint64_t> offsets_; // of object n at n - 1; 0: not yet written
-    std::vector<int> pageObjects_;
+    PageTree pageTree_;
     int font_ = 0;
     std::string catalogExtra_;
     DocumentInfo info_;
-    PdfDate modified_;
     bool begun_ = false;
 };
-
-// A text as a PDF string: literal when it is printable ASCII, otherwise
-// UTF-16BE with its byte-order mark, as hex.
-std::string pdfTextString(const std::string& utf8);
 
 } // namespace glyphon

@@ -1,5 +1,8 @@
 #include "ocr/TextLayer.h"
 
+#include "ocr/Utf8.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <locale>
@@ -10,29 +13,31 @@ namespace {
 
 // The glyphless font: every glyph advances half an em.
 constexpr double kGlyphWidthEm = 0.5;
+// The smallest horizontal scaling written: with one decimal, a smaller one
+// would lose too much of the width.
+constexpr double kMinHorizontalScaling = 10;
+constexpr double kLargestReal = 32767;
+constexpr int kMostDecimals = 5;
+constexpr double kLargestPagePt = 14400;
 
-bool decodeUtf8(const std::string& s, size_t& i, char32_t& cp) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int extra = c < 0x80           ? 0
-                : (c >> 5) == 0x6  ? 1
-                : (c >> 4) == 0xE  ? 2
-                : (c >> 3) == 0x1E ? 3
-                                   : -1;
-    if (extra < 0 || s.size() - i - 1 < static_cast<size_t>(extra)) {
-        ++i;
-        return false;
-    }
-    cp = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) {
-            ++i;
-            return false;
-        }
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    i += extra + 1;
-    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+// The font size and horizontal scaling (percent) that make `units` glyphs
+// `width` points wide: the line's font size when the scaling stays within
+// its limits; otherwise the font grows or shrinks to make up the rest.
+struct Stretch {
+    double fontSize;
+    double scaling;
+};
+Stretch stretchOver(double width, int units, double lineFontSize) {
+    const double wanted = 100.0 * width / (units * kGlyphWidthEm * lineFontSize);
+    const double scaling = std::clamp(wanted, kMinHorizontalScaling, kMaxHorizontalScaling);
+    return {lineFontSize * wanted / scaling, scaling};
+}
+
+double shrinkToLargestPage(const PageGeometry& page) {
+    const double width = page.widthPx * 72.0 / page.xDpi;
+    const double height = page.heightPx * 72.0 / page.yDpi;
+    const double larger = std::max(width, height);
+    return larger > kLargestPagePt ? kLargestPagePt / larger : 1.0;
 }
 
 void appendUnit(std::string& hex, unsigned unit) {
@@ -50,16 +55,30 @@ void levelSmallTilt(const PageGeometry& page, RecognizedLine& line) {
         line.baseY1 = line.baseY2 = (line.baseY1 + line.baseY2) / 2;
 }
 
-double baselineYAt(const RecognizedLine& line, double x) {
+// Kept on the page: a short, steep baseline carried to a word far from it
+// would otherwise leave the page by any distance.
+double baselineYAt(const PageGeometry& page, const RecognizedLine& line, double x) {
     if (line.baseX2 == line.baseX1)
         return line.baseY1;
-    return line.baseY1 + (line.baseY2 - line.baseY1) * (x - line.baseX1) /
-                             static_cast<double>(line.baseX2 - line.baseX1);
+    const double y = line.baseY1 + (line.baseY2 - line.baseY1) * (x - line.baseX1) /
+                                       static_cast<double>(line.baseX2 - line.baseX1);
+    return std::clamp(y, 0.0, static_cast<double>(page.heightPx));
 }
 
 } // namespace
 
+double PageGeometry::pointsPerPixelX() const {
+    return 72.0 / xDpi * shrinkToLargestPage(*this);
+}
+double PageGeometry::pointsPerPixelY() const {
+    return 72.0 / yDpi * shrinkToLargestPage(*this);
+}
+
 std::string pdfNumber(double value, int decimals) {
+    decimals = std::clamp(decimals, 0, kMostDecimals);
+    if (std::isnan(value))
+        value = 0;
+    value = std::clamp(value, -kLargestReal, kLargestReal);
     const double scale = std::pow(10.0, decimals);
     double rounded = std::round(value * scale) / scale;
     if (rounded == 0)
@@ -84,7 +103,7 @@ std::string utf16HexOf(const std::string& utf8, int& units) {
     size_t i = 0;
     while (i < utf8.size()) {
         char32_t cp = 0;
-        if (!decodeUtf8(utf8, i, cp))
+        if (!nextCodePoint(utf8, i, cp))
             continue;
         if (cp < 0x10000) {
             appendUnit(hex, static_cast<unsigned>(cp));
@@ -102,22 +121,25 @@ std::string utf16HexOf(const std::string& utf8, int& units) {
 std::string pageContent(const PageGeometry& page, const PageText& text,
                         const std::string& imageName, const std::string& fontName) {
     const double widthPt = page.widthPt(), heightPt = page.heightPt();
-    const double toPtX = 72.0 / page.xDpi, toPtY = 72.0 / page.yDpi;
+    const double toPtX = page.pointsPerPixelX(), toPtY = page.pointsPerPixelY();
     std::string out;
     out += "q " + pdfNumber(widthPt) + " 0 0 " + pdfNumber(heightPt) + " 0 0 cm /" + imageName +
            " Do Q\n";
     if (text.lines.empty())
         return out;
 
+    const auto fontOperator = [&](double size) {
+        return "/" + fontName + " " + pdfNumber(size) + " Tf";
+    };
     out += "BT\n3 Tr\n";
     for (RecognizedLine line : text.lines) {
         levelSmallTilt(page, line);
         const double theta = std::atan2(static_cast<double>(line.baseY1 - line.baseY2) * toPtY,
                                         static_cast<double>(line.baseX2 - line.baseX1) * toPtX);
         const double cosT = std::cos(theta), sinT = std::sin(theta);
-        const double fontSize = std::max(1.0, (line.box.bottom - line.box.top) * toPtY);
-        const double glyphWidth = fontSize * kGlyphWidthEm;
-        out += "/" + fontName + " " + pdfNumber(fontSize) + " Tf\n";
+        const double lineFontSize = std::max(1.0, (line.box.bottom - line.box.top) * toPtY);
+        std::string font = fontOperator(lineFontSize);
+        out += font + "\n";
         // The first word is placed absolutely, the next ones relative to the
         // word before (in the turned frame of the line): shorter, and the
         // text layer is a good part of a 1-bit page's bytes.
@@ -131,7 +153,7 @@ std::string pageContent(const PageGeometry& page, const PageText& text,
             if (units == 0 || wordWidth <= 0)
                 continue;
             double x = word.box.left * toPtX;
-            double y = heightPt - baselineYAt(line, word.box.left) * toPtY;
+            double y = heightPt - baselineYAt(page, line, word.box.left) * toPtY;
             if (!placed) {
                 out += pdfNumber(cosT) + " " + pdfNumber(sinT) + " " + pdfNumber(-sinT) + " " +
                        pdfNumber(cosT) + " " + pdfNumber(x, 2) + " " + pdfNumber(y, 2) + " Tm ";
@@ -143,11 +165,23 @@ std::string pageContent(const PageGeometry& page, const PageText& text,
             }
             lastX = x;
             lastY = y;
-            out += pdfNumber(100.0 * wordWidth / (units * glyphWidth), 1) + " Tz<" + hex + ">Tj";
+            const Stretch stretch = stretchOver(wordWidth, units, lineFontSize);
+            const std::string wordFont = fontOperator(stretch.fontSize);
+            if (wordFont != font) {
+                font = wordFont;
+                out += font + " ";
+            }
+            out += pdfNumber(stretch.scaling, 1) + " Tz<" + hex + ">Tj";
             if (k + 1 < line.words.size()) {
                 double gap = (line.words[k + 1].box.left - word.box.right) * toPtX;
-                if (gap > 0)
-                    out += " " + pdfNumber(100.0 * gap / glyphWidth, 1) + " Tz<0020>Tj";
+                if (gap > 0) {
+                    // The next word is placed on its own: the space only has
+                    // to lie between the two, its width need not be exact.
+                    const double scaling =
+                        std::clamp(100.0 * gap / (stretch.fontSize * kGlyphWidthEm),
+                                   kMinHorizontalScaling, kMaxHorizontalScaling);
+                    out += " " + pdfNumber(scaling, 1) + " Tz<0020>Tj";
+                }
             }
             out += "\n";
         }

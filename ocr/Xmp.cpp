@@ -1,12 +1,17 @@
 #include "ocr/Xmp.h"
 
+#include "ocr/Utf8.h"
+
 namespace glyphon {
 
 std::string xmlEscape(const std::string& utf8) {
     std::string out;
-    for (char ch : utf8) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        switch (ch) {
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        char32_t c = 0;
+        if (!nextCodePoint(utf8, at, c))
+            continue;
+        switch (c) {
         case '&':
             out += "&amp;";
             break;
@@ -20,15 +25,14 @@ std::string xmlEscape(const std::string& utf8) {
             out += "&quot;";
             break;
         default:
-            if (c >= 0x20 || ch == '\t' || ch == '\n' || ch == '\r')
-                out += ch;
+            if ((c >= 0x20 && c != 0xFFFE && c != 0xFFFF) || c == '\t' || c == '\n' || c == '\r')
+                appendUtf8(out, c);
         }
     }
     return out;
 }
 
-std::string buildXmpPacket(const DocumentInfo& info, const std::optional<PdfDate>& created,
-                           const PdfDate& modified) {
+std::string buildXmpPacket(const PdfMetadata& metadata) {
     auto alt = [](const std::string& value) {
         return "<rdf:Alt><rdf:li xml:lang=\"x-default\">" + xmlEscape(value) +
                "</rdf:li></rdf:Alt>";
@@ -46,26 +50,27 @@ std::string buildXmpPacket(const DocumentInfo& info, const std::optional<PdfDate
     x += "  </rdf:Description>\n";
     x += "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n";
     x += element("dc:format", "application/pdf");
-    if (!info.title.empty())
-        x += element("dc:title", alt(info.title));
-    if (!info.author.empty())
+    if (!metadata.title.empty())
+        x += element("dc:title", alt(metadata.title));
+    if (!metadata.author.empty())
         x += element("dc:creator",
-                     "<rdf:Seq><rdf:li>" + xmlEscape(info.author) + "</rdf:li></rdf:Seq>");
-    if (!info.subject.empty())
-        x += element("dc:description", alt(info.subject));
+                     "<rdf:Seq><rdf:li>" + xmlEscape(metadata.author) + "</rdf:li></rdf:Seq>");
+    if (!metadata.subject.empty())
+        x += element("dc:description", alt(metadata.subject));
     x += "  </rdf:Description>\n";
     x += "  <rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n";
-    x += element("pdf:Producer", xmlEscape(info.producer));
-    if (!info.keywords.empty())
-        x += element("pdf:Keywords", xmlEscape(info.keywords));
+    if (!metadata.producer.empty())
+        x += element("pdf:Producer", xmlEscape(metadata.producer));
+    if (!metadata.keywords.empty())
+        x += element("pdf:Keywords", xmlEscape(metadata.keywords));
     x += "  </rdf:Description>\n";
     x += "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n";
-    if (!info.creator.empty())
-        x += element("xmp:CreatorTool", xmlEscape(info.creator));
-    if (created)
-        x += element("xmp:CreateDate", toXmpDateText(*created));
-    x += element("xmp:ModifyDate", toXmpDateText(modified));
-    x += element("xmp:MetadataDate", toXmpDateText(modified));
+    if (!metadata.creator.empty())
+        x += element("xmp:CreatorTool", xmlEscape(metadata.creator));
+    if (metadata.created)
+        x += element("xmp:CreateDate", toXmpDateText(*metadata.created));
+    x += element("xmp:ModifyDate", toXmpDateText(metadata.modified));
+    x += element("xmp:MetadataDate", toXmpDateText(metadata.modified));
     x += "  </rdf:Description>\n";
     x += " </rdf:RDF>\n";
     x += "</x:xmpmeta>\n";

@@ -1,5 +1,6 @@
 #include "ocr/DocumentInfo.h"
 #include "ocr/Errors.h"
+#include "ocr/Utf8.h"
 
 #include <gtest/gtest.h>
 

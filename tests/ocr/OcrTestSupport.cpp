@@ -114,6 +114,9 @@ void writeTextPdf(const std::string& path, const std::vector<TestPage>& pages) {
         for (const auto& line : p.lines)
             content += "BT /F1 " + number(line.size) + " Tf " + number(line.x) + " " +
                        number(p.heightPt - line.y) + " Td (" + line.text + ") Tj ET\n";
+        for (const auto& bar : p.bars)
+            content += number(bar.x) + " " + number(p.heightPt - bar.y - bar.height) + " " +
+                       number(bar.width) + " " + number(bar.height) + " re f\n";
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(p.widthPt) + " " +
                           number(p.heightPt) +
                           "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +

@@ -16,12 +16,19 @@ struct TextLine {
     std::string text; // PDF string body: ASCII, octal escapes for WinAnsi letters
 };
 
+// A filled black rectangle on a test page (a rule, or one side of a box), in
+// points from the page's top left.
+struct Bar {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
 struct TestPage {
     double widthPt = 288, heightPt = 144;
     std::vector<TextLine> lines;
+    std::vector<Bar> bars;
 };
 
-// Writes a PDF with Helvetica text; the pages as given.
+// Writes a PDF with Helvetica text and black bars; the pages as given.
 void writeTextPdf(const std::string& path, const std::vector<TestPage>& pages);
 
 enum class PageForm { G4MinIsWhite, G4MinIsBlack, RgbLzwGray, RgbLzwColour };

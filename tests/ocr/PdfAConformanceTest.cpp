@@ -1,6 +1,7 @@
 // PDFA=YES, checked point by point against what PDF/A-1b asks of a file
 // like ours. One document with every page form is made once and shared.
 #include "OcrTestSupport.h"
+#include "PdfAChecks.h"
 #include "TempFolder.h"
 
 #include <cstdlib>
@@ -275,6 +276,11 @@ TEST_F(PdfAConformanceTest, NoJavaScriptNoActions) {
             EXPECT_FALSE(object.hasKey(key)) << key;
         EXPECT_FALSE(object.getKey("/S").isNameAndEquals("/JavaScript"));
     }
+}
+
+TEST_F(PdfAConformanceTest, WithinTheLimitsAndTheXmpAgreesWithTheInfoDictionary) {
+    const PdfAReport report = checkPdfA(sample);
+    EXPECT_TRUE(report.problems.empty()) << report.summary();
 }
 
 TEST_F(PdfAConformanceTest, TextLayerStillThere) {

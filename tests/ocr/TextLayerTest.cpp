@@ -1,7 +1,11 @@
 #include "ocr/TextLayer.h"
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
+#include <sstream>
 
 using namespace glyphon;
 
@@ -17,6 +21,70 @@ TEST(TextLayerTest, NumbersUseThePointWhateverTheLocale) {
     EXPECT_EQ(pdfNumber(99.96, 1), "100");
     EXPECT_EQ(pdfNumber(2.345, 0), "2");
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(TextLayerTest, NumbersStayWithinWhatPdfAAllows) {
+    EXPECT_EQ(pdfNumber(73366.7, 1), "32767");
+    EXPECT_EQ(pdfNumber(-1e300), "-32767");
+    EXPECT_EQ(pdfNumber(std::numeric_limits<double>::quiet_NaN()), "0");
+    EXPECT_EQ(pdfNumber(1.23456789, 8), "1.23457");
+}
+
+// Pages that ask for numbers beyond the PDF/A limits unless the text layer
+// keeps them in: every number of the content must be a real within +-32767
+// with at most five decimals.
+TEST(TextLayerTest, NoPageMakesTheContentLeaveTheLimits) {
+    struct Case {
+        const char* what;
+        PageGeometry page;
+        RecognizedLine line;
+    };
+    const auto line = [](TextBox box, int baseY1, int baseY2, std::vector<RecognizedWord> words) {
+        RecognizedLine l;
+        l.box = box;
+        l.baseX1 = box.left;
+        l.baseX2 = box.right;
+        l.baseY1 = baseY1;
+        l.baseY2 = baseY2;
+        l.words = std::move(words);
+        return l;
+    };
+    RecognizedLine steep = line({0, 0, 3000, 3000}, 500, 2500, {{"far", {2900, 0, 3000, 60}}});
+    steep.baseX2 = 1; // a baseline one pixel long, carried 3000 pixels on
+    const Case cases[] = {
+        {"a rule as one letter on a 1 pt line",
+         {2550, 3300, 300, 300},
+         line({50, 100, 2500, 102}, 102, 102, {{"_", {50, 100, 2500, 102}}})},
+        {"a gap of a page's width",
+         {2550, 3300, 300, 300},
+         line({0, 100, 2550, 102}, 102, 102,
+              {{"a", {0, 100, 2, 102}}, {"b", {2548, 100, 2550, 102}}})},
+        {"a page of 120000 pixels at 20 DPI",
+         {120000, 120000, 20, 20},
+         line({100, 110000, 119900, 110050}, 110050, 110050,
+              {{"x", {100, 110000, 119900, 110050}}})},
+        {"a steep baseline carried far", {3000, 3000, 300, 300}, steep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PageText text;
+        text.lines = {c.line};
+        std::istringstream content(pageContent(c.page, text, "Im0", "F1"));
+        std::string token;
+        int numbers = 0;
+        while (content >> token) {
+            double value = 0;
+            const char* end = token.data() + token.size();
+            const auto read = std::from_chars(token.data(), end, value);
+            if (read.ec != std::errc() || read.ptr != end)
+                continue;
+            ++numbers;
+            EXPECT_LE(std::abs(value), 32767) << token;
+            const size_t point = token.find('.');
+            EXPECT_TRUE(point == std::string::npos || token.size() - point - 1 <= 5) << token;
+        }
+        EXPECT_GT(numbers, 10);
+    }
 }
 
 TEST(TextLayerTest, CharacterCodesAreUtf16Units) {
