@@ -8,6 +8,7 @@
 #include "ocr/PdfAWriter.h"
 #include "ocr/TiffReader.h"
 #include "platform/FileSystem.h"
+#include "shared/OcrProof.h"
 
 #include <locale>
 #include <memory>
@@ -128,6 +129,10 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
 
     writer->end();
     result.renamedAside = output.commit();
+    // The runner counts the job done only by this proof of the very file
+    // written; without it the document is made again, never lost.
+    if (!WriteOcrProof(args.info, args.dest))
+        log.write("cannot record in the cache that " + shownName(args.dest) + " was written");
     if (!result.renamedAside.empty())
         log.write("the existing " + shownName(args.dest) + " was renamed to " +
                   shownName(result.renamedAside));

@@ -136,6 +136,15 @@ std::vector<EndedChild> reapChildren() {
     return ended;
 }
 
+void endProcessGroup(long pid) {
+    if (pid <= 0)
+        return;
+    // Its own session made it the leader of its group; the group may be gone
+    // while the leader lingers.
+    if (::kill(-static_cast<pid_t>(pid), SIGKILL) != 0)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
 std::optional<std::uint64_t> processStartTime(long pid) {
     if (pid <= 0)
         return std::nullopt;

@@ -29,6 +29,9 @@ struct EndedChild {
 };
 // Collects every child that has ended, without waiting for the others.
 std::vector<EndedChild> reapChildren();
+// Kills a program started by startChild, with whatever it started in its
+// session (SIGKILL to its process group).
+void endProcessGroup(long pid);
 
 // When the process started (clock ticks since boot): with the identifier it
 // names one process for good, as identifiers are reused. Nothing when no

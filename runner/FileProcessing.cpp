@@ -156,6 +156,10 @@ void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
                 continue;
             if (auto source = OpenSourceFile(context, path))
                 FinishFile(context, *source, claim, TakeFile(context, *source));
+            // A long list must not leave ended programs unseen until its end.
+            if (context.jobs)
+                SettleEndedChildren({*context.jobs, context.log, context.settings,
+                                     context.coordination, context.cacheDir});
         }
     } catch (const std::exception& e) {
         context.WriteLog(e.what());
@@ -185,7 +189,8 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
     std::vector<std::string> arguments;
     try {
         rendering = RenderForOcr(platform::descriptorPath(source.fd()),
-                                 task.blankPageDel ? task.blankPageTol : -1, cache, &context.log);
+                                 task.blankPageDel ? task.blankPageTol : -1, cache, &context.log,
+                                 context.settings.pageTimeLimit);
         if (!rendering.allBlank)
             arguments = BuildOcrArguments(context, cache.tiff, destination, cache.info);
     } catch (const EUnreadableDocument& e) {
@@ -227,6 +232,7 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         job.tiffPath = cache.tiff;
         job.infoPath = cache.info;
         job.arguments = arguments;
+        job.pages = rendering.pages;
         job.state = "running";
         StartOcrApp(context, job);
     } catch (const std::exception& e) {

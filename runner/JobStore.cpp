@@ -120,6 +120,17 @@ std::optional<std::string> TJobStore::Unreadable(int taskId, const std::string& 
     return TextOf(*reason);
 }
 
+std::optional<TJob> TJobStore::RunningChild(const std::string& host, long runnerPid,
+                                            long pid) const {
+    auto jobs =
+        select("\"State\" = 'running' AND \"Host\" = ? AND \"RunnerPID\" = ? AND "
+               "\"ProcessID\" = ?",
+               {TextValue(host), static_cast<qlonglong>(runnerPid), static_cast<qlonglong>(pid)});
+    if (jobs.empty())
+        return std::nullopt;
+    return std::move(jobs.front());
+}
+
 void TJobStore::NoteExit(const std::string& host, long runnerPid, long pid, int exitStatus) {
     sql_.Run(QString("UPDATE %1 SET \"ExitStatus\" = ? WHERE \"State\" = 'running' AND "
                      "\"Host\" = ? AND \"RunnerPID\" = ? AND \"ProcessID\" = ?")

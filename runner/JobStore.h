@@ -33,6 +33,8 @@ class TJobStore {
     // (a job of state "unreadable"); nothing otherwise.
     std::optional<std::string> Unreadable(int taskId, const std::string& source,
                                           const std::string& identity) const;
+    // The running job of the process `pid` that this runner started.
+    std::optional<TJob> RunningChild(const std::string& host, long runnerPid, long pid) const;
     // Notes the exit status of a process this runner started and collected.
     void NoteExit(const std::string& host, long runnerPid, long pid, int exitStatus);
 

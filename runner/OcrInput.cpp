@@ -4,6 +4,9 @@
 #include "platform/FileSystem.h"
 #include "platform/StopSignal.h"
 #include "shared/ClientRoutines.h"
+#include "shared/OcrProof.h"
+
+#include <chrono>
 
 TCacheFiles NewCacheFiles(const std::string& cacheDir) {
     const std::string cache = StripTrailingBackslash(cacheDir);
@@ -13,13 +16,15 @@ TCacheFiles NewCacheFiles(const std::string& cacheDir) {
 void RemoveCacheFiles(const TCacheFiles& files) {
     platform::removeFile(files.tiff);
     platform::removeFile(files.info);
+    platform::removeFile(OcrProofPath(files.info));
 }
 
 TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,
-                        const LogSink* log) {
+                        const LogSink* log, int pageTimeLimit) {
     TRendering rendering;
     ConverterOptions options;
     options.stopRequested = platform::stopRequested;
+    options.pageTimeLimit = std::chrono::seconds(pageTimeLimit);
     TPDFToTiff converter(options);
     try {
         converter.PDFRenderFromFile(pdfPath, rendering.hasText);
@@ -38,6 +43,7 @@ TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCac
             return rendering;
         }
     }
+    rendering.pages = converter.PageCount();
     converter.SaveTiff(files.tiff);
     try {
         converter.SaveDocInfo(files.info);

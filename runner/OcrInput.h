@@ -15,12 +15,14 @@ struct TCacheFiles {
 // Two new names in the cache folder (one trailing separator removed): a
 // GUID name with ".tif" and another with ".DAT".
 TCacheFiles NewCacheFiles(const std::string& cacheDir);
-// Removes both files; a missing one is no error.
+// Removes both files and the OCR program's proof beside them; a missing
+// one is no error.
 void RemoveCacheFiles(const TCacheFiles& files);
 
 struct TRendering {
     bool hasText = false;  // the PDF carries text of its own
     bool allBlank = false; // nothing was left once the blank pages were removed
+    int pages = 0;         // written to the TIFF
 };
 
 // The PDF itself cannot be rendered (damaged, encrypted, not a PDF, too many
@@ -37,5 +39,7 @@ class EUnreadableDocument : public std::runtime_error {
 // the next page. Throws EUnreadableDocument, or ConverterError for what may
 // pass (a full volume, a stop), with the converter's message; no cache file
 // of this call is left behind then.
+// `pageTimeLimit` (seconds) ends a page that takes longer as a fault of the
+// document.
 TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,
-                        const LogSink* log);
+                        const LogSink* log, int pageTimeLimit);

@@ -7,8 +7,10 @@
 #include "platform/StopSignal.h"
 #include "runner/CopyAside.h"
 #include "runner/OcrInput.h"
+#include "shared/OcrProof.h"
 
 #include <cstring>
+#include <ctime>
 
 bool JobProcessRuns(const TJob& job) {
     if (job.pid <= 0)
@@ -22,9 +24,13 @@ namespace {
 bool outputArrived(const TJob& job) {
     // Another program than ours says by its exit status, when the runner that
     // started it saw that; otherwise only the destination file tells.
-    if (!job.defaultProgram && job.exitStatus)
-        return *job.exitStatus == 0;
-    return platform::isFile(job.destination);
+    if (!job.defaultProgram)
+        return job.exitStatus ? *job.exitStatus == 0 : platform::isFile(job.destination);
+    // Ours ends 0, or 1 when some pages had no text to read: both wrote the
+    // document, and left the proof of the very file they wrote.
+    if (job.exitStatus && *job.exitStatus != 0 && *job.exitStatus != 1)
+        return false;
+    return OcrProofHolds(job.infoPath, job.destination);
 }
 
 TCacheFiles cacheFiles(const TJob& job) {
@@ -33,12 +39,15 @@ TCacheFiles cacheFiles(const TJob& job) {
 
 // The cache files of an earlier attempt may be gone (removed by the program,
 // or lost with a temporary folder): they are made again from the backup.
-void renderAgainIfNeeded(const TJob& job) {
+void renderAgainIfNeeded(TJob& job, const RunnerSettings& settings) {
     if (platform::isFile(job.tiffPath) && platform::isFile(job.infoPath))
         return;
     RemoveCacheFiles(cacheFiles(job));
-    if (RenderForOcr(job.backupPath, job.blankPageTol, cacheFiles(job), nullptr).allBlank)
+    const TRendering rendering = RenderForOcr(job.backupPath, job.blankPageTol, cacheFiles(job),
+                                              nullptr, settings.pageTimeLimit);
+    if (rendering.allBlank)
         throw ConverterError("Alle Seiten leer: " + job.backupPath);
+    job.pages = rendering.pages;
 }
 
 void copyOriginal(TJob& job, const LogSink& log) {
@@ -56,14 +65,19 @@ void copyOriginal(TJob& job, const LogSink& log) {
     }
 }
 
-void settle(TJob& job, TJobStore& store, const LogSink& log) {
+// `why` says what became of a program that did not deliver, when more is
+// known than its exit status.
+void settle(TJob& job, const TJobCheck& check, const std::string& why = {}) {
+    TJobStore& store = check.store;
+    const LogSink& log = check.log;
     if (outputArrived(job)) {
         RemoveCacheFiles(cacheFiles(job));
         job.state = "done";
         store.Update(job);
         return;
     }
-    job.lastError = job.exitStatus
+    job.lastError = !why.empty() ? why
+                    : job.exitStatus
                         ? "ended with status " + std::to_string(*job.exitStatus) + " without output"
                         : "ended without output";
     if (job.attempts >= OcrAttempts) {
@@ -74,7 +88,7 @@ void settle(TJob& job, TJobStore& store, const LogSink& log) {
         return;
     }
     try {
-        renderAgainIfNeeded(job);
+        renderAgainIfNeeded(job, check.settings);
         StartJobProcess(job);
         WriteLog(log, "OCR neu gestartet, Versuch " + std::to_string(job.attempts) + " von " +
                           std::to_string(OcrAttempts) + ": " + job.destination);
@@ -101,6 +115,7 @@ TRunnerId ThisRunner() {
 void StartJobProcess(TJob& job) {
     ++job.attempts;
     job.exitStatus.reset();
+    job.attemptStarted = std::time(nullptr);
     job.pid = platform::startChild(job.program, job.arguments, job.fileMask).value_or(0);
     job.processStart = platform::processStartTime(job.pid).value_or(0);
 }
@@ -148,17 +163,33 @@ bool TakeOver(TJob& job, TJobStore& store, const std::string& cacheDir, const Lo
     return true;
 }
 
-void CheckJob(TJob& job, bool mine, TJobStore& store, const LogSink& log,
-              TCoordination* coordination, const std::string& cacheDir) {
+// A program that runs longer than its pages can take hangs, or is stopped:
+// it is ended, and the attempt counts as failed.
+bool endIfOverdue(TJob& job, const TJobCheck& check) {
+    const long limit = OcrTimeLimitSeconds(check.settings, job.pages);
+    if (job.attemptStarted <= 0 || std::time(nullptr) - job.attemptStarted <= limit)
+        return false;
+    platform::endProcessGroup(job.pid);
+    const std::string why = "over its time limit of " + std::to_string(limit) + " s";
+    WriteLog(check.log, "OCR program " + why + ", ended: " + job.destination);
+    job.exitStatus = -1;
+    settle(job, check, why);
+    return true;
+}
+
+void CheckJob(TJob& job, bool mine, const TJobCheck& check) {
+    TCoordination* coordination = check.coordination;
     if (!mine && coordination->ClaimJob(job.id).result != ClaimResult::Taken)
         return;
     try {
-        if (mine || TakeOver(job, store, cacheDir, log)) {
+        if (mine || TakeOver(job, check.store, check.cacheDir, check.log)) {
             if (!JobProcessRuns(job))
-                settle(job, store, log);
+                settle(job, check);
+            else
+                endIfOverdue(job, check);
         }
     } catch (const std::exception& e) {
-        WriteLog(log, e.what());
+        WriteLog(check.log, e.what());
     }
     if (!mine)
         coordination->ReleaseJob(job.id);
@@ -166,26 +197,40 @@ void CheckJob(TJob& job, bool mine, TJobStore& store, const LogSink& log,
 
 } // namespace
 
-void CheckJobs(TJobStore& store, const LogSink& log, TCoordination* coordination,
-               const std::string& cacheDir) {
+void SettleEndedChildren(const TJobCheck& check) {
     const TRunnerId me = ThisRunner();
+    for (const auto& ended : platform::reapChildren()) {
+        check.store.NoteExit(me.host, me.pid, ended.pid, ended.exitStatus);
+        auto job = check.store.RunningChild(me.host, me.pid, ended.pid);
+        if (!job)
+            continue;
+        try {
+            settle(*job, check);
+        } catch (const std::exception& e) {
+            WriteLog(check.log, e.what());
+        }
+    }
+}
+
+void CheckJobs(const TJobCheck& check) {
+    const TRunnerId me = ThisRunner();
+    TCoordination* coordination = check.coordination;
     try {
         // Processes this runner started and could not yet write down.
-        if (!store.FlushKept())
+        if (!check.store.FlushKept())
             return;
-        for (const auto& ended : platform::reapChildren())
-            store.NoteExit(me.host, me.pid, ended.pid, ended.exitStatus);
+        SettleEndedChildren(check);
         const bool shared = coordination && coordination->Shared();
-        for (TJob& job : store.InState("running")) {
+        for (TJob& job : check.store.InState("running")) {
             if (platform::stopRequested())
                 return;
             const bool mine = job.host == me.host && (!shared || job.runnerPid == me.pid);
-            if (mine || (shared && !cacheDir.empty() &&
+            if (mine || (shared && !check.cacheDir.empty() &&
                          !coordination->RunnerAlive(job.host, job.runnerPid)))
-                CheckJob(job, mine, store, log, coordination, cacheDir);
+                CheckJob(job, mine, check);
         }
     } catch (const ESqlError& e) {
         // The jobs wait in the database; the next pass looks again.
-        WriteLog(log, std::string("OCR jobs not checked: ") + e.what());
+        WriteLog(check.log, std::string("OCR jobs not checked: ") + e.what());
     }
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Follows every document handed to the OCR program until its searchable PDF
-// is there: a program that ended without one is started again, and after the
-// last attempt the original itself is copied to the destination, so the
-// document arrives either way and the log says which.
+// is there: a program that ended without one, or ran over its time, is
+// started again, and after the last attempt the original itself is copied
+// to the destination, so the document arrives either way and the log says
+// which.
 #include "runner/Coordination.h"
 #include "runner/JobStore.h"
+#include "runner/TaskContext.h"
 #include "runner/WriteLog.h"
 
 #include <string>
@@ -21,15 +23,27 @@ TRunnerId ThisRunner();
 // number started when the job's did).
 bool JobProcessRuns(const TJob& job);
 
-// Starts the job's program and records the process in the job.
+// Starts the job's program and records the process and the time in the job.
 void StartJobProcess(TJob& job);
 
-// Looks at every running job of this runner (on SQLite: of this machine):
-// collects the children that ended, marks the jobs whose output is there
-// done (their cache files removed), starts the others again or, after the
-// last attempt, copies the original to the destination. On a database that
-// several runners share, the jobs of a runner that is gone are taken over
-// by whichever runner claims them first; their cache files are made anew
+// What a look at the jobs works with. On a database that several runners
+// share, the jobs of a runner that is gone are taken over by whichever
+// runner claims them first (`coordination`); their cache files are made anew
 // in `cacheDir`, since the ones they name may lie on another machine.
-void CheckJobs(TJobStore& store, const LogSink& log, TCoordination* coordination = nullptr,
-               const std::string& cacheDir = {});
+struct TJobCheck {
+    TJobStore& store;
+    const LogSink& log;
+    const RunnerSettings& settings;
+    TCoordination* coordination = nullptr;
+    std::string cacheDir;
+};
+
+// Collects the children of this runner that have ended and settles their
+// jobs at once: done, started again, or the original delivered. Cheap
+// enough to run between two files. Throws ESqlError.
+void SettleEndedChildren(const TJobCheck& check);
+
+// Looks at every running job of this runner (on SQLite: of this machine):
+// settles the ended ones, ends a program that has run over its time limit
+// (a failed attempt), and takes over the jobs of runners that are gone.
+void CheckJobs(const TJobCheck& check);

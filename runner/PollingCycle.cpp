@@ -170,8 +170,8 @@ int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
     // another user could have prepared, and no file is taken without them.
     const std::string cacheDir = GetCacheDir();
     const auto cacheProblem = platform::preparePrivateFolder(cacheDir);
-    CheckJobs(jobs, log, &coordination,
-              cacheProblem ? std::string() : StripTrailingBackslash(cacheDir));
+    CheckJobs({jobs, log, settings, &coordination,
+               cacheProblem ? std::string() : StripTrailingBackslash(cacheDir)});
     if (cacheProblem) {
         WriteLog(log,
                  "Cache folder " + cacheDir + " not used, it " + *cacheProblem + "; no file taken");

@@ -32,10 +32,12 @@ void countWaiting(TTaskStatus& task, std::time_t now) {
     }
 }
 
-void readJobs(const TSqlSession& sql, TTaskStatus& task, std::time_t now) {
+void readJobs(const TSqlSession& sql, const RunnerSettings& settings, TTaskStatus& task,
+              std::time_t now) {
     QSqlQuery q = sql.Run(
         QString("SELECT \"State\", \"Destination\", \"LastError\", \"Updated\", \"Source\", "
-                "\"SourceIdentity\" FROM %1 WHERE \"TaskID\" = ? AND (\"State\" IN "
+                "\"SourceIdentity\", \"Pages\", \"AttemptStarted\" FROM %1 WHERE \"TaskID\" = ? "
+                "AND (\"State\" IN "
                 "('running', 'unreadable') OR (\"State\" IN ('failed', 'blank') AND "
                 "\"Updated\" >= ?)) ORDER BY \"ID\"")
             .arg(Quoted(schema::JobTableName)),
@@ -44,6 +46,9 @@ void readJobs(const TSqlSession& sql, TTaskStatus& task, std::time_t now) {
         const std::string state = TextOf(q.value(0));
         if (state == "running") {
             ++task.jobsRunning;
+            const std::int64_t started = q.value(7).toLongLong();
+            if (started > 0 && now - started > OcrTimeLimitSeconds(settings, q.value(6).toInt()))
+                ++task.jobsOverdue;
         } else if (state == "blank") {
             ++task.blankLastDay;
         } else if (state == "failed") {
@@ -88,7 +93,8 @@ TServiceStatus CollectStatus(TDM& dm, std::time_t now) {
     TServiceStatus status;
     const TSqlSession sql(dm.myDatabase.ConnectionName());
     dm.OpenManyDataSet({&dm.ConfigTable, &dm.TaskTable});
-    status.waitForNextRun = ReadRunnerSettings(dm).waitForNextRun;
+    const RunnerSettings runnerSettings = ReadRunnerSettings(dm);
+    status.waitForNextRun = runnerSettings.waitForNextRun;
     for (TTable& tasks = dm.TaskTable; !tasks.Eof(); tasks.Next()) {
         const TaskSettings settings = ReadTaskSettings(dm);
         TTaskStatus task;
@@ -96,8 +102,8 @@ TServiceStatus CollectStatus(TDM& dm, std::time_t now) {
         task.source = settings.source;
         task.active = settings.aktiv;
         countWaiting(task, now);
-        readJobs(sql, task, now);
-        if (!task.failedLastDay.empty() || !task.unreadable.empty())
+        readJobs(sql, runnerSettings, task, now);
+        if (!task.failedLastDay.empty() || !task.unreadable.empty() || task.jobsOverdue > 0)
             status.healthy = false;
         status.tasks.push_back(std::move(task));
     }
@@ -118,8 +124,10 @@ std::string FormatStatus(const TServiceStatus& status, std::time_t now) {
                " waiting";
         if (task.filesWaiting > 0)
             out += ", oldest " + std::to_string(task.oldestMinutes) + " min";
-        out += ", " + std::to_string(task.jobsRunning) + " OCR running, " +
-               std::to_string(task.failedLastDay.size()) + " failed in 24 h";
+        out += ", " + std::to_string(task.jobsRunning) + " OCR running";
+        if (task.jobsOverdue > 0)
+            out += " (" + std::to_string(task.jobsOverdue) + " over their time)";
+        out += ", " + std::to_string(task.failedLastDay.size()) + " failed in 24 h";
         if (task.blankLastDay > 0)
             out += ", " + std::to_string(task.blankLastDay) + " of blank pages only";
         if (!task.unreadable.empty())

@@ -22,6 +22,7 @@ struct TTaskStatus {
     int filesWaiting = 0;
     long oldestMinutes = 0; // of the files waiting
     int jobsRunning = 0;
+    int jobsOverdue = 0; // of those, running longer than their time limit
     std::vector<TFailedJob> failedLastDay;
     int blankLastDay = 0; // documents of blank pages only, not handed on
     // Files of the source folder that cannot be rendered as they are; the
@@ -41,7 +42,8 @@ struct TServiceStatus {
     // The runners at work: on SQLite the active one, on PostgreSQL all.
     std::vector<TRunnerStatus> runners;
     int waitForNextRun = 0;
-    // A job failed in the last 24 hours, a source file cannot be rendered, no
+    // A job failed in the last 24 hours or runs over its time, a source file
+    // cannot be rendered, no
     // runner is active, or a runner's last pass lies longer back than three
     // pauses and a minute.
     bool healthy = true;

@@ -21,7 +21,19 @@ RunnerSettings ReadRunnerSettings(const TDM& dm) {
     s.ocrAppPath = text(dm.ConfigTableOcrAppPath);
     s.ocrAppName = text(dm.ConfigTableOcrAppName);
     s.ocrAppParam = text(dm.ConfigTableOcrAppParam);
+    // Settings of later versions, empty in an older row: the defaults.
+    if (const TField* pageLimit = dm.ConfigTable.FindField("PageTimeLimit");
+        pageLimit && pageLimit->AsInteger() > 0)
+        s.pageTimeLimit = pageLimit->AsInteger();
+    if (const TField* ocrLimit = dm.ConfigTable.FindField("OcrTimeLimit"))
+        s.ocrTimeLimit = std::max(0, ocrLimit->AsInteger());
     return s;
+}
+
+long OcrTimeLimitSeconds(const RunnerSettings& settings, int pages) {
+    if (settings.ocrTimeLimit > 0)
+        return settings.ocrTimeLimit;
+    return (10L + std::max(0, pages)) * 60L;
 }
 
 TaskSettings ReadTaskSettings(const TDM& dm) {

@@ -20,7 +20,15 @@ struct RunnerSettings {
     std::string ocrAppPath;
     std::string ocrAppName;
     std::string ocrAppParam;
+    // The longest a page may take to render, in seconds.
+    int pageTimeLimit = 120;
+    // The longest an OCR program may run, in seconds; 0: ten minutes and
+    // one more per page.
+    int ocrTimeLimit = 0;
 };
+
+// The time an OCR program of `pages` pages may take, in seconds.
+long OcrTimeLimitSeconds(const RunnerSettings& settings, int pages);
 
 // The task row's columns that the runner uses, as stored (not trimmed).
 struct TaskSettings {

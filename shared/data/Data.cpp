@@ -130,12 +130,19 @@ void TDM::UpdateDB() {
             QSqlQuery create(db);
             create.exec(statement);
         }
-        for (const auto& column : schema::TaskUpgradeColumns()) {
-            if (present.contains(QString(column.name).toLower()))
+        for (const auto& [table, newer] :
+             {std::pair{schema::TaskTableName, &schema::TaskUpgradeColumns()},
+              std::pair{schema::ConfigTableName, &schema::ConfigUpgradeColumns()}}) {
+            QHash<QString, QString> existing;
+            if (!DeclaredColumnTypes(db, table, existing, error) || existing.isEmpty())
                 continue;
-            QSqlQuery alter(db);
-            alter.exec(QString("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
-                           .arg(schema::TaskTableName, column.name, SqlType(column, engine)));
+            for (const auto& column : *newer) {
+                if (existing.contains(QString(column.name).toLower()))
+                    continue;
+                QSqlQuery alter(db);
+                alter.exec(QString("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
+                               .arg(table, column.name, SqlType(column, engine)));
+            }
         }
         UpgradeJobTable(TSqlSession(myDatabase.ConnectionName()));
     } catch (...) {

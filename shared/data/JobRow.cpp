@@ -101,6 +101,8 @@ const std::vector<TJobColumn>& JobRowColumns() {
         column("RunnerPID", K::Integer, 0, &TJob::runnerPid),
         column("BlankPageTol", K::Integer, 0, &TJob::blankPageTol),
         column("SourceIdentity", K::String, 128, &TJob::sourceIdentity),
+        column("Pages", K::Integer, 0, &TJob::pages),
+        column("AttemptStarted", K::Integer, 0, &TJob::attemptStarted),
     };
     return columns;
 }

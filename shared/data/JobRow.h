@@ -39,6 +39,8 @@ struct TJob {
     // Device, inode, size and modification time of the source when it was
     // taken: a source that is found again unchanged was handed off already.
     std::string sourceIdentity;
+    int pages = 0;                   // handed to the program; its time limit grows with them
+    std::int64_t attemptStarted = 0; // when the program of the current attempt was started
 };
 
 struct TJobColumn {

@@ -80,10 +80,23 @@ void rebuildFile(const TSqlSession& sql) {
     }
 }
 
+// Columns of later versions come empty (0) to the rows of older jobs.
+void addMissingColumns(const TSqlSession& sql, const QHash<QString, QString>& types) {
+    for (const auto& column : JobRowColumns())
+        if (!types.contains(QString(column.def.name).toLower()))
+            sql.Execute(QString("ALTER TABLE %1 ADD COLUMN %2 %3")
+                            .arg(Quoted(schema::JobTableName), Quoted(column.def.name),
+                                 SqlType(column.def, sql.Engine())));
+}
+
 } // namespace
 
 void UpgradeJobTable(const TSqlSession& sql) {
-    const QStringList text = textColumns(declaredTypes(sql));
+    const auto types = declaredTypes(sql);
+    if (types.isEmpty())
+        return;
+    addMissingColumns(sql, types);
+    const QStringList text = textColumns(types);
     if (text.isEmpty())
         return;
     if (sql.Shared())

@@ -4,7 +4,8 @@
 // by row, without losing a job.
 class TSqlSession;
 
-// Converts the path columns of the table Job to bytes where they are still
-// text; nothing when they are bytes already or the table is missing.
+// Adds the columns an older table Job lacks and converts its path columns
+// to bytes where they are still text; nothing when it is up to date or
+// missing.
 // Throws ESqlError; a failed conversion leaves the table as it was.
 void UpgradeJobTable(const TSqlSession& sql);

@@ -31,7 +31,16 @@ const std::vector<ColumnDef>& ConfigColumns() {
         {"WaitForNextRun", FieldKind::Integer, 0}, {"WaitFoNextFile", FieldKind::Integer, 0},
         {"OcrAppName", FieldKind::String, 125},    {"OcrAppPath", FieldKind::String, 256},
         {"OcrAppParam", FieldKind::String, 256},   {"TempDir", FieldKind::String, 256},
-        {"UseExOCR", FieldKind::Boolean, 0},
+        {"UseExOCR", FieldKind::Boolean, 0},       {"PageTimeLimit", FieldKind::Integer, 0},
+        {"OcrTimeLimit", FieldKind::Integer, 0},
+    };
+    return columns;
+}
+
+const std::vector<ColumnDef>& ConfigUpgradeColumns() {
+    static const std::vector<ColumnDef> columns = {
+        {"PageTimeLimit", FieldKind::Integer, 0},
+        {"OcrTimeLimit", FieldKind::Integer, 0},
     };
     return columns;
 }

@@ -35,6 +35,10 @@ const std::vector<ColumnDef>& RunnerColumns();
 QStringList RunnerTablesSql(SqlEngine engine);
 // The columns that an older Task table lacks.
 const std::vector<ColumnDef>& TaskUpgradeColumns();
+// The columns that an older config table lacks: the time a page may take to
+// render and an OCR program to run (both in seconds); 0 or empty takes the
+// runner's default.
+const std::vector<ColumnDef>& ConfigUpgradeColumns();
 
 // CREATE TABLE statement for a table of the given columns.
 QString CreateTableSql(const QString& table, const std::vector<ColumnDef>& columns,

@@ -1,11 +1,18 @@
 // Stands in for the OCR program in tests: records its arguments
 // (NUL-separated) and the moment it started in a new file of the folder
 // named by SCANDOR_FAKE_OCR_DIR. Then, by SCANDOR_FAKE_OCR_MODE:
-//   (unset)   writes a small file to the Dest= argument, if any, and ends 0
+//   (unset)   writes a small file to the Dest= argument, if any, leaves the
+//             proof of it beside the Info= file as Glyphon64 does, and ends 0
+//   no-proof  writes Dest but leaves no proof (a program killed at its end)
+//   bad-exit  writes Dest and its proof, then ends 3
 //   silent    writes nothing and ends 0
 //   fail      writes nothing and ends 1
 //   fail-once fails the first time it is started in that folder, then as unset
 //   hang      waits until it is killed
+//   hang-once hangs the first time it is started in that folder, then as unset
+// SCANDOR_FAKE_OCR_DELAY_MS makes it wait so long first.
+#include "shared/OcrProof.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,7 +25,14 @@ bool exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
 
-int writeDest(int argc, char** argv) {
+std::string argument(int argc, char** argv, const std::string& key) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind(key, 0) == 0)
+            return argv[i] + key.size();
+    return {};
+}
+
+int writeDest(int argc, char** argv, bool proof) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a.rfind("Dest=", 0) != 0)
@@ -33,7 +47,12 @@ int writeDest(int argc, char** argv) {
             return 1;
         std::fputs("%PDF-1.4 searchable stand-in\n", f);
         std::fclose(f);
-        return std::rename(temp.c_str(), dest.c_str()) == 0 ? 0 : 1;
+        if (std::rename(temp.c_str(), dest.c_str()) != 0)
+            return 1;
+        const std::string info = argument(argc, argv, "Info=");
+        if (proof && !info.empty() && !WriteOcrProof(info, dest))
+            return 1;
+        return 0;
     }
     return 0;
 }
@@ -67,6 +86,17 @@ int main(int argc, char** argv) {
         return 0;
     if (mode == "fail")
         return 1;
+    if (const char* delay = std::getenv("SCANDOR_FAKE_OCR_DELAY_MS"))
+        ::usleep(static_cast<useconds_t>(std::atoi(delay)) * 1000);
+    if (mode == "hang-once") {
+        const std::string marker = std::string(dir) + "/.hung-once";
+        if (!exists(marker)) {
+            if (FILE* m = std::fopen(marker.c_str(), "wb"))
+                std::fclose(m);
+            for (;;)
+                ::pause();
+        }
+    }
     if (mode == "hang") {
         for (;;)
             ::pause();
@@ -79,5 +109,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    return writeDest(argc, argv);
+    if (mode == "bad-exit")
+        return writeDest(argc, argv, true) == 0 ? 3 : 1;
+    return writeDest(argc, argv, mode != "no-proof");
 }

@@ -7,6 +7,7 @@
 #include "Waiting.h"
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -111,6 +112,125 @@ TEST(OcrJobs, AJobKilledWithItsRunnerIsStartedAgainByTheNextRunner) {
     // Rendered again from the backup: the second start names cache files that exist again.
     EXPECT_NE(second->output().find("OCR neu gestartet, Versuch 2 von 3"), std::string::npos)
         << second->output();
+}
+
+// Done means the program ended well and proved the very file it wrote: a
+// file that merely stands at the destination is no output.
+TEST(OcrJobs, AnOutputIsTakenOnlyFromAProgramThatEndedWellAndProvedIt) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> environment;
+    } cases[] = {
+        {"wrote, then ended with status 3", {"SCANDOR_FAKE_OCR_MODE=bad-exit"}},
+        {"wrote, but left no proof", {"SCANDOR_FAKE_OCR_MODE=no-proof"}},
+    };
+    for (const auto& c : cases) {
+        Installation inst;
+        const std::string pdf = ScanPdf(1);
+        inst.dir.write("in/a.pdf", pdf);
+        auto runner = inst.start(c.environment);
+        ASSERT_TRUE(runner->waitForOutput(
+            "OCR fehlgeschlagen nach 3 Versuchen, Original kopiert: " + inst.out + "/a.pdf", 60s))
+            << c.what << "\n"
+            << runner->output();
+        ASSERT_TRUE(WaitUntil([&] { return jobs(inst, "State = 'failed'") == 1; }, 10s));
+        StopAndExpectAClosingWithin10s(*runner);
+        EXPECT_EQ(inst.ocrCalls().size(), 3u) << c.what;
+        EXPECT_EQ(inst.dir.read("out/a.pdf"), pdf) << c.what;
+        EXPECT_EQ(jobs(inst, "State = 'failed'"), 1) << c.what;
+    }
+}
+
+TEST(OcrJobs, AKilledProgramAndAFileSomebodyPutAtTheDestinationMeanAnotherAttempt) {
+    Installation inst;
+    inst.dir.write("in/a.pdf", ScanPdf(1));
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=hang-once"});
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 60s)) << runner->output();
+    const auto calls = inst.list("ocr-calls");
+    const auto first = std::find_if(calls.begin(), calls.end(),
+                                    [](const std::string& n) { return !n.starts_with("."); });
+    ASSERT_NE(first, calls.end());
+    inst.dir.write("out/a.pdf", "%PDF-");
+    ASSERT_EQ(::kill(static_cast<pid_t>(std::stol(first->substr(first->find('-') + 1))), SIGKILL),
+              0);
+    ASSERT_TRUE(WaitUntil([&] { return jobs(inst, "State = 'done'") == 1; }, 30s))
+        << runner->output();
+    StopAndExpectAClosingWithin10s(*runner);
+    EXPECT_EQ(inst.ocrCalls().size(), 2u);
+    EXPECT_NE(runner->output().find("OCR neu gestartet, Versuch 2 von 3: " + inst.out + "/a.pdf"),
+              std::string::npos)
+        << runner->output();
+    EXPECT_EQ(inst.dir.read("out/a.pdf"), "%PDF-1.4 searchable stand-in\n");
+}
+
+// A program that outlives its runner is judged by its proof alone.
+TEST(OcrJobs, AfterARestartTheProofTellsAFinishedProgramFromAKilledOne) {
+    for (const bool proof : {true, false}) {
+        Installation inst;
+        inst.dir.write("in/a.pdf", ScanPdf(1));
+        const std::vector<std::string> environment = {"SCANDOR_FAKE_OCR_DELAY_MS=1500",
+                                                      proof ? "SCANDOR_FAKE_OCR_MODE="
+                                                            : "SCANDOR_FAKE_OCR_MODE=no-proof"};
+        auto first = inst.start(environment);
+        ASSERT_TRUE(WaitUntil([&] { return !inst.dir.exists("in/a.pdf"); }, 60s))
+            << first->output();
+        first->kill(SIGKILL);
+        first->wait(10s);
+        ASSERT_TRUE(WaitUntil([&] { return inst.dir.exists("out/a.pdf"); }, 30s));
+        std::this_thread::sleep_for(200ms); // its proof follows its output
+        auto second = inst.start(environment);
+        if (proof) {
+            ASSERT_TRUE(
+                WaitUntil([&] { return jobs(inst, "State = 'done' AND Attempts = 1") == 1; }, 30s))
+                << second->output();
+        } else {
+            ASSERT_TRUE(second->waitForOutput("OCR neu gestartet, Versuch 2 von 3", 30s))
+                << second->output();
+        }
+        StopAndExpectAClosingWithin10s(*second);
+    }
+}
+
+// A program that hangs is ended at its time limit; that is a failed attempt.
+TEST(OcrJobs, AProgramOverItsTimeLimitIsEndedAndCountsAsAFailedAttempt) {
+    Installation inst;
+    inst.sql("UPDATE config SET OcrTimeLimit = 2");
+    const std::string pdf = ScanPdf(1);
+    inst.dir.write("in/a.pdf", pdf);
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=hang"});
+    ASSERT_TRUE(runner->waitForOutput(
+        "OCR fehlgeschlagen nach 3 Versuchen, Original kopiert: " + inst.out + "/a.pdf", 60s))
+        << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return jobs(inst, "State = 'failed'") == 1; }, 10s));
+    StopAndExpectAClosingWithin10s(*runner);
+    EXPECT_EQ(CountOf(runner->output(),
+                      "OCR program over its time limit of 2 s, ended: " + inst.out + "/a.pdf"),
+              3u)
+        << runner->output();
+    EXPECT_EQ(inst.dir.read("out/a.pdf"), pdf);
+    for (const auto& call : inst.list("ocr-calls")) {
+        if (call.starts_with("."))
+            continue;
+        EXPECT_FALSE(platform::processStartTime(std::stol(call.substr(call.find('-') + 1))))
+            << "a program over its time still runs";
+    }
+}
+
+// Programs that end while the runner works through a long list are settled
+// between two files, not only at the start of the next pass.
+TEST(OcrJobs, AnEndedProgramIsSettledBetweenTwoFiles) {
+    Installation inst;
+    inst.sql("UPDATE config SET WaitFoNextFile = 2");
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
+        inst.dir.write(std::string("in/") + name, ScanPdf(1));
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=fail-once"});
+    ASSERT_TRUE(runner->waitForOutput("Render File: " + inst.in + "/c.pdf", 60s))
+        << runner->output();
+    StopAndExpectAClosingWithin10s(*runner);
+    const std::string log = runner->output();
+    const size_t retry = log.find("OCR neu gestartet, Versuch 2 von 3: " + inst.out + "/a.pdf");
+    EXPECT_NE(retry, std::string::npos) << log;
+    EXPECT_LT(retry, log.find("Render File: " + inst.in + "/c.pdf")) << log;
 }
 
 TEST(OcrJobs, ADocumentOfBlankPagesOnlyIsNotHandedOn) {
@@ -336,6 +456,14 @@ TEST(Status, ReportsTheFiguresAndTellsHealthyFromNot) {
     std::tie(code, text) = status();
     EXPECT_EQ(code, 1) << text;
     EXPECT_NE(text.find("  failed: /out/x.pdf: ended without output"), std::string::npos) << text;
+
+    // So does a program that runs far longer than its pages can take.
+    inst.sql("DELETE FROM Job WHERE State = 'failed'; INSERT INTO Job (TaskID, State, Host, Pages, "
+             "AttemptStarted) VALUES (1, 'running', 'elsewhere', 2, strftime('%s','now') - 3600)");
+    std::tie(code, text) = status();
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_NE(text.find("2 OCR running (1 over their time), 0 failed in 24 h"), std::string::npos)
+        << text;
     runner->kill(SIGTERM);
     runner->wait(10s);
     for (const auto& name : inst.list("ocr-calls"))

@@ -84,17 +84,20 @@ std::map<std::string, std::vector<std::string>> JobsBySource(const Installation&
 // A running job of runner PID 4242 on the host "far-away-host", for the file
 // far.pdf of the installation's task, started from its backup.
 void InsertFarJob(const Installation& inst, const std::string& destination) {
-    inst.sql(QString("INSERT INTO \"Job\" (\"TaskID\", \"Source\", \"BackupPath\", "
-                     "\"Destination\", \"TiffPath\", \"InfoPath\", \"Program\", \"Arguments\", "
-                     "\"DefaultProgram\", \"FileMask\", \"ProcessID\", \"ProcessStart\", "
-                     "\"Attempts\", \"State\", \"Created\", \"Updated\", \"LastError\", "
-                     "\"Host\", \"RunnerPID\", \"BlankPageTol\", \"SourceIdentity\") VALUES (1, "
-                     "'%1/far.pdf', '%2/far.pdf', '%3', '/far/cache/x.tif', '/far/cache/x.DAT', "
-                     "'%4', decode('Source=/far/cache/x.tif\\000Dest=%3\\000', 'escape'), TRUE, "
-                     "18, 777, 1, 1, 'running', 0, 0, '', 'far-away-host', 4242, -1, '')")
-                 .arg(QString::fromStdString(inst.in), QString::fromStdString(inst.backup),
-                      QString::fromStdString(destination),
-                      QString::fromStdString(inst.dir.path("Glyphon64"))));
+    inst.sql(
+        QString(
+            "INSERT INTO \"Job\" (\"TaskID\", \"Source\", \"BackupPath\", "
+            "\"Destination\", \"TiffPath\", \"InfoPath\", \"Program\", \"Arguments\", "
+            "\"DefaultProgram\", \"FileMask\", \"ProcessID\", \"ProcessStart\", "
+            "\"Attempts\", \"State\", \"Created\", \"Updated\", \"LastError\", "
+            "\"Host\", \"RunnerPID\", \"BlankPageTol\", \"SourceIdentity\") VALUES (1, "
+            "'%1/far.pdf', '%2/far.pdf', '%3', '/far/cache/x.tif', '/far/cache/x.DAT', "
+            "'%4', decode('Source=/far/cache/x.tif\\000Dest=%3\\000Info=/far/cache/x.DAT\\000', "
+            "'escape'), TRUE, "
+            "18, 777, 1, 1, 'running', 0, 0, '', 'far-away-host', 4242, -1, '')")
+            .arg(QString::fromStdString(inst.in), QString::fromStdString(inst.backup),
+                 QString::fromStdString(destination),
+                 QString::fromStdString(inst.dir.path("Glyphon64"))));
 }
 
 } // namespace
