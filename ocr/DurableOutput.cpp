@@ -26,8 +26,8 @@ DurableOutput::DurableOutput(std::string dest) : dest_(std::move(dest)) {
     if (!platform::makeDirectories(folder))
         throw OutputError(systemError("cannot create the folder " + shownName(folder)));
     // A short temporary name: Dest's own may already be as long as the file
-    // system allows.
-    file_.emplace(dest_, ".glyphon-", 0666,
+    // system allows; the runner knows the prefix to find what a kill left.
+    file_.emplace(dest_, platform::OcrTemporaryPrefix, 0666,
                   platform::DurableFile::StopSignals::RemoveTemporary);
     if (!*file_)
         throw OutputError(systemError("cannot create a file in " + shownName(folder)));

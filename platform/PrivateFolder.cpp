@@ -1,5 +1,7 @@
 #include "platform/PrivateFolder.h"
 
+#include <cstdlib>
+
 #include "platform/FileDescriptor.h"
 
 #include <cerrno>
@@ -47,6 +49,19 @@ std::optional<std::string> checkPrivateFolder(const std::string& path) {
     if (!path.empty() && ::lstat(path.c_str(), &st) != 0)
         return std::string("does not exist");
     return preparePrivateFolder(path);
+}
+
+std::optional<std::string> makeNewPrivateFolder(const std::string& parent,
+                                                const std::string& prefix) {
+    std::string name = parent + "/" + prefix + "XXXXXX";
+    // mkdtemp makes it with mode 0700 and never takes a name that exists.
+    if (!::mkdtemp(name.data()))
+        return std::nullopt;
+    return name;
+}
+
+unsigned effectiveUserId() {
+    return static_cast<unsigned>(::geteuid());
 }
 
 } // namespace platform

@@ -16,5 +16,11 @@ std::optional<std::string> preparePrivateFolder(const std::string& path);
 // The same checks on a folder that must exist already: a missing one is not
 // made ("does not exist").
 std::optional<std::string> checkPrivateFolder(const std::string& path);
+// Makes a new folder of its own in `parent`, named `prefix` and six random
+// characters, mode 0700; nothing when it cannot be made.
+std::optional<std::string> makeNewPrivateFolder(const std::string& parent,
+                                                const std::string& prefix);
+// The effective user's number, for names that must differ between users.
+unsigned effectiveUserId();
 
 } // namespace platform

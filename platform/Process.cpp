@@ -205,6 +205,10 @@ int processorCount() {
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
+void setEnvironment(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
 void restartWithEnvironment(const std::string& name, const std::string& value, char** argv) {
     if (::setenv(name.c_str(), value.c_str(), 1) != 0)
         return;

@@ -52,6 +52,10 @@ long currentThreadId();
 // Processors available now; at least 1.
 int processorCount();
 
+// Sets an environment variable of this process and of the programs it
+// starts from now on.
+void setEnvironment(const std::string& name, const std::string& value);
+
 // Sets the environment variable and starts the running program afresh, in
 // the same process, with the arguments `argv` (null-terminated). Returns
 // only when that failed.

@@ -1,5 +1,6 @@
 #include "runner/FileProcessing.h"
 
+#include "converter/VolumeReserve.h"
 #include "platform/FileSystem.h"
 #include "platform/StopSignal.h"
 #include "runner/Coordination.h"
@@ -180,8 +181,10 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         return FileOutcome::DestinationNotCleared;
     }
     std::string backupPath;
-    if (!BackupFile(context, source, &backupPath)) {
-        context.WriteLog("Die Datei " + destination + " konnte nicht gesichert werden");
+    bool waitsForRoom = false;
+    if (!BackupFile(context, source, &backupPath, &waitsForRoom)) {
+        if (!waitsForRoom)
+            context.WriteLog("Die Datei " + destination + " konnte nicht gesichert werden");
         return FileOutcome::BackupFailed;
     }
     context.WriteLog("Render File: " + path);
@@ -268,7 +271,8 @@ bool IsFileInUse(const std::string& path) {
     return platform::isFileInUse(path);
 }
 
-bool BackupFile(const TaskContext& context, const TSourceFile& source, std::string* backupPath) {
+bool BackupFile(const TaskContext& context, const TSourceFile& source, std::string* backupPath,
+                bool* waitsForRoom) {
     const TaskSettings& task = context.task;
     const std::string& path = source.path;
     const std::string base =
@@ -280,6 +284,20 @@ bool BackupFile(const TaskContext& context, const TSourceFile& source, std::stri
     // the same bytes in every pass, until the disk is full.
     if (platform::sameContents(source.fd(), target))
         return true;
+    // Nor is a copy begun that would fill the volume for everybody; it is
+    // reported once for this very file and tried again once there is room.
+    const std::string key = "no room for the backup of " + SourceIdentityText(source) + " " + path;
+    if (const auto problem = NoRoomFor(platform::folderOf(target), source.file.identity.size)) {
+        if (context.notices.First(key))
+            context.WriteLog("Backup of " + path + " not made: " + *problem);
+        if (waitsForRoom)
+            *waitsForRoom = true;
+        return false;
+    }
+    context.notices.Forget(key);
     std::string error;
-    return CopyWithRename(context.log, source.fd(), path, target, BackupFileLine, error);
+    if (CopyWithRename(context.log, source.fd(), path, target, BackupFileLine, error))
+        return true;
+    context.WriteLog("Backup of " + path + " not made: " + error);
+    return false;
 }

@@ -41,6 +41,8 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source);
 bool WaitForFile(const TaskContext& context, const std::string& path, int minutes);
 bool IsFileInUse(const std::string& path);
 // Copies the source file into the task's backup folder; `backupPath`
-// receives where the copy is.
+// receives where the copy is. A copy that would leave less than the
+// volume's reserve free is not begun (`waitsForRoom`, its line written once
+// for the file).
 bool BackupFile(const TaskContext& context, const TSourceFile& source,
-                std::string* backupPath = nullptr);
+                std::string* backupPath = nullptr, bool* waitsForRoom = nullptr);

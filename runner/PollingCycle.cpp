@@ -83,6 +83,26 @@ void RemoveLeftoverFiles(TDM& dm, const TJobStore& jobs, const LogSink& log, boo
     }
 }
 
+// Somebody else may have made the cache folder first (a shared /tmp): rather
+// than stop all work, the runner makes a private temporary folder of its own
+// beside it and points TMPDIR there, for itself, its converter and the OCR
+// programs it starts, and says so once. The new cache, or nothing when even
+// that cannot be made.
+std::optional<std::string> UseOwnCacheFolder(const std::string& refused, const std::string& problem,
+                                             const LogSink& log) {
+    const auto own = platform::makeNewPrivateFolder(
+        GetTempDir(), "ScandorCache-" + std::to_string(platform::effectiveUserId()) + "-");
+    if (!own)
+        return std::nullopt;
+    platform::setEnvironment("TMPDIR", *own);
+    const std::string cache = GetCacheDir();
+    if (platform::preparePrivateFolder(cache))
+        return std::nullopt;
+    WriteLog(log, "Cache folder " + refused + " not used, it " + problem + "; using " + cache +
+                      " instead");
+    return cache;
+}
+
 // On SQLite: waits as a standby until this runner holds the active role;
 // false when it was stopped first. On a server the role is asked for before
 // every pass, where the connection is checked as well.
@@ -168,8 +188,13 @@ int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
     const RunnerSettings settings = ReadRunnerSettings(dm);
     // Rendered pages are the documents' contents: they go nowhere that
     // another user could have prepared, and no file is taken without them.
-    const std::string cacheDir = GetCacheDir();
-    const auto cacheProblem = platform::preparePrivateFolder(cacheDir);
+    std::string cacheDir = GetCacheDir();
+    auto cacheProblem = platform::preparePrivateFolder(cacheDir);
+    if (cacheProblem)
+        if (auto own = UseOwnCacheFolder(cacheDir, *cacheProblem, log)) {
+            cacheDir = *own;
+            cacheProblem.reset();
+        }
     CheckJobs({jobs, log, settings, &coordination,
                cacheProblem ? std::string() : StripTrailingBackslash(cacheDir)});
     if (cacheProblem) {

@@ -1,8 +1,8 @@
 #pragma once
 // Keeps part of a volume free while the converter writes to it: the cache
 // folder shares its volume with the OCR program, the logs and often the
-// system, and one huge PDF must not fill it for all of them. The reserve is
-// 5 % of the volume, at most 1 GiB. The volume is asked again only after a
+// system, and one huge PDF must not fill it for all of them (the reserve of
+// converter/VolumeReserve.h). The volume is asked again only after a
 // few MiB have been written since the last look (and before any write that
 // would not fit what was free then), so the check costs nothing that a page
 // of rendering would notice. Thread-safe.
@@ -22,7 +22,6 @@ class VolumeRoom {
     // size is known as a whole.
     void require(uint64_t bytes);
 
-    static uint64_t ReserveFor(uint64_t volumeSize);
     // Bytes that may be written between two looks at the volume.
     static constexpr uint64_t kLookEvery = uint64_t(8) << 20;
 

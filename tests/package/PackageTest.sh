@@ -106,6 +106,12 @@ if command -v systemd-analyze >/dev/null; then
     systemd-analyze verify "$unit" >"$work/verify" 2>&1 || { cat "$work/verify"; fail "verify"; }
     cat "$work/verify"
     ! grep -q 'scandor-run' "$work/verify" || fail "verify reports on the unit"
+    step "systemd-analyze security (at most 3.0)"
+    exposure=$(systemd-analyze security --offline=true "$unit" 2>&1 |
+        sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+    echo "exposure $exposure"
+    [[ -n $exposure ]] || fail "no exposure level"
+    awk -v e="$exposure" 'BEGIN { exit !(e <= 3.0) }' || fail "exposure $exposure above 3.0"
 fi
 
 step "reinstall keeps the admin's tasks"

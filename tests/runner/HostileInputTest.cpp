@@ -2,9 +2,11 @@
 // back at the source, names that would forge log lines, settings that would
 // spin. Through the real program on real folders.
 #include "Installation.h"
-#include "Waiting.h"
 #include "PdfFixtures.h"
+#include "SmallDisk.h"
+#include "Waiting.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <thread>
@@ -35,8 +37,9 @@ TEST(FolderAliases, ATaskWhoseDestinationOrBackupIsItsSourceIsSkippedAndItsFiles
         std::string pdf = ScanPdf(1);
         inst.dir.write("in/a.pdf", pdf);
         auto runner = inst.start();
-        std::string line = "skipped, Destination or Backup is the Source folder: Source=" + inst.in +
-                           " Destination=" + destination + " Backup=" + backup;
+        std::string line =
+            "skipped, Destination or Backup is the Source folder: Source=" + inst.in +
+            " Destination=" + destination + " Backup=" + backup;
         ASSERT_TRUE(runner->waitForOutput(line, 30s)) << runner->output();
         // One line a pass, and the next pass refuses again.
         for (int i = 0; i < 100 && CountOf(runner->output(), line) < 2; ++i)
@@ -118,7 +121,9 @@ TEST(Settings, APauseOfZeroBetweenPassesIsTakenAsOneSecond) {
     EXPECT_LE(passes, 6u);
 }
 
-TEST(HostileCache, ACacheFolderThatIsNotPrivateIsNeverUsedAndNoFileIsTaken) {
+// A cache folder that somebody else made first is never used, and costs
+// nothing: the runner works in a private folder of its own beside it.
+TEST(HostileCache, ACacheFolderThatIsNotPrivateIsNeverUsedAndTheWorkGoesOnBesideIt) {
     struct Case {
         const char* name;
         void (*plant)(const Installation& inst);
@@ -157,19 +162,55 @@ TEST(HostileCache, ACacheFolderThatIsNotPrivateIsNeverUsedAndNoFileIsTaken) {
         const std::string pdf = ScanPdf(1);
         inst.dir.write("in/a.pdf", pdf);
         auto runner = inst.start();
-        const std::string line = "Cache folder " + inst.cache + " not used, it " + c.reason;
-        ASSERT_TRUE(runner->waitForOutput(line, 30s)) << runner->output();
-        for (int i = 0; i < 100 && CountOf(runner->output(), line) < 2; ++i)
-            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 30s))
+            << runner->output();
+        std::this_thread::sleep_for(1500ms); // more passes
         runner->kill(SIGTERM);
         runner->wait(10s);
-        EXPECT_GE(CountOf(runner->output(), line), 2u) << "one line a pass";
-        EXPECT_EQ(CountOf(runner->output(), line), CountOf(runner->output(), "; no file taken"));
-        EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf);
-        EXPECT_TRUE(inst.list("backup").empty());
-        EXPECT_TRUE(inst.ocrCalls().empty());
+        const std::string line = "Cache folder " + inst.cache + " not used, it " + c.reason;
+        EXPECT_EQ(CountOf(runner->output(), line), 1u) << runner->output();
+        EXPECT_EQ(CountOf(runner->output(), "; using " + inst.tmp + "/ScandorCache-"), 1u)
+            << runner->output();
+        // The work went on in a private folder of the runner's own beside it.
+        const std::string source = inst.ocrCalls()[0].arguments[0];
+        EXPECT_EQ(source.rfind("Source=" + inst.tmp + "/ScandorCache-", 0), 0u) << source;
+        EXPECT_EQ(inst.dir.read("backup/a.pdf"), pdf);
         if (inst.dir.exists("elsewhere")) {
             EXPECT_TRUE(inst.list("elsewhere").empty());
         }
+        if (c.reason == std::string("is not a folder")) {
+            EXPECT_EQ(inst.dir.read("tmp/ScandorCache"), "x");
+        } else if (inst.dir.exists("tmp/ScandorCache") && !inst.dir.exists("elsewhere")) {
+            EXPECT_TRUE(inst.list("tmp/ScandorCache").empty()) << "the refused folder was used";
+        }
     }
+}
+
+// A backup volume too small for a file is not filled to the brim on every
+// pass: the copy is not begun, one line names the file and the reason, and
+// the other files go on.
+TEST(HostileVolume, ABackupThatWouldFillItsVolumeIsNotBegunAndSaidOnce) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small volume needs root";
+    Installation inst;
+    SmallDisk disk{inst.backup, 20 * 1024};
+    ASSERT_TRUE(disk.mounted());
+    {
+        std::string big(30 << 20, 'x');
+        inst.dir.write("in/big.pdf", big);
+    }
+    inst.dir.write("in/small.pdf", ScanPdf(1));
+    auto runner = inst.start();
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 30s)) << runner->output();
+    std::this_thread::sleep_for(2500ms); // more passes
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    const std::string out = runner->output();
+    EXPECT_EQ(CountOf(out, "Backup of " + inst.in + "/big.pdf not made: Not enough room in " +
+                               inst.backup + ": "),
+              1u)
+        << out;
+    EXPECT_EQ(out.find("konnte nicht gesichert werden"), std::string::npos) << out;
+    EXPECT_EQ(inst.list("backup"), std::vector<std::string>{"small.pdf"});
+    EXPECT_EQ(std::filesystem::file_size(inst.in + "/big.pdf"), 30u << 20);
 }
