@@ -181,9 +181,9 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         return FileOutcome::DestinationNotCleared;
     }
     std::string backupPath;
-    bool waitsForRoom = false;
-    if (!BackupFile(context, source, &backupPath, &waitsForRoom)) {
-        if (!waitsForRoom)
+    bool reportedBefore = false;
+    if (!BackupFile(context, source, &backupPath, &reportedBefore)) {
+        if (!reportedBefore)
             context.WriteLog("Die Datei " + destination + " konnte nicht gesichert werden");
         return FileOutcome::BackupFailed;
     }
@@ -272,7 +272,7 @@ bool IsFileInUse(const std::string& path) {
 }
 
 bool BackupFile(const TaskContext& context, const TSourceFile& source, std::string* backupPath,
-                bool* waitsForRoom) {
+                bool* reportedBefore) {
     const TaskSettings& task = context.task;
     const std::string& path = source.path;
     const std::string base =
@@ -290,8 +290,8 @@ bool BackupFile(const TaskContext& context, const TSourceFile& source, std::stri
     if (const auto problem = NoRoomFor(platform::folderOf(target), source.file.identity.size)) {
         if (context.notices.First(key))
             context.WriteLog("Backup of " + path + " not made: " + *problem);
-        if (waitsForRoom)
-            *waitsForRoom = true;
+        else if (reportedBefore)
+            *reportedBefore = true;
         return false;
     }
     context.notices.Forget(key);

@@ -42,7 +42,7 @@ bool WaitForFile(const TaskContext& context, const std::string& path, int minute
 bool IsFileInUse(const std::string& path);
 // Copies the source file into the task's backup folder; `backupPath`
 // receives where the copy is. A copy that would leave less than the
-// volume's reserve free is not begun (`waitsForRoom`, its line written once
-// for the file).
+// volume's reserve free is not begun; its line is written once for the
+// file, and `reportedBefore` tells the caller when it was written already.
 bool BackupFile(const TaskContext& context, const TSourceFile& source,
-                std::string* backupPath = nullptr, bool* waitsForRoom = nullptr);
+                std::string* backupPath = nullptr, bool* reportedBefore = nullptr);

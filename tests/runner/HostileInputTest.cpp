@@ -210,7 +210,8 @@ TEST(HostileVolume, ABackupThatWouldFillItsVolumeIsNotBegunAndSaidOnce) {
                                inst.backup + ": "),
               1u)
         << out;
-    EXPECT_EQ(out.find("konnte nicht gesichert werden"), std::string::npos) << out;
+    EXPECT_EQ(CountOf(out, "Die Datei " + inst.out + "/big.pdf konnte nicht gesichert werden"), 1u)
+        << out;
     EXPECT_EQ(inst.list("backup"), std::vector<std::string>{"small.pdf"});
     EXPECT_EQ(std::filesystem::file_size(inst.in + "/big.pdf"), 30u << 20);
 }
