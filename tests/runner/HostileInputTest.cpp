@@ -6,9 +6,13 @@
 #include "SmallDisk.h"
 #include "Waiting.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sstream>
+#include <stdlib.h>
 #include <thread>
 #include <unistd.h>
 
@@ -214,4 +218,39 @@ TEST(HostileVolume, ABackupThatWouldFillItsVolumeIsNotBegunAndSaidOnce) {
         << out;
     EXPECT_EQ(inst.list("backup"), std::vector<std::string>{"small.pdf"});
     EXPECT_EQ(std::filesystem::file_size(inst.in + "/big.pdf"), 30u << 20);
+}
+
+// A user's link at the destination name to a terminal the user holds: it is
+// renamed aside unopened, and the runner, a session leader as under systemd,
+// never takes that terminal as its own (whose hang-up would end it).
+TEST(HostileDestination, ALinkToATerminalIsRenamedAsideAndNeverBecomesTheRunnersTerminal) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        GTEST_SKIP() << "no pseudo-terminals here";
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    Installation inst;
+    ASSERT_EQ(::symlink(terminal.c_str(), (inst.out + "/a.pdf").c_str()), 0);
+    inst.dir.write("in/a.pdf", ScanPdf(1));
+    ChildProcess runner(
+        "/usr/bin/setsid", {inst.runner},
+        {"LC_ALL=C", "LANG=C", "TMPDIR=" + inst.tmp, "SCANDOR_FAKE_OCR_DIR=" + inst.calls});
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 30s)) << runner.output();
+    // /proc/<pid>/stat after the name: state, parent, group, session, terminal.
+    std::ifstream stat("/proc/" + std::to_string(runner.pid()) + "/stat");
+    const std::string fields((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream after(fields.substr(fields.rfind(')') + 2));
+    std::string state;
+    long parent = 0, group = 0, session = 0, tty = -1;
+    after >> state >> parent >> group >> session >> tty;
+    EXPECT_EQ(session, runner.pid()) << "not a session leader, so this shows nothing";
+    EXPECT_EQ(tty, 0) << "the runner took the terminal behind the link";
+    char target[256] = {};
+    ASSERT_GT(::readlink((inst.out + "/a #001.pdf").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), terminal);
+    ::close(master);
+    runner.kill(SIGTERM);
+    EXPECT_EQ(runner.wait(10s), 0);
+    EXPECT_NE(runner.output().find("Scandor finish"), std::string::npos) << runner.output();
 }

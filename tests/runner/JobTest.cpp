@@ -40,6 +40,18 @@ void StopAndExpectAClosingWithin10s(ChildProcess& runner, int signal = SIGTERM) 
     EXPECT_NE(runner.output().find("Scandor finish"), std::string::npos) << runner.output();
 }
 
+// Drops in/a.pdf, lets a runner hand it to an OCR program that hangs, and
+// kills the runner; the program goes on.
+void HandOffAndKillTheRunner(const Installation& inst) {
+    inst.dir.write("in/a.pdf", ScanPdf(1));
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=hang"});
+    ASSERT_TRUE(
+        WaitUntil([&] { return inst.ocrCalls().size() == 1 && !inst.dir.exists("in/a.pdf"); }, 60s))
+        << runner->output();
+    runner->kill(SIGKILL);
+    runner->wait(10s);
+}
+
 int jobs(const Installation& inst, const QString& where) {
     return QuerySql(inst.dir.root(), "SELECT count(*) FROM Job WHERE " + where).toInt();
 }
@@ -87,14 +99,8 @@ TEST(OcrJobs, AfterThreeFailuresTheOriginalArrivesInTheDestination) {
 
 TEST(OcrJobs, AJobKilledWithItsRunnerIsStartedAgainByTheNextRunner) {
     Installation inst;
-    inst.dir.write("in/a.pdf", ScanPdf(1));
-    auto first = inst.start({"SCANDOR_FAKE_OCR_MODE=hang"});
-    ASSERT_TRUE(
-        WaitUntil([&] { return inst.ocrCalls().size() == 1 && !inst.dir.exists("in/a.pdf"); }, 60s))
-        << first->output();
     // The way a careless stop ends everything: the runner and its OCR program.
-    first->kill(SIGKILL);
-    first->wait(10s);
+    ASSERT_NO_FATAL_FAILURE(HandOffAndKillTheRunner(inst));
     const auto calls = inst.list("ocr-calls");
     const long ocrPid = std::stol(calls[0].substr(calls[0].find('-') + 1));
     ASSERT_EQ(::kill(static_cast<pid_t>(ocrPid), SIGKILL), 0);
@@ -371,13 +377,7 @@ TEST(CleanStop, ARunnerStartsByRemovingTheHalfCopyAKilledOneLeft) {
 // The OCR program of a job whose runner was killed may still be writing.
 TEST(CleanStop, TheTemporaryOutputOfAnOcrProgramThatStillRunsStays) {
     Installation inst;
-    inst.dir.write("in/a.pdf", ScanPdf(1));
-    auto first = inst.start({"SCANDOR_FAKE_OCR_MODE=hang"});
-    ASSERT_TRUE(
-        WaitUntil([&] { return inst.ocrCalls().size() == 1 && !inst.dir.exists("in/a.pdf"); }, 60s))
-        << first->output();
-    first->kill(SIGKILL);
-    first->wait(10s);
+    ASSERT_NO_FATAL_FAILURE(HandOffAndKillTheRunner(inst));
     inst.dir.write("out/.glyphon-Live01", "being written");
     auto second = inst.start({"SCANDOR_FAKE_OCR_MODE=hang"});
     ASSERT_TRUE(second->waitForOutput("Scandor Run", 30s)) << second->output();

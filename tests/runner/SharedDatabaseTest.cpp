@@ -81,6 +81,32 @@ std::map<std::string, std::vector<std::string>> JobsBySource(const Installation&
     return jobs;
 }
 
+// A session of the test's own on the server, as another runner's would be:
+// the locks it takes go when it is closed.
+class ServerSession {
+  public:
+    ServerSession(const QString& url, QString name) : name_(std::move(name)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name_);
+        std::string problem;
+        ConfigureServerConnection(db, url, problem);
+        open_ = db.open();
+    }
+    ~ServerSession() {
+        close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    bool open() const { return open_; }
+    bool exec(const QString& sql) const {
+        QSqlQuery query(QSqlDatabase::database(name_, false));
+        return query.exec(sql);
+    }
+    void close() const { QSqlDatabase::database(name_, false).close(); }
+
+  private:
+    QString name_;
+    bool open_ = false;
+};
+
 // A running job of runner PID 4242 on the host "far-away-host", for the file
 // far.pdf of the installation's task, started from its backup.
 void InsertFarJob(const Installation& inst, const std::string& destination) {
@@ -331,15 +357,11 @@ TEST(SharedDatabase, AnOrphanedJobOfAnotherMachineIsTakenOverOnceItsRunnerIsGone
              "\"Active\") VALUES (9000, 'far-away-host', 4242, 0, 0, TRUE)");
     InsertFarJob(inst, destination);
 
-    // The far runner is alive: this connection holds its lock.
-    const QString connection = "FarRunner";
+    // The far runner is alive: this session holds its lock.
     {
-        QSqlDatabase far = QSqlDatabase::addDatabase("QPSQL", connection);
-        std::string problem;
-        ConfigureServerConnection(far, url, problem);
+        const ServerSession far(url, "FarRunner");
         ASSERT_TRUE(far.open());
-        QSqlQuery lock(far);
-        ASSERT_TRUE(lock.exec("SELECT pg_advisory_lock(1396919890, 9000)"));
+        ASSERT_TRUE(far.exec("SELECT pg_advisory_lock(1396919890, 9000)"));
         auto runner = inst.start();
         ASSERT_TRUE(runner->waitForOutput("Scandor Run", 30s));
         std::this_thread::sleep_for(3s); // three passes
@@ -361,7 +383,6 @@ TEST(SharedDatabase, AnOrphanedJobOfAnotherMachineIsTakenOverOnceItsRunnerIsGone
             QuerySql(inst.dir.root(), "SELECT \"Host\" FROM \"Job\"").toString().toStdString(),
             platform::hostName());
     }
-    QSqlDatabase::removeDatabase(connection);
 }
 
 // A runner whose lock on the server another connection holds (an old
@@ -374,16 +395,12 @@ TEST(SharedDatabase, ARunnerWhoseLockIsHeldElsewhereTakesNoFileAndNoJob) {
     inst.dir.write("in/near.pdf", ScanPdf(1));
     const std::string farDestination = inst.out + "/far.pdf";
     InsertFarJob(inst, farDestination); // its runner is gone
-    const QString connection = "OldSession";
     {
-        QSqlDatabase old = QSqlDatabase::addDatabase("QPSQL", connection);
-        std::string problem;
-        ConfigureServerConnection(old, url, problem);
+        const ServerSession old(url, "OldSession");
         ASSERT_TRUE(old.open());
         // The new runner's row is the first of the table: its lock is taken.
-        QSqlQuery lock(old);
         ASSERT_TRUE(
-            lock.exec("SELECT pg_advisory_lock(1396919890, n) FROM generate_series(1, 20) n"));
+            old.exec("SELECT pg_advisory_lock(1396919890, n) FROM generate_series(1, 20) n"));
         auto runner = inst.start();
         ASSERT_TRUE(
             runner->waitForOutput("is held by another connection; no file or job is taken", 30s))
@@ -403,7 +420,6 @@ TEST(SharedDatabase, ARunnerWhoseLockIsHeldElsewhereTakesNoFileAndNoJob) {
         runner->kill(SIGTERM);
         EXPECT_EQ(runner->wait(10s), 0);
     }
-    QSqlDatabase::removeDatabase(connection);
 }
 
 // Another runner may be copying into the same backup folder right now.
