@@ -108,8 +108,12 @@ bool TCoordination::RunnerAlive(const std::string& host, long pid) {
 }
 
 QString RunnerLockHeld(const QString& runnerRow) {
+    // Advisory locks belong to a database: the same row key may be held by a
+    // runner of another database on the same server.
     return QString("EXISTS (SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted "
-                   "AND l.classid = %1 AND l.objid::bigint = %2.\"ID\" AND l.objsubid = 2)")
+                   "AND l.database = (SELECT oid FROM pg_database WHERE datname = "
+                   "current_database()) AND l.classid = %1 AND l.objid::bigint = %2.\"ID\" "
+                   "AND l.objsubid = 2)")
         .arg(RunnerLockClass)
         .arg(runnerRow);
 }

@@ -140,7 +140,8 @@ void MoveCacheFiles(TJob& job, const std::string& cacheDir) {
 }
 
 // A job of a runner that is gone, claimed by this one: it becomes this
-// runner's job. False when another runner got it first, or it has ended.
+// runner's job. False when another runner got it first, or it has ended
+// (also when its program had finished its work: the job is marked done).
 bool TakeOver(TJob& job, TJobStore& store, const std::string& cacheDir, const LogSink& log) {
     const auto current = store.Get(job.id);
     if (!current || current->state != "running" || current->host != job.host ||
@@ -151,14 +152,28 @@ bool TakeOver(TJob& job, TJobStore& store, const std::string& cacheDir, const Lo
     WriteLog(log, "OCR job of runner " + job.host + " PID " + std::to_string(job.runnerPid) +
                       " taken over: " + job.destination);
     // A process of this machine that still runs is watched, not doubled.
-    const bool runsHere = job.host == me.host && JobProcessRuns(job);
-    if (!runsHere) {
+    const bool sameMachine = job.host == me.host;
+    const bool runsHere = sameMachine && JobProcessRuns(job);
+    // A program that ended with its work done needs no new attempt. Its
+    // proof lies in the cache of the machine that ran it: from another
+    // machine only the destination can tell.
+    const bool delivered = !runsHere && (job.defaultProgram && sameMachine
+                                             ? OcrProofHolds(job.infoPath, job.destination)
+                                             : platform::isFile(job.destination));
+    if (!runsHere && !delivered) {
         MoveCacheFiles(job, cacheDir);
         job.pid = 0;
         job.exitStatus.reset();
     }
     job.host = me.host;
     job.runnerPid = me.pid;
+    if (delivered) {
+        if (sameMachine)
+            RemoveCacheFiles(cacheFiles(job));
+        job.state = "done";
+        store.Update(job);
+        return false;
+    }
     store.Update(job);
     return true;
 }

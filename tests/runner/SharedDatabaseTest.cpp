@@ -385,6 +385,28 @@ TEST(SharedDatabase, AnOrphanedJobOfAnotherMachineIsTakenOverOnceItsRunnerIsGone
     }
 }
 
+// Two Scandor databases on one server: a live runner of the other database
+// with the same row key does not keep a dead runner of this one alive.
+TEST(SharedDatabase, ARunnerOfAnotherDatabaseWithTheSameKeyDoesNotKeepADeadOneAlive) {
+    const QString url = Server().createDatabase();
+    Installation inst(url);
+    inst.dir.write("backup/far.pdf", ScanPdf(1));
+    const std::string destination = inst.out + "/far.pdf";
+    inst.sql("INSERT INTO \"Runner\" (\"ID\", \"Host\", \"PID\", \"Started\", \"LastPass\", "
+             "\"Active\") VALUES (9000, 'far-away-host', 4242, 0, 0, TRUE)");
+    InsertFarJob(inst, destination);
+    const ServerSession other(Server().createDatabase(), "OtherDatabaseRunner");
+    ASSERT_TRUE(other.open());
+    ASSERT_TRUE(other.exec("SELECT pg_advisory_lock(1396919890, 9000)"));
+    auto runner = inst.start();
+    ASSERT_TRUE(runner->waitForOutput(
+        "OCR job of runner far-away-host PID 4242 taken over: " + destination, 30s))
+        << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(destination); }, 30s)) << runner->output();
+    runner->kill(SIGTERM);
+    EXPECT_EQ(runner->wait(10s), 0);
+}
+
 // A runner whose lock on the server another connection holds (an old
 // session of its own that the server has not yet seen end) counts as dead to
 // the others as soon as that session ends: it must take nothing meanwhile.
