@@ -126,6 +126,17 @@ void InsertFarJob(const Installation& inst, const std::string& destination) {
                  QString::fromStdString(inst.dir.path("Glyphon64"))));
 }
 
+// The far runner's row (9000; alive only while somebody holds its lock) and
+// its running job, whose backup is there; returns the job's destination.
+std::string PlantFarRunnerAndJob(const Installation& inst) {
+    inst.dir.write("backup/far.pdf", ScanPdf(1));
+    inst.sql("INSERT INTO \"Runner\" (\"ID\", \"Host\", \"PID\", \"Started\", \"LastPass\", "
+             "\"Active\") VALUES (9000, 'far-away-host', 4242, 0, 0, TRUE)");
+    const std::string destination = inst.out + "/far.pdf";
+    InsertFarJob(inst, destination);
+    return destination;
+}
+
 } // namespace
 
 TEST(SharedDatabase, SetUpMakesTheTablesAndAFurtherMachineOnlyJoins) {
@@ -351,11 +362,7 @@ TEST(SharedDatabase, AServerThatGoesAwayIsWaitedForAndNothingIsDoneTwice) {
 TEST(SharedDatabase, AnOrphanedJobOfAnotherMachineIsTakenOverOnceItsRunnerIsGone) {
     const QString url = Server().createDatabase();
     Installation inst(url);
-    inst.dir.write("backup/far.pdf", ScanPdf(1));
-    const std::string destination = inst.out + "/far.pdf";
-    inst.sql("INSERT INTO \"Runner\" (\"ID\", \"Host\", \"PID\", \"Started\", \"LastPass\", "
-             "\"Active\") VALUES (9000, 'far-away-host', 4242, 0, 0, TRUE)");
-    InsertFarJob(inst, destination);
+    const std::string destination = PlantFarRunnerAndJob(inst);
 
     // The far runner is alive: this session holds its lock.
     {
@@ -390,11 +397,7 @@ TEST(SharedDatabase, AnOrphanedJobOfAnotherMachineIsTakenOverOnceItsRunnerIsGone
 TEST(SharedDatabase, ARunnerOfAnotherDatabaseWithTheSameKeyDoesNotKeepADeadOneAlive) {
     const QString url = Server().createDatabase();
     Installation inst(url);
-    inst.dir.write("backup/far.pdf", ScanPdf(1));
-    const std::string destination = inst.out + "/far.pdf";
-    inst.sql("INSERT INTO \"Runner\" (\"ID\", \"Host\", \"PID\", \"Started\", \"LastPass\", "
-             "\"Active\") VALUES (9000, 'far-away-host', 4242, 0, 0, TRUE)");
-    InsertFarJob(inst, destination);
+    const std::string destination = PlantFarRunnerAndJob(inst);
     const ServerSession other(Server().createDatabase(), "OtherDatabaseRunner");
     ASSERT_TRUE(other.open());
     ASSERT_TRUE(other.exec("SELECT pg_advisory_lock(1396919890, 9000)"));
