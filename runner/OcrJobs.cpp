@@ -157,9 +157,8 @@ bool TakeOver(TJob& job, TJobStore& store, const std::string& cacheDir, const Lo
     // A program that ended with its work done needs no new attempt. Its
     // proof lies in the cache of the machine that ran it: from another
     // machine only the destination can tell.
-    const bool delivered = !runsHere && (job.defaultProgram && sameMachine
-                                             ? OcrProofHolds(job.infoPath, job.destination)
-                                             : platform::isFile(job.destination));
+    const bool delivered =
+        !runsHere && (sameMachine ? outputArrived(job) : platform::isFile(job.destination));
     if (!runsHere && !delivered) {
         MoveCacheFiles(job, cacheDir);
         job.pid = 0;
@@ -180,16 +179,15 @@ bool TakeOver(TJob& job, TJobStore& store, const std::string& cacheDir, const Lo
 
 // A program that runs longer than its pages can take hangs, or is stopped:
 // it is ended, and the attempt counts as failed.
-bool endIfOverdue(TJob& job, const TJobCheck& check) {
+void endIfOverdue(TJob& job, const TJobCheck& check) {
     const long limit = OcrTimeLimitSeconds(check.settings, job.pages);
     if (job.attemptStarted <= 0 || std::time(nullptr) - job.attemptStarted <= limit)
-        return false;
+        return;
     platform::endProcessGroup(job.pid);
     const std::string why = "over its time limit of " + std::to_string(limit) + " s";
     WriteLog(check.log, "OCR program " + why + ", ended: " + job.destination);
     job.exitStatus = -1;
     settle(job, check, why);
-    return true;
 }
 
 void CheckJob(TJob& job, bool mine, const TJobCheck& check) {
