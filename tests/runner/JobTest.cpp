@@ -239,6 +239,41 @@ TEST(OcrJobs, AnEndedProgramIsSettledBetweenTwoFiles) {
     EXPECT_LT(retry, log.find("Render File: " + inst.in + "/c.pdf")) << log;
 }
 
+// A job that cannot be recorded keeps its source: nothing may run, or be
+// deleted, that no job stands for.
+TEST(OcrJobs, AJobThatCannotBeRecordedKeepsItsSource) {
+    struct Case {
+        const char* what;
+        std::string pdf;
+        const char* task;
+        const char* line;
+    } cases[] = {
+        {"a hand-off", ScanPdf(1), "UPDATE Task SET BlankPageDel = 0",
+         "Job not recorded, kept for next run: "},
+        {"blank pages only", TextPdf(2, 0), "UPDATE Task SET BlankPageDel = 1, BlankPageTol = 25",
+         "Job not recorded, kept for next run: "},
+        {"an unreadable PDF", ScanPdf(1).substr(0, 200), "UPDATE Task SET BlankPageDel = 0",
+         "Unreadable file not recorded: "},
+    };
+    for (const auto& c : cases) {
+        Installation inst;
+        inst.sql(c.task);
+        QuerySql(inst.dir.root(), "CREATE TRIGGER NoJobs BEFORE INSERT ON Job BEGIN "
+                                  "SELECT RAISE(ABORT, 'jobs refused'); END");
+        inst.dir.write("in/a.pdf", c.pdf);
+        auto runner = inst.start();
+        ASSERT_TRUE(runner->waitForOutput(c.line, 60s)) << c.what << "\n" << runner->output();
+        std::this_thread::sleep_for(1500ms); // more passes
+        StopAndExpectAClosingWithin10s(*runner);
+        EXPECT_NE(runner->output().find("jobs refused"), std::string::npos) << c.what;
+        EXPECT_EQ(inst.dir.read("in/a.pdf"), c.pdf) << c.what;
+        EXPECT_TRUE(inst.ocrCalls().empty()) << c.what;
+        for (const auto& name : inst.list("tmp/ScandorCache"))
+            EXPECT_FALSE(name.ends_with(".tif") || name.ends_with(".DAT"))
+                << c.what << ": " << name;
+    }
+}
+
 TEST(OcrJobs, ADocumentOfBlankPagesOnlyIsNotHandedOn) {
     Installation inst;
     inst.sql("UPDATE Task SET BlankPageDel = 1, BlankPageTol = 25");
