@@ -136,6 +136,15 @@ std::vector<EndedChild> reapChildren() {
     return ended;
 }
 
+std::optional<int> collectChild(long pid) {
+    if (pid <= 0)
+        return std::nullopt;
+    int status = 0;
+    if (::waitpid(static_cast<pid_t>(pid), &status, WNOHANG) != static_cast<pid_t>(pid))
+        return std::nullopt;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void endProcessGroup(long pid) {
     if (pid <= 0)
         return;

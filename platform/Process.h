@@ -29,6 +29,9 @@ struct EndedChild {
 };
 // Collects every child that has ended, without waiting for the others.
 std::vector<EndedChild> reapChildren();
+// Collects the child `pid` if it has ended: its exit status (-1 when ended
+// by a signal); nothing while it runs or when it is no child of this process.
+std::optional<int> collectChild(long pid);
 // Kills a program started by startChild, with whatever it started in its
 // session (SIGKILL to its process group).
 void endProcessGroup(long pid);

@@ -196,6 +196,9 @@ void CheckJob(TJob& job, bool mine, const TJobCheck& check) {
         return;
     try {
         if (mine || TakeOver(job, check.store, check.cacheDir, check.log)) {
+            // A child that ended since the last collection still tells how.
+            if (!JobProcessRuns(job) && !job.exitStatus && job.runnerPid == ThisRunner().pid)
+                job.exitStatus = platform::collectChild(job.pid);
             if (!JobProcessRuns(job))
                 settle(job, check);
             else
