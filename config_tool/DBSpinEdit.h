@@ -6,6 +6,7 @@
 // shows a blank edit. Typing or stepping asks for edit mode at once; the
 // value reaches the field when the edit is left.
 #include "BoundEditor.h"
+#include "shared/data/ValueLimits.h"
 
 #include <QSpinBox>
 #include <optional>
@@ -19,6 +20,7 @@ class TDBSpinEdit : public QSpinBox, public TBoundEditor {
     TDBSpinEdit(TDataMapper& mapper, const QString& fieldName, QWidget* parent);
 
     void SetLimits(int minimum, int maximum);
+    void SetLimits(ValueLimits limits) { SetLimits(limits.min, limits.max); }
     void ShowValue(const QVariant& value) override;
     QVariant EditValue() const override;
     QWidget* Widget() override { return this; }

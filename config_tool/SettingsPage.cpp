@@ -6,6 +6,8 @@
 #include "DataMapper.h"
 
 #include "Placement.h"
+#include "shared/data/Schema.h"
+#include "shared/data/ValueLimits.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -19,10 +21,8 @@ TSettingsPage::TSettingsPage(QWidget* parent)
         place(new TDBCheckBox("Anderes OCR Programm verwenden", m, "UseExOCR", this), 16, 98);
     cxDBSpinEdit2 = place(new TDBSpinEdit(m, "WaitForNextRun", this), 16, 14, 57);
     cxDBSpinEdit3 = place(new TDBSpinEdit(m, "WaitFoNextFile", this), 16, 41, 57);
-    // What the runner can live with: a pass at least every day and never a
-    // busy loop; at most an hour between two files.
-    cxDBSpinEdit2->SetLimits(1, 86400);
-    cxDBSpinEdit3->SetLimits(0, 3600);
+    cxDBSpinEdit2->SetLimits(*LimitsOf(schema::ConfigTableName, "WaitForNextRun"));
+    cxDBSpinEdit3->SetLimits(*LimitsOf(schema::ConfigTableName, "WaitFoNextFile"));
     cxDBTextEdit1 = place(new TDBTextEdit(m, "OcrAppName", this), 16, 123, 241);
     cxDBTextEdit2 = place(new TDBTextEdit(m, "OcrAppPath", this), 16, 150, 241);
     cxDBTextEdit3 = place(new TDBTextEdit(m, "OcrAppParam", this), 16, 199, 521);

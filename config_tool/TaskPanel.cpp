@@ -5,6 +5,8 @@
 #include "DBSpinEdit.h"
 
 #include "Placement.h"
+#include "shared/data/Schema.h"
+#include "shared/data/ValueLimits.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -33,13 +35,12 @@ TTaskPanel::TTaskPanel(TDataMapper& mapper, QWidget* parent) : QFrame(parent) {
     cxDBCheckBox4 =
         place(new TDBCheckBox("PDF mit Text nur kopieren", mapper, "PDFTextIgnore", this), 460, 60);
     cxDBSpinEdit1 = place(new TDBSpinEdit(mapper, "FileLiveTime", this), 460, 85, 45);
-    // A file older than a week is no longer being written.
-    cxDBSpinEdit1->SetLimits(0, 10080);
+    cxDBSpinEdit1->SetLimits(*LimitsOf(schema::TaskTableName, "FileLiveTime"));
     cxLabel4 = labelFor(cxDBSpinEdit1, "Mindestalter der Datei (min)", this, 511);
     BlankPageDBCheckBox =
         place(new TDBCheckBox("Leerseiten entfernen ->", mapper, "BlankPageDel", this), 540, 32);
     cxDBSpinEdit4 = place(new TDBSpinEdit(mapper, "BlankPageTol", this), 700, 31, 45);
-    cxDBSpinEdit4->SetLimits(10, 35);
+    cxDBSpinEdit4->SetLimits(*LimitsOf(schema::TaskTableName, "BlankPageTol"));
     cxDBSpinEdit4->setToolTip("Leerseiten Toleranz.\nKleiner Wert = wenig Toleranz");
     cxDBCheckBox2 = place(
         new TDBCheckBox("Backup nach Datum organisieren", mapper, "BackupDateDir", this), 16, 115);

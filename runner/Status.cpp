@@ -155,7 +155,7 @@ std::string FormatStatus(const TServiceStatus& status, std::time_t now) {
     return out;
 }
 
-int RunStatus() {
+int RunStatus(StatusFormat /*format*/) {
     ConsoleMode = true;
     try {
         auto dm = std::make_unique<TDM>();

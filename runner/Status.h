@@ -54,5 +54,11 @@ struct TServiceStatus {
 TServiceStatus CollectStatus(TDM& dm, std::time_t now);
 // The figures as lines of text.
 std::string FormatStatus(const TServiceStatus& status, std::time_t now);
+enum class StatusFormat {
+    Text,       // lines for people
+    Json,       // one JSON document, for monitoring systems
+    Prometheus, // the Prometheus text format, for a textfile collector
+};
+
 // `ScandorRun --status`: prints the figures; 0 when healthy, else 1.
-int RunStatus();
+int RunStatus(StatusFormat format = StatusFormat::Text);

@@ -141,7 +141,7 @@ void TDM::UpdateDB() {
                     continue;
                 QSqlQuery alter(db);
                 alter.exec(QString("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
-                               .arg(table, column.name, SqlType(column, engine)));
+                               .arg(table, column.name, ColumnSql(column, engine)));
             }
         }
         UpgradeJobTable(TSqlSession(myDatabase.ConnectionName()));

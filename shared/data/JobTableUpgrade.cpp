@@ -86,7 +86,7 @@ void addMissingColumns(const TSqlSession& sql, const QHash<QString, QString>& ty
         if (!types.contains(QString(column.def.name).toLower()))
             sql.Execute(QString("ALTER TABLE %1 ADD COLUMN %2 %3")
                             .arg(Quoted(schema::JobTableName), Quoted(column.def.name),
-                                 SqlType(column.def, sql.Engine())));
+                                 ColumnSql(column.def, sql.Engine())));
 }
 
 } // namespace

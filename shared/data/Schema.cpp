@@ -6,6 +6,14 @@
 
 namespace schema {
 
+namespace {
+
+ColumnDef JobRetentionDaysColumn() {
+    return {"JobRetentionDays", FieldKind::Integer, 0, "90"};
+}
+
+} // namespace
+
 const std::vector<ColumnDef>& TaskColumns() {
     static const std::vector<ColumnDef> columns = {
         {"ID", FieldKind::AutoInc, 0},
@@ -32,7 +40,7 @@ const std::vector<ColumnDef>& ConfigColumns() {
         {"OcrAppName", FieldKind::String, 125},    {"OcrAppPath", FieldKind::String, 256},
         {"OcrAppParam", FieldKind::String, 256},   {"TempDir", FieldKind::String, 256},
         {"UseExOCR", FieldKind::Boolean, 0},       {"PageTimeLimit", FieldKind::Integer, 0},
-        {"OcrTimeLimit", FieldKind::Integer, 0},
+        {"OcrTimeLimit", FieldKind::Integer, 0},   JobRetentionDaysColumn(),
     };
     return columns;
 }
@@ -41,6 +49,7 @@ const std::vector<ColumnDef>& ConfigUpgradeColumns() {
     static const std::vector<ColumnDef> columns = {
         {"PageTimeLimit", FieldKind::Integer, 0},
         {"OcrTimeLimit", FieldKind::Integer, 0},
+        JobRetentionDaysColumn(),
     };
     return columns;
 }
@@ -89,7 +98,7 @@ QString CreateTableSql(const QString& table, const std::vector<ColumnDef>& colum
                        SqlEngine engine) {
     QStringList parts;
     for (const auto& c : columns)
-        parts << QString("\"%1\" %2").arg(c.name, SqlType(c, engine));
+        parts << QString("\"%1\" %2").arg(c.name, ColumnSql(c, engine));
     return QString("CREATE TABLE \"%1\" (%2)").arg(table, parts.join(", "));
 }
 

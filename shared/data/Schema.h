@@ -13,6 +13,9 @@ struct ColumnDef {
     const char* name;
     FieldKind kind;
     int size; // characters, for strings
+    // The value a row gets when an insert leaves the column out, and what the
+    // upgrade gives the rows that exist when it adds the column.
+    const char* defaultSql = nullptr;
 };
 
 namespace schema {
@@ -36,8 +39,8 @@ QStringList RunnerTablesSql(SqlEngine engine);
 // The columns that an older Task table lacks.
 const std::vector<ColumnDef>& TaskUpgradeColumns();
 // The columns that an older config table lacks: the time a page may take to
-// render and an OCR program to run (both in seconds); 0 or empty takes the
-// runner's default.
+// render and an OCR program to run (both in seconds; 0 or empty takes the
+// runner's default) and the days a finished job is kept (0: for ever).
 const std::vector<ColumnDef>& ConfigUpgradeColumns();
 
 // CREATE TABLE statement for a table of the given columns.

@@ -33,6 +33,11 @@ QString SqlType(const ColumnDef& column, SqlEngine engine) {
     return {};
 }
 
+QString ColumnSql(const ColumnDef& column, SqlEngine engine) {
+    const QString type = SqlType(column, engine);
+    return column.defaultSql ? type + " DEFAULT " + column.defaultSql : type;
+}
+
 namespace {
 
 QString sqliteWords(const QString& pgType, const QVariant& length) {

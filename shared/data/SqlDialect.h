@@ -24,6 +24,9 @@ std::string EngineText(const QSqlError& error);
 // SQL type of a column: AutoInc is the engine's self-counting key, Integer
 // 64 bits wide on both.
 QString SqlType(const ColumnDef& column, SqlEngine engine);
+// The type and, where the column has one, its default: what CREATE TABLE and
+// ADD COLUMN write.
+QString ColumnSql(const ColumnDef& column, SqlEngine engine);
 
 // The declared type of each column of a table (names in lower case), in
 // SQLite's words on both engines (INTEGER, BOOLEAN, BLOB, VARCHAR(n)), so

@@ -1,0 +1,35 @@
+#include "shared/data/ValueLimits.h"
+
+#include "shared/data/Schema.h"
+
+namespace {
+
+struct ColumnLimits {
+    std::string_view table;
+    std::string_view column;
+    ValueLimits limits;
+};
+
+// A file older than a week is no longer being written; the blank-page
+// tolerance outside 10..35 either keeps every page or drops pages with text;
+// a pass at least every day and never a busy loop; at most an hour between
+// two files; a page or an OCR run may take at most a day (0: the runner's
+// default); a finished job is kept at most ten years (0: for ever).
+constexpr ColumnLimits limits[] = {
+    {schema::TaskTableName, "FileLiveTime", {0, 10080}},
+    {schema::TaskTableName, "BlankPageTol", {10, 35}},
+    {schema::ConfigTableName, "WaitForNextRun", {1, 86400}},
+    {schema::ConfigTableName, "WaitFoNextFile", {0, 3600}},
+    {schema::ConfigTableName, "PageTimeLimit", {0, 86400}},
+    {schema::ConfigTableName, "OcrTimeLimit", {0, 86400}},
+    {schema::ConfigTableName, "JobRetentionDays", {0, 3650}},
+};
+
+} // namespace
+
+std::optional<ValueLimits> LimitsOf(std::string_view table, std::string_view column) {
+    for (const auto& entry : limits)
+        if (entry.table == table && entry.column == column)
+            return entry.limits;
+    return std::nullopt;
+}
