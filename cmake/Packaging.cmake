@@ -11,7 +11,29 @@ foreach(program ScandorRun ScandorConfig Glyphon64 ScandorSetup)
 endforeach()
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/ocr/Glyphon64.conf.example DESTINATION ${SCANDOR_PREFIX})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/scripts/scandor-run.service DESTINATION lib/systemd/system)
+# The status for node_exporter's textfile collector: a timer and its service,
+# installed but not enabled (postinst leaves them alone), and the command
+# they run, beside ScandorRun, which it finds beside its own file.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/scripts/scandor-status.service
+              ${CMAKE_CURRENT_SOURCE_DIR}/scripts/scandor-status.timer
+        DESTINATION lib/systemd/system)
+install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/scandor-status-textfile
+        DESTINATION ${SCANDOR_PREFIX})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md DESTINATION usr/share/doc/scandor)
+# The manual pages: the roff beside the code with the project's version put
+# in, gzipped without name and time (as Debian wants, and the same bytes at
+# every build).
+foreach(page ScandorRun.8 ScandorSetup.8 ScandorConfig.1 Glyphon64.1)
+  string(REGEX MATCH "[0-9]$" section ${page})
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/docs/man/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
+                     COMMAND gzip -9nkf ${page}
+                     DEPENDS ${CMAKE_BINARY_DIR}/man/${page}
+                     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/man VERBATIM)
+  list(APPEND man_pages ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${page}.gz DESTINATION usr/share/man/man${section})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${man_pages})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME scandor)

@@ -64,6 +64,13 @@ Arguments parseArguments(const std::vector<std::string>& args) {
     return a;
 }
 
+std::optional<std::string> findOption(const std::vector<std::string>& args) {
+    for (const auto& arg : args)
+        if (arg.size() > 1 && arg[0] == '-')
+            return arg;
+    return std::nullopt;
+}
+
 std::string findSourceArgument(const std::vector<std::string>& args) {
     for (const auto& arg : args) {
         std::string key, value;

@@ -1,6 +1,7 @@
 #pragma once
 // The command line the runner builds: six arguments of the form Key=value,
 // each one argv entry, in any order.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,9 @@ Arguments parseArguments(const std::vector<std::string>& args);
 // The Source value when one was given, even if the rest is wrong: the log
 // goes beside it.
 std::string findSourceArgument(const std::vector<std::string>& args);
+
+// The first argument that is an option ("-x", "--x") rather than a
+// Key=value: the runner never sends one, so it is a person's call.
+std::optional<std::string> findOption(const std::vector<std::string>& args);
 
 } // namespace glyphon

@@ -25,6 +25,7 @@
 #include "platform/RegularFile.h"
 #include "shared/ClientRoutines.h"
 #include "shared/LogText.h"
+#include "shared/ProgramOptions.h"
 
 #include <chrono>
 #include <cstdio>
@@ -37,6 +38,23 @@
 #include <vector>
 
 namespace {
+
+const char* const usage =
+    "Usage: Glyphon64 Source=TIFF Dest=PDF Info=FILE PDFA=YES|NO PID=ID I=PROCESS\n"
+    "\n"
+    "The OCR program of the service: reads the multi-page TIFF and the\n"
+    "document-information file that ScandorRun made and writes a searchable PDF\n"
+    "(PDF/A-1b with PDFA=YES) to Dest, never over an existing file. The keys may\n"
+    "come in any order and letter case. It reports to Glyphon64.log in the cache\n"
+    "folder, not to the console; settings come from Glyphon64.conf beside it.\n"
+    "\n"
+    "Options:\n"
+    "  --help          print this help and exit\n"
+    "  --version       print the version and exit\n"
+    "\n"
+    "Exit status: 0 written; 1 written, some pages without text; 2 wrong arguments;\n"
+    "3 Source unreadable; 4 Dest cannot be written; 5 no private folder;\n"
+    "70 unexpected failure; 75 stopped by a signal.\n";
 
 enum ExitStatus {
     kComplete = 0,
@@ -93,12 +111,18 @@ std::optional<std::string> logProblem(const glyphon::OcrLog& log) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is started or made: the engine's restart, the cache
+    // folder and the log are for the runner's calls only.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (auto answered = AnswerHelpOrVersion({"Glyphon64", usage}, args))
+        return *answered;
+    if (auto option = glyphon::findOption(args))
+        return RefuseCall("Glyphon64", "unknown option " + *option);
     limitEngineThreads(argv);
     platform::useEnvironmentLocale();
     glyphon::silenceLeptonica();
     const auto started = std::chrono::steady_clock::now();
 
-    std::vector<std::string> args(argv + 1, argv + argc);
     // Page slots and, normally, the log live here; a folder that fails the
     // check is never written to.
     const std::string cacheDir = GetCacheDir();

@@ -1,49 +1,57 @@
-// ScandorSetup [--dir FOLDER] [--database URL] [--task SOURCE DESTINATION BACKUP]
-// Creates the database that ScandorRun and ScandorConfig share, in
-// FOLDER/Data (default: beside this program), or with --database in the
-// PostgreSQL database of that URL, named in FOLDER/Data/scandor.ini. Never
-// changes an existing database.
+// ScandorSetup: creates the database that ScandorRun and ScandorConfig
+// share, and lists and changes the tasks and settings of an existing one
+// from a shell (a server without a display has no window). See --help.
 #include "CreateDatabase.h"
+#include "SetupCommands.h"
+#include "SetupErrors.h"
 
 #include "shared/ClientRoutines.h"
+#include "shared/ProgramOptions.h"
 #include "shared/data/DatabaseUrl.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 #include <iostream>
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QString folder = QString::fromStdString(GetProgramDir());
-    std::optional<DemoTask> task;
-    QString url;
-    QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == "--dir" && i + 1 < args.size()) {
-            folder = args[++i];
-        } else if (args[i] == "--database" && i + 1 < args.size()) {
-            url = args[++i];
-        } else if (args[i] == "--task" && i + 3 < args.size()) {
-            task = DemoTask{args[i + 1], args[i + 2], args[i + 3]};
-            i += 3;
-        } else {
-            std::cerr << "usage: ScandorSetup [--dir FOLDER] [--database URL] [--task SOURCE "
-                         "DESTINATION BACKUP]\n";
-            return 2;
-        }
+namespace {
+
+int create(const SetupCall& call) {
+    const QString folder =
+        call.folder.isEmpty() ? QString::fromStdString(GetProgramDir()) : call.folder;
+    const std::string where =
+        call.url.isEmpty() ? (folder + "/Data").toStdString() : RedactedUrl(call.url).toStdString();
+    switch (call.url.isEmpty() ? CreateDatabase(folder, call.task)
+                               : CreateServerDatabase(folder, call.url, call.task)) {
+    case CreateResult::Created:
+        std::cout << "Created database " << where << "\n";
+        break;
+    case CreateResult::AlreadyExists:
+        std::cout << "A database exists in " << where << "; nothing changed\n";
+        break;
     }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (auto answered = AnswerHelpOrVersion({"ScandorSetup", SetupUsage()}, args))
+        return *answered;
+    SetupCall call;
     try {
-        const std::string where =
-            url.isEmpty() ? (folder + "/Data").toStdString() : RedactedUrl(url).toStdString();
-        switch (url.isEmpty() ? CreateDatabase(folder, task)
-                              : CreateServerDatabase(folder, url, task)) {
-        case CreateResult::Created:
-            std::cout << "Created database " << where << "\n";
-            return 0;
-        case CreateResult::AlreadyExists:
-            std::cout << "A database exists in " << where << "; nothing changed\n";
-            return 0;
-        }
+        call = ParseSetupCall(args);
+    } catch (const EBadInput& e) {
+        return RefuseCall("ScandorSetup", e.what());
+    }
+    QCoreApplication app(argc, argv);
+    try {
+        if (call.command.empty())
+            return create(call);
+        const int status = RunSetupCommand(call, std::cout, std::cerr);
+        std::cout.flush();
+        return std::cout ? status : 1;
+    } catch (const EBadInput& e) {
+        return RefuseCall("ScandorSetup", e.what());
     } catch (const std::exception& e) {
         std::cerr << "ScandorSetup: " << e.what() << "\n";
     }

@@ -33,8 +33,12 @@ known_to_dpkg() {
 ! getent group scandor >/dev/null || skip "a group scandor exists"
 
 work=$(mktemp -d)
+textfile_dir=/var/lib/prometheus/node-exporter
+made_textfile_dirs=()
 cleanup() {
     set +e
+    rm -f "$textfile_dir/scandor.prom"
+    for ((i = ${#made_textfile_dirs[@]} - 1; i >= 0; i--)); do rmdir "${made_textfile_dirs[i]}"; done
     dpkg -P scandor >/dev/null 2>&1
     rm -rf /opt/scandor /var/cache/scandor "$work"
     getent passwd scandor >/dev/null && userdel scandor
@@ -61,6 +65,14 @@ for f in ScandorRun ScandorConfig Glyphon64 ScandorSetup; do
 done
 grep -q ' \./opt/scandor/Glyphon64\.conf\.example$' "$work/contents" || fail "no Glyphon64.conf.example"
 grep -q ' \./lib/systemd/system/scandor-run\.service$' "$work/contents" || fail "no unit"
+for page in man8/ScandorRun.8 man8/ScandorSetup.8 man1/ScandorConfig.1 man1/Glyphon64.1; do
+    grep -Eq "^-rw-r--r-- .* \./usr/share/man/$page\.gz$" "$work/contents" || fail "no $page.gz"
+done
+for f in scandor-status.service scandor-status.timer; do
+    grep -q " \./lib/systemd/system/$f\$" "$work/contents" || fail "no $f"
+done
+grep -Eq '^-rwxr-xr-x .* \./opt/scandor/scandor-status-textfile$' "$work/contents" ||
+    fail "no program /opt/scandor/scandor-status-textfile"
 # A shipped Data folder or database would be replaced or deleted by dpkg.
 ! grep -q '/opt/scandor/Data' "$work/contents" || fail "the package ships Data/"
 dpkg-deb -I "$deb" >"$work/info"
@@ -88,6 +100,11 @@ step "install"
 dpkg -i "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "dpkg -i"; }
 for f in ScandorRun ScandorConfig Glyphon64 ScandorSetup; do
     [[ -x /opt/scandor/$f ]] || fail "/opt/scandor/$f is not installed"
+done
+# The manual pages, gzipped as Debian wants, each one a page of roff.
+for page in man8/ScandorRun.8 man8/ScandorSetup.8 man1/ScandorConfig.1 man1/Glyphon64.1; do
+    ls -l "/usr/share/man/$page.gz" || fail "no manual page $page.gz"
+    [[ "$(zcat "/usr/share/man/$page.gz")" == .TH\ * ]] || fail "$page.gz is no manual page"
 done
 getent passwd scandor >/dev/null || fail "no user scandor"
 [[ "$(stat -c '%U:%G %a' /opt/scandor/Data)" == "scandor:scandor 750" ]] ||
@@ -119,9 +136,42 @@ sqlite3 "$db" "INSERT INTO Task (Aktiv, Source, Destination, Backup) VALUES (1, 
 dpkg -i "$deb" >"$work/reinstall.log" 2>&1 || { cat "$work/reinstall.log"; fail "dpkg -i again"; }
 [[ "$(sqlite3 "$db" "SELECT Source FROM Task")" == /srv/in ]] || fail "reinstall changed the database"
 
+step "status timer: installed, not enabled; its command writes a valid textfile"
+status_unit=/lib/systemd/system/scandor-status.service
+[[ -f /lib/systemd/system/scandor-status.timer ]] || fail "no timer installed"
+[[ ! -e /etc/systemd/system/timers.target.wants/scandor-status.timer ]] || fail "the timer is enabled"
+if command -v systemd-analyze >/dev/null; then
+    systemd-analyze verify /lib/systemd/system/scandor-status.timer "$status_unit" \
+        >"$work/verify-status" 2>&1 || { cat "$work/verify-status"; fail "verify the timer"; }
+    ! grep -q 'scandor-status' "$work/verify-status" || { cat "$work/verify-status"; fail "verify reports on the timer"; }
+fi
+# What systemd would run, run by hand (no systemd runs here), as root as the
+# unit does; node_exporter's package makes the folder, so the test makes it
+# when it is missing.
+read -r -a status_command < <(sed -n 's/^ExecStart=//p' "$status_unit")
+[[ -x ${status_command[0]} ]] || fail "ExecStart=${status_command[0]} is not an installed program"
+for d in /var/lib/prometheus "$textfile_dir"; do
+    [[ -d $d ]] || { mkdir "$d" && made_textfile_dirs+=("$d"); }
+done
+[[ ${status_command[*]: -1} == "$textfile_dir" ]] || fail "the service writes elsewhere: ${status_command[*]}"
+(cd / && "${status_command[@]}") >"$work/status.log" 2>&1 || { cat "$work/status.log"; fail "the timer's command"; }
+prom=$textfile_dir/scandor.prom
+[[ -f $prom && "$(stat -c %a "$prom")" == 644 ]] || fail "no readable $prom"
+[[ -z "$(find "$textfile_dir" -name '.scandor.prom.*')" ]] || fail "a temporary file was left"
+cat "$prom"
+# Every line a HELP or TYPE line or a sample of the text format.
+sample='^[a-zA-Z_:][a-zA-Z0-9_:]*(\{[a-zA-Z_][a-zA-Z0-9_]*="([^"\\]|\\[\\"n])*"(,[a-zA-Z_][a-zA-Z0-9_]*="([^"\\]|\\[\\"n])*")*\})? -?[0-9]+$'
+! grep -Ev "^# (HELP|TYPE) scandor_[a-z0-9_]+ |$sample" "$prom" || fail "lines above are not in the text format"
+grep -qx 'scandor_status_up 1' "$prom" || fail "the status could not read the database"
+# No runner runs here, so the status asks for attention.
+grep -qx 'scandor_status_ok 0' "$prom" || fail "no scandor_status_ok 0"
+grep -qx 'scandor_task_info{task="1",source="/srv/in"} 1' "$prom" || fail "the admin's task is missing"
+grep -qx 'scandor_task_active{task="1"} 1' "$prom" || fail "the task is not active"
+
 step "remove"
 dpkg -r scandor >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "dpkg -r"; }
 [[ ! -e /opt/scandor/ScandorRun && ! -e $unit ]] || fail "remove left the programs"
+[[ ! -e /usr/share/man/man8/ScandorRun.8.gz ]] || fail "remove left the manual pages"
 [[ "$(sqlite3 "$db" "SELECT Source FROM Task")" == /srv/in ]] || fail "remove lost the database"
 
 step "purge"

@@ -32,5 +32,11 @@ class ChildProcess {
     int status_ = 0;
 };
 
+// The test's own environment with `changes` made: "NAME=value" sets a
+// variable, a bare "NAME" removes it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes);
+// Pointers to `strings`, ended by a null pointer, as exec wants them.
+std::vector<char*> ExecPointers(std::vector<std::string>& strings);
+
 // The folder of the project's programs (build/bin).
 std::string ProgramDir();
