@@ -7,6 +7,8 @@
 #include "runner/FileProcessing.h"
 #include "runner/RunnerPresence.h"
 #include "runner/SourceScan.h"
+#include "runner/StatusJson.h"
+#include "runner/StatusPrometheus.h"
 #include "runner/TaskContext.h"
 #include "shared/ClientRoutines.h"
 #include "shared/LogText.h"
@@ -20,15 +22,30 @@
 
 namespace {
 
-void countWaiting(TTaskStatus& task, std::time_t now) {
+bool skipped(const TTaskStatus& task) {
+    return !task.problems.empty() && (task.problems[0].kind == TaskProblemKind::MissingFolder ||
+                                      task.problems[0].kind == TaskProblemKind::FolderAlias);
+}
+
+// The files the scan would find; for an active task that the runner works
+// on, also each of them that it cannot read.
+void readSource(TTaskStatus& task, std::time_t now) {
+    const bool served = task.active && !skipped(task);
     const std::string folder = StripTrailingBackslash(task.source);
     for (const auto& entry :
          platform::listDirectory(folder).value_or(std::vector<platform::DirEntry>{})) {
-        if (entry.kind != platform::EntryKind::Regular || !IsScannedName(entry.name))
+        if (!IsScannedName(entry.name) || entry.kind == platform::EntryKind::Directory)
+            continue;
+        const std::string path = folder + "/" + entry.name;
+        if (served)
+            if (auto problem = SourceEntryProblem(path, entry.kind))
+                task.problems.push_back(std::move(*problem));
+        if (entry.kind != platform::EntryKind::Regular)
             continue;
         ++task.filesWaiting;
-        task.oldestMinutes = std::max(
-            task.oldestMinutes, FileAgeMinutes(GetFileDateTime(folder + "/" + entry.name), now));
+        const std::time_t written = GetFileDateTime(path);
+        task.oldestMinutes = std::max(task.oldestMinutes, FileAgeMinutes(written, now));
+        task.oldestSeconds = std::max<std::int64_t>(task.oldestSeconds, now - written);
     }
 }
 
@@ -37,9 +54,10 @@ void readJobs(const TSqlSession& sql, const RunnerSettings& settings, TTaskStatu
     QSqlQuery q = sql.Run(
         QString("SELECT \"State\", \"Destination\", \"LastError\", \"Updated\", \"Source\", "
                 "\"SourceIdentity\", \"Pages\", \"AttemptStarted\" FROM %1 WHERE \"TaskID\" = ? "
-                "AND (\"State\" IN "
-                "('running', 'unreadable') OR (\"State\" IN ('failed', 'blank') AND "
-                "\"Updated\" >= ?)) ORDER BY \"ID\"")
+                // The states listed once, so that the index on task and
+                // state serves, not a scan of the whole history.
+                "AND \"State\" IN ('running', 'unreadable', 'failed', 'blank') AND (\"State\" IN "
+                "('running', 'unreadable') OR \"Updated\" >= ?) ORDER BY \"ID\"")
             .arg(Quoted(schema::JobTableName)),
         {task.id, static_cast<qlonglong>(now - 24 * 3600)});
     while (q.next()) {
@@ -101,18 +119,24 @@ TServiceStatus CollectStatus(TDM& dm, std::time_t now) {
         task.id = settings.id;
         task.source = settings.source;
         task.active = settings.aktiv;
-        countWaiting(task, now);
+        if (task.active)
+            task.problems = FolderProblems(settings, now);
+        readSource(task, now);
         readJobs(sql, runnerSettings, task, now);
-        if (!task.failedLastDay.empty() || !task.unreadable.empty() || task.jobsOverdue > 0)
+        if (!task.failedLastDay.empty() || !task.unreadable.empty() || task.jobsOverdue > 0 ||
+            !task.problems.empty())
             status.healthy = false;
         status.tasks.push_back(std::move(task));
     }
     status.runners = readRunners(sql, dm.myDatabase.Directory().toStdString());
     if (status.runners.empty())
         status.healthy = false;
-    for (const auto& runner : status.runners)
-        if (runner.lastPass == 0 || now - runner.lastPass > 3 * status.waitForNextRun + 60)
+    for (auto& runner : status.runners) {
+        runner.late =
+            runner.lastPass == 0 || now - runner.lastPass > 3 * status.waitForNextRun + 60;
+        if (runner.late)
             status.healthy = false;
+    }
     return status;
 }
 
@@ -133,6 +157,8 @@ std::string FormatStatus(const TServiceStatus& status, std::time_t now) {
         if (!task.unreadable.empty())
             out += ", " + std::to_string(task.unreadable.size()) + " unreadable";
         out += "\n";
+        for (const auto& problem : task.problems)
+            out += "  problem: " + EscapeControlCharacters(problem.text) + "\n";
         for (const auto& file : task.unreadable)
             out += "  unreadable: " + EscapeControlCharacters(file.destination) + ": " +
                    EscapeControlCharacters(file.lastError) + "\n";
@@ -149,27 +175,67 @@ std::string FormatStatus(const TServiceStatus& status, std::time_t now) {
                 ? platform::localTimestamp(timespec{static_cast<std::time_t>(runner.lastPass), 0}) +
                       " (" + std::to_string(now - runner.lastPass) + " s ago)"
                 : std::string("none yet");
+        if (runner.late && runner.lastPass)
+            out += ", late";
         out += "\n";
     }
     out += status.healthy ? "Status: OK\n" : "Status: ATTENTION\n";
     return out;
 }
 
-int RunStatus(StatusFormat /*format*/) {
-    ConsoleMode = true;
+namespace {
+
+std::string Render(StatusFormat format, const TServiceStatus& status, std::time_t now) {
+    switch (format) {
+    case StatusFormat::Json:
+        return StatusJson(status, now);
+    case StatusFormat::Prometheus:
+        return StatusPrometheus(status, now);
+    case StatusFormat::Text:
+        break;
+    }
+    return FormatStatus(status, now);
+}
+
+std::string RenderFailure(StatusFormat format, const std::string& error, std::time_t now) {
+    switch (format) {
+    case StatusFormat::Json:
+        return StatusJsonFailure(error, now);
+    case StatusFormat::Prometheus:
+        return StatusPrometheusFailure(now);
+    case StatusFormat::Text:
+        break;
+    }
+    return error + "\n";
+}
+
+} // namespace
+
+int RunStatus(StatusFormat format) {
+    // The data module's messages are lines for people: in the text they go
+    // where the text goes, beside a document they would break it.
+    ConsoleMode = format == StatusFormat::Text;
+    const std::time_t now = std::time(nullptr);
+    std::string out, error;
+    int code = 1;
     try {
         auto dm = std::make_unique<TDM>();
-        if (!dm->ConnectDB()) {
-            std::fputs("DB connect error\n", stdout);
-            return 1;
+        if (dm->ConnectDB()) {
+            const TServiceStatus status = CollectStatus(*dm, now);
+            out = Render(format, status, now);
+            code = status.healthy ? 0 : 1;
+        } else {
+            error = "DB connect error";
         }
-        const std::time_t now = std::time(nullptr);
-        const TServiceStatus status = CollectStatus(*dm, now);
-        const std::string text = FormatStatus(status, now);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return status.healthy ? 0 : 1;
     } catch (const std::exception& e) {
-        std::fprintf(stdout, "%s\n", e.what());
-        return 1;
+        error = e.what();
     }
+    if (!error.empty()) {
+        if (format != StatusFormat::Text)
+            std::fprintf(stderr, "%s\n", error.c_str());
+        out = RenderFailure(format, error, now);
+    }
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+        return 1;
+    return code;
 }

@@ -2,6 +2,8 @@
 // What an operator or a monitoring check wants to know at a glance: per task
 // the files waiting and how old the oldest is, the OCR jobs running and the
 // ones that failed lately, and whether a runner is working.
+#include "runner/StatusProblems.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -20,7 +22,8 @@ struct TTaskStatus {
     std::string source;
     bool active = false;
     int filesWaiting = 0;
-    long oldestMinutes = 0; // of the files waiting
+    long oldestMinutes = 0;         // of the files waiting
+    std::int64_t oldestSeconds = 0; // the same to the second, for machines
     int jobsRunning = 0;
     int jobsOverdue = 0; // of those, running longer than their time limit
     std::vector<TFailedJob> failedLastDay;
@@ -28,6 +31,8 @@ struct TTaskStatus {
     // Files of the source folder that cannot be rendered as they are; the
     // destination is their path, the error why.
     std::vector<TFailedJob> unreadable;
+    // Of an active task only: why the runner skips it or cannot serve it.
+    std::vector<TTaskProblem> problems;
 };
 
 // A runner at work on the database.
@@ -35,6 +40,9 @@ struct TRunnerStatus {
     std::string host;
     long pid = 0;
     std::int64_t lastPass = 0; // 0: none yet
+    // No pass yet, or the last one lies longer back than three pauses and
+    // a minute.
+    bool late = false;
 };
 
 struct TServiceStatus {
@@ -42,10 +50,9 @@ struct TServiceStatus {
     // The runners at work: on SQLite the active one, on PostgreSQL all.
     std::vector<TRunnerStatus> runners;
     int waitForNextRun = 0;
-    // A job failed in the last 24 hours or runs over its time, a source file
-    // cannot be rendered, no
-    // runner is active, or a runner's last pass lies longer back than three
-    // pauses and a minute.
+    // Unhealthy when a job failed in the last 24 hours or runs over its
+    // time, a source file cannot be rendered, an active task has a problem,
+    // no runner is active, or a runner is late.
     bool healthy = true;
 };
 
@@ -60,5 +67,8 @@ enum class StatusFormat {
     Prometheus, // the Prometheus text format, for a textfile collector
 };
 
-// `ScandorRun --status`: prints the figures; 0 when healthy, else 1.
+// `ScandorRun --status`: prints the figures in the format; 0 when healthy,
+// else 1. When the database cannot be read the JSON and Prometheus formats
+// still print a whole document that says so (the data module's messages go
+// to standard error there), so a file written from them is never torn.
 int RunStatus(StatusFormat format = StatusFormat::Text);

@@ -1,9 +1,9 @@
 #include "runner/TaskFolders.h"
 
-#include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "shared/ClientRoutines.h"
 
+#include <utility>
 #include <vector>
 
 std::optional<std::string> MissingFolderMessage(const std::string& source,
@@ -19,18 +19,14 @@ std::optional<std::string> MissingFolderMessage(const std::string& source,
 }
 
 std::optional<std::string> FolderAliasMessage(const TaskSettings& task, std::time_t now) {
-    const auto source = platform::identityOf(task.source);
-    if (!source)
-        return std::nullopt;
-    std::vector<std::string> others = {task.destination, task.backup};
-    if (task.backupDateDir)
-        others.push_back(BackupDateDirName(task.backup, now));
-    for (const auto& other : others) {
-        auto id = platform::identityOf(other);
-        if (id && id->sameFile(*source))
-            return "Task " + std::to_string(task.id) +
-                   " skipped, Destination or Backup is the Source folder: Source=" + task.source +
-                   " Destination=" + task.destination + " Backup=" + task.backup;
-    }
+    return FolderAliasMessage(task.id, task.source, task.destination, task.backup,
+                              task.backupDateDir, now);
+}
+
+std::optional<TaskSkip> TaskSkipped(const TaskSettings& task, std::time_t now) {
+    if (auto missing = MissingFolderMessage(task.source, task.destination, task.backup))
+        return TaskSkip{TaskSkip::Reason::MissingFolder, std::move(*missing)};
+    if (auto alias = FolderAliasMessage(task, now))
+        return TaskSkip{TaskSkip::Reason::FolderAlias, std::move(*alias)};
     return std::nullopt;
 }

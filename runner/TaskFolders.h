@@ -2,6 +2,7 @@
 // The checks of a task's folders that decide whether the runner works on
 // it; the configuration tool asks the same when a task is stored.
 #include "runner/TaskContext.h"
+#include "shared/FolderAlias.h"
 
 #include <ctime>
 #include <optional>
@@ -13,8 +14,16 @@ std::optional<std::string> MissingFolderMessage(const std::string& source,
                                                 const std::string& destination,
                                                 const std::string& backup);
 
-// The line for a task whose destination, backup or dated backup folder is
-// its source folder (the same directory, however the paths are spelt):
-// renaming aside there would chase its own tail, and deleting an original
-// whose backup is itself would lose it. Nothing when the folders differ.
+// FolderAliasMessage (shared/FolderAlias.h) for a task row as read.
 std::optional<std::string> FolderAliasMessage(const TaskSettings& task, std::time_t now);
+
+// Why an active task is passed over in a pass, with the runner's line for
+// it: a missing folder first, then a folder that is its source folder. The
+// pass and --status both ask this, so the status reports exactly the tasks
+// the runner skips.
+struct TaskSkip {
+    enum class Reason { MissingFolder, FolderAlias };
+    Reason reason;
+    std::string message;
+};
+std::optional<TaskSkip> TaskSkipped(const TaskSettings& task, std::time_t now);

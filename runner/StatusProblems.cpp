@@ -1,0 +1,83 @@
+#include "runner/StatusProblems.h"
+
+#include "platform/RegularFile.h"
+#include "runner/TaskFolders.h"
+#include "shared/ClientRoutines.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <QFileInfo>
+
+namespace {
+
+// Creating, renaming and deleting names in a folder needs both write and
+// search rights. Asked of the system (access rights, ACLs, a read-only
+// mount) rather than read off the mode bits. Task folders are text columns,
+// so their paths are UTF-8 and pass through QString unchanged.
+bool mayChangeEntriesIn(const std::string& folder) {
+    const QFileInfo info(QString::fromStdString(folder));
+    return info.isWritable() && info.isExecutable();
+}
+
+} // namespace
+
+const char* TaskProblemKindName(TaskProblemKind kind) {
+    switch (kind) {
+    case TaskProblemKind::MissingFolder:
+        return "missing_folder";
+    case TaskProblemKind::FolderAlias:
+        return "folder_alias";
+    case TaskProblemKind::FolderAccess:
+        return "folder_access";
+    case TaskProblemKind::UnreadableFile:
+        return "unreadable_file";
+    }
+    return "unknown";
+}
+
+std::vector<TTaskProblem> FolderProblems(const TaskSettings& task, std::time_t now) {
+    if (auto skip = TaskSkipped(task, now))
+        return {{skip->reason == TaskSkip::Reason::MissingFolder ? TaskProblemKind::MissingFolder
+                                                                 : TaskProblemKind::FolderAlias,
+                 std::move(skip->message)}};
+    std::vector<TTaskProblem> problems;
+    // The scan's own listing: when it fails, the runner finds no file there
+    // and says nothing.
+    errno = 0;
+    if (!platform::listDirectory(StripTrailingBackslash(task.source))) {
+        const int error = errno;
+        problems.push_back({TaskProblemKind::FolderAccess,
+                            "Source folder cannot be read: " + task.source +
+                                (error ? std::string(" (") + std::strerror(error) + ")" : "")});
+    }
+    // The source loses each original once handed on; the other two get the
+    // backup copy, the output and the older files renamed aside.
+    for (const auto& [name, folder] :
+         {std::pair{"Source", &task.source}, std::pair{"Destination", &task.destination},
+          std::pair{"Backup", &task.backup}})
+        if (!mayChangeEntriesIn(*folder))
+            problems.push_back({TaskProblemKind::FolderAccess,
+                                std::string(name) + " folder not writable: " + *folder});
+    return problems;
+}
+
+std::optional<TTaskProblem> SourceEntryProblem(const std::string& path, platform::EntryKind kind) {
+    using platform::EntryKind;
+    // Listed as a link, FIFO, socket or device: the scan reports it once and
+    // never opens it, and neither does the status (a device may act on open).
+    const auto irregular = [&](EntryKind what) {
+        return TTaskProblem{TaskProblemKind::UnreadableFile,
+                            "Not a regular file, never read: " + path + " (" +
+                                platform::describe(what) + ")"};
+    };
+    if (kind != EntryKind::Regular)
+        return irregular(kind);
+    const platform::OpenedFile file = platform::openRegularFile(path);
+    if (file.kind == EntryKind::Missing || file.fd)
+        return std::nullopt; // gone meanwhile, or readable
+    if (file.kind != EntryKind::Regular)
+        return irregular(file.kind); // swapped since it was listed
+    return TTaskProblem{TaskProblemKind::UnreadableFile,
+                        "File can not be opened: " + path + " (" + std::strerror(file.error) + ")"};
+}
