@@ -150,11 +150,15 @@ bool TDBCtrlGrid::viewportEvent(QEvent* event) {
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void TDBCtrlGrid::move(const std::function<void(TTable&)>& step) {
+void TDBCtrlGrid::move(const std::function<void(TTable&)>& step, bool settles) {
     TTable* t = table();
     if (!t || !t->Active())
         return;
-    Guarded([&] { step(*t); });
+    Guarded([&] {
+        if (settles && BeforeSettle && !BeforeSettle())
+            return;
+        step(*t);
+    });
 }
 
 void TDBCtrlGrid::SelectPanel(int index) {
@@ -190,7 +194,7 @@ void TDBCtrlGrid::keyPressEvent(QKeyEvent* event) {
         move([](TTable& t) { t.Last(); });
         break;
     case Qt::Key_Escape:
-        move([](TTable& t) { t.Cancel(); });
+        move([](TTable& t) { t.Cancel(); }, false);
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -10,6 +10,9 @@
 // arrows move by one, page keys by a page, Home/End to the first/last task,
 // Esc cancels the current record's change, Enter/F2 go into the panel.
 // Errors of these moves are shown in the application's error box.
+//
+// A move settles the current record: it stores a changed one. The form may
+// look at the record first (BeforeSettle) and stop the move.
 #include <QAbstractScrollArea>
 #include <functional>
 #include <memory>
@@ -41,6 +44,10 @@ class TDBCtrlGrid : public QAbstractScrollArea {
     QRect PanelRect(int index) const;
     // Makes the record of panel `index` current, like a click on it.
     void SelectPanel(int index);
+    // Asked before every move away from the current record; false stops
+    // the move (the record stays current, as it is). Errors it raises are
+    // shown like those of the move.
+    std::function<bool()> BeforeSettle;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,7 +64,7 @@ class TDBCtrlGrid : public QAbstractScrollArea {
     int currentIndex() const;
     int panelHeight() const;
     void relayout();
-    void move(const std::function<void(TTable&)>& step);
+    void move(const std::function<void(TTable&)>& step, bool settles = true);
 
     TDataSource* dataSource_ = nullptr;
     std::unique_ptr<TDataMapper> mapper_;

@@ -3,8 +3,10 @@
 #include "DataMapper.h"
 #include "HandleException.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyleOptionSpinBox>
 #include <algorithm>
 #include <climits>
 
@@ -31,11 +33,36 @@ TDBSpinEdit::TDBSpinEdit(TDataMapper& mapper, const QString& fieldName, QWidget*
 }
 
 void TDBSpinEdit::SetLimits(int minimum, int maximum) {
-    limits_ = std::pair{minimum, maximum};
+    limits_ = ValueLimits{minimum, maximum};
+    fitWidth();
 }
 
 int TDBSpinEdit::limited(int value) const {
-    return limits_ ? std::clamp(value, limits_->first, limits_->second) : value;
+    return limits_ ? std::clamp(value, limits_->min, limits_->max) : value;
+}
+
+void TDBSpinEdit::fitWidth() {
+    if (!limits_)
+        return;
+    // QSpinBox's own size hint would measure INT_MIN and INT_MAX, the range
+    // it is given; this measures the limits the same way.
+    const QFontMetrics metrics(font());
+    int text = 0;
+    for (int bound : {limits_->min, limits_->max})
+        text = std::max(text, metrics.horizontalAdvance(textFromValue(bound) + u' '));
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QSize contents(text + 2, lineEdit()->sizeHint().height()); // 2: the cursor
+    const int needed =
+        style()->sizeFromContents(QStyle::CT_SpinBox, &option, contents, this).width();
+    if (width() < needed)
+        resize(needed, height());
+}
+
+void TDBSpinEdit::changeEvent(QEvent* event) {
+    QSpinBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitWidth();
 }
 
 void TDBSpinEdit::ShowValue(const QVariant& value) {
@@ -73,9 +100,9 @@ QAbstractSpinBox::StepEnabled TDBSpinEdit::stepEnabled() const {
     if (!limits_ || isBlank())
         return StepUpEnabled | StepDownEnabled;
     StepEnabled enabled = StepNone;
-    if (value() < limits_->second)
+    if (value() < limits_->max)
         enabled |= StepUpEnabled;
-    if (value() > limits_->first)
+    if (value() > limits_->min)
         enabled |= StepDownEnabled;
     return enabled;
 }
@@ -88,11 +115,14 @@ void TDBSpinEdit::focusOutEvent(QFocusEvent* event) {
         mapper_.Revert(*this);
         return;
     }
-    if (!isBlank()) {
+    const int typedValue = value();
+    const bool corrected = !isBlank() && limited(typedValue) != typedValue;
+    if (corrected) {
         QSignalBlocker block(this);
-        setValue(limited(value()));
+        setValue(limited(typedValue));
     }
-    Guarded([this] { mapper_.Commit(*this); });
+    if (Guarded([this] { mapper_.Commit(*this); }) && corrected)
+        emit Corrected(typedValue, limited(typedValue));
 }
 
 void TDBSpinEdit::keyPressEvent(QKeyEvent* event) {

@@ -50,6 +50,14 @@ TField* TDataMapper::FieldOf(const TBoundEditor& editor) const {
     return bindingOf(editor).field;
 }
 
+std::vector<TField*> TDataMapper::BoundFields() const {
+    std::vector<TField*> fields;
+    for (const auto& binding : bindings_)
+        if (binding.field)
+            fields.push_back(binding.field);
+    return fields;
+}
+
 TDataMapper::Binding& TDataMapper::bindingOf(const TBoundEditor& editor) {
     for (auto& binding : bindings_)
         if (binding.editor == &editor)

@@ -34,6 +34,8 @@ class TDataMapper : public QObject {
     void SetDataSource(TDataSource* dataSource, bool follow = true);
     TDataSource* DataSource() const { return dataSource_; }
     TField* FieldOf(const TBoundEditor& editor) const;
+    // The fields that the editors show (those resolved on the data source).
+    std::vector<TField*> BoundFields() const;
 
     // The user starts changing `editor`: puts the record into edit mode.
     // False when the data source refuses (the editor then shows its field

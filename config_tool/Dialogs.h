@@ -18,8 +18,13 @@ class TDialogs {
     virtual void ShowWarning(const QString& title, const QString& text) = 0;
     // The application's error box: error icon, one OK button.
     virtual void ShowError(const QString& title, const QString& text) = 0;
+    // A record was changed elsewhere since it was read: a question with the
+    // buttons "Neu laden" (the default), "Überschreiben" and "Abbrechen".
+    // Closing the box counts as "Abbrechen".
+    enum class StoreConflict { Reload, Overwrite, Cancel };
+    virtual StoreConflict AskReloadOrOverwrite(const QString& title, const QString& text) = 0;
     // A modal folder chooser opened at `startFolder` (empty: the root of
-    // the file system). The chosen folder's path exactly as the chooser
-    // returns it; nothing when the user cancels.
+    // the file system; the window passes an existing folder or nothing). The chosen folder's path
+    // exactly as the chooser returns it; nothing when the user cancels.
     virtual std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder) = 0;
 };

@@ -10,6 +10,7 @@
 #include "Pictures.h"
 #include "SettingsPage.h"
 #include "StatusPage.h"
+#include "StoredRowCheck.h"
 #include "TaskPanel.h"
 #include "ToolApplication.h"
 
@@ -23,6 +24,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -107,14 +109,21 @@ TMainFm::TMainFm(TDialogs& dialogs, QWidget* parent)
     cxPageControl->addTab(cxTabSheet3, "Status");
     cxPageControl->setCurrentIndex(0);
     setCentralWidget(cxPageControl);
+    StatusLine = new QStatusBar(this);
+    StatusLine->setObjectName("StatusLine");
+    StatusLine->setSizeGripEnabled(false);
+    setStatusBar(StatusLine);
     DBCtrlGrid->setFocus(Qt::OtherFocusReason);
 
     connectHandlers();
+    connectCorrections();
 }
 
 TMainFm::~TMainFm() {
     // The bound controls go with the window; they must not follow the data
     // module any longer, whichever of the two is freed first.
+    DBCtrlGrid->BeforeSettle = nullptr;
+    taskCheck_.reset();
     DBCtrlGrid->SetDataSource(nullptr);
     cxTabSheet2->SetDataSource(nullptr);
 }
@@ -137,6 +146,7 @@ void TMainFm::connectHandlers() {
             [this](int index) { Guarded([&] { cxDBButtonEdit2PropertiesButtonClick(index); }); });
     connect(panel.cxDBButtonEdit3, &TDBButtonEdit::ButtonClick, this,
             [this](int index) { Guarded([&] { cxDBButtonEdit3PropertiesButtonClick(index); }); });
+    DBCtrlGrid->BeforeSettle = [this] { return checkTaskBeforeStore() == TaskStore::AsItIs; };
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(
             application, &QGuiApplication::commitDataRequest, this,
@@ -148,9 +158,33 @@ void TMainFm::connectHandlers() {
     }
 }
 
+void TMainFm::connectCorrections() {
+    for (TDBSpinEdit* edit :
+         {Panel().cxDBSpinEdit1, Panel().cxDBSpinEdit4, cxTabSheet2->cxDBSpinEdit2,
+          cxTabSheet2->cxDBSpinEdit3, cxTabSheet2->cxDBSpinEdit5, cxTabSheet2->cxDBSpinEdit6,
+          cxTabSheet2->cxDBSpinEdit7})
+        connect(edit, &TDBSpinEdit::Corrected, this,
+                [this, edit](int typed, int stored) { showCorrection(*edit, typed, stored); });
+}
+
+void TMainFm::showCorrection(const TDBSpinEdit& edit, int typed, int stored) {
+    // Long enough to be read after the eye has moved on to the next field.
+    constexpr int shownMilliseconds = 20000;
+    const ValueLimits limits = *edit.Limits();
+    StatusLine->showMessage(QString("%1: %2 liegt außerhalb von %3 bis %4 und wurde auf %5 "
+                                    "korrigiert.")
+                                .arg(edit.Caption())
+                                .arg(typed)
+                                .arg(limits.min)
+                                .arg(limits.max)
+                                .arg(stored),
+                            shownMilliseconds);
+}
+
 void TMainFm::BindDataModule() {
     if (!DM)
         return;
+    taskCheck_ = std::make_unique<TStoredRowCheck>(DM->TaskTable, DM->myDatabase.ConnectionName());
     DBCtrlGrid->SetDataSource(&DM->dsTaskTable);
     cxTabSheet2->SetDataSource(&DM->dsConfigTable);
     connect(&DM->TaskTable, &TTable::afterPost, this,
@@ -172,6 +206,8 @@ void TMainFm::closingSteps() {
     cxTabSheet3->Disconnect();
     if (!DM)
         return;
+    if (checkTaskBeforeStore() == TaskStore::Stop)
+        throw EAbort(); // the user keeps the window open; nothing more to say
     DM->AutoSaveData(DM->TaskTable);
     DM->AutoSaveData(DM->ConfigTable);
     DM->myDatabase.CloseDataSets();
@@ -186,7 +222,7 @@ bool TMainFm::CloseForStop() {
     stopping_ = true;
     try {
         closingSteps();
-        return true;
+        return !taskNotStored_;
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;
     }
@@ -226,6 +262,8 @@ void TMainFm::acAddExecute() {
     // Appending settles the current task: a value still in its editor
     // belongs to it.
     DBCtrlGrid->Mapper().UpdateRecord();
+    if (checkTaskBeforeStore() == TaskStore::Stop)
+        return;
     DM->TaskTable.Append();
     DM->TaskTableAktiv.SetAsBoolean(true);
     DM->TaskTable.Post();
@@ -263,8 +301,79 @@ void TMainFm::TaskTableAfterPost() {
                              .arg(task.id));
 }
 
-void TMainFm::pickFolder(TField& field) {
-    if (!ShellBrowserDialog.Execute(this))
+TMainFm::TaskStore TMainFm::checkTaskBeforeStore() {
+    if (!DM || !taskCheck_ || !taskCheck_->Pending())
+        return TaskStore::AsItIs;
+    const StoredRow stored = taskCheck_->Compare(DBCtrlGrid->Mapper().BoundFields());
+    if (stored == StoredRow::Unchanged)
+        return TaskStore::AsItIs;
+    const int id = DM->TaskTableID.AsInteger();
+    if (stopping_) {
+        // Nobody is there to choose: what is stored stays.
+        std::cerr << QString("Task %1 wurde an anderer Stelle %2; die Änderungen dieses Fensters "
+                             "sind nicht gespeichert.")
+                         .arg(id)
+                         .arg(stored == StoredRow::Deleted ? "gelöscht" : "geändert")
+                         .toStdString()
+                  << std::endl;
+        DM->TaskTable.Cancel();
+        taskNotStored_ = true;
+        return TaskStore::Reloaded;
+    }
+    if (stored == StoredRow::Deleted) {
+        dialogs_.ShowWarning("Warnung", QString("Der Task %1 wurde an anderer Stelle gelöscht.\n"
+                                                "Die Änderungen dieses Fensters an ihm sind "
+                                                "verworfen; die Liste wird neu geladen.")
+                                            .arg(id));
+        reloadTasks();
+        return TaskStore::Reloaded;
+    }
+    switch (dialogs_.AskReloadOrOverwrite(
+        "Warnung", QString("Der Task %1 wurde an anderer Stelle geändert, seit dieses Fenster ihn "
+                           "gelesen hat.\n\nNeu laden: die gespeicherten Werte zeigen, die "
+                           "Änderungen dieses Fensters verwerfen.\nÜberschreiben: die Werte "
+                           "dieses Fensters speichern.")
+                       .arg(id))) {
+    case TDialogs::StoreConflict::Reload:
+        reloadTasks();
+        return TaskStore::Reloaded;
+    case TDialogs::StoreConflict::Overwrite:
+        overwriteTask();
+        return TaskStore::AsItIs;
+    case TDialogs::StoreConflict::Cancel:
+        break;
+    }
+    return TaskStore::Stop;
+}
+
+void TMainFm::reloadTasks() {
+    DM->TaskTable.Cancel();
+    DM->RefreshData(DM->TaskTable);
+}
+
+void TMainFm::overwriteTask() {
+    std::vector<std::pair<TField*, QVariant>> ours;
+    for (TField* field : DBCtrlGrid->Mapper().BoundFields())
+        ours.emplace_back(field, field->Value());
+    const TTable::Bookmark row = DM->TaskTable.GetBookmark();
+    // Read the row afresh and change it to this window's values: the table
+    // writes the fields that differ from what it read, so every shown field
+    // that differs from the stored row is written.
+    reloadTasks();
+    if (DM->TaskTable.GetBookmark() != row) {
+        // Deleted between the question and now.
+        dialogs_.ShowWarning("Warnung", "Der Task wurde an anderer Stelle gelöscht; die Liste ist "
+                                        "neu geladen.");
+        return;
+    }
+    DM->TaskTable.Edit();
+    for (const auto& [field, value] : ours)
+        if (field->Value() != value)
+            field->SetValue(value);
+}
+
+void TMainFm::pickFolder(TDBButtonEdit& edit, TField& field) {
+    if (!ShellBrowserDialog.Execute(this, edit.text()))
         return;
     // Text still typed into the picker's edit goes to the field first, so
     // that the chosen path replaces it even where it equals the field.
@@ -274,13 +383,13 @@ void TMainFm::pickFolder(TField& field) {
 }
 
 void TMainFm::cxDBButtonEdit1PropertiesButtonClick(int) {
-    pickFolder(DM->TaskTableSource);
+    pickFolder(*Panel().SourceEdit, DM->TaskTableSource);
 }
 
 void TMainFm::cxDBButtonEdit2PropertiesButtonClick(int) {
-    pickFolder(DM->TaskTableDestination);
+    pickFolder(*Panel().cxDBButtonEdit2, DM->TaskTableDestination);
 }
 
 void TMainFm::cxDBButtonEdit3PropertiesButtonClick(int) {
-    pickFolder(DM->TaskTableBackup);
+    pickFolder(*Panel().cxDBButtonEdit3, DM->TaskTableBackup);
 }

@@ -9,18 +9,28 @@
 // error box through the command that ran them, and the data keep the state
 // reached before the failing step. Every box and the folder dialog go
 // through `dialogs`.
+//
+// Before a changed task is stored (by a move to another task, acAdd or the
+// closing steps) its stored row is compared with what this window read; a
+// change or deletion made elsewhere meanwhile is put to the user instead of
+// being overwritten or failing at every later save.
 #include "FolderDialog.h"
 
 #include <QMainWindow>
+#include <memory>
 
 class QAction;
+class QStatusBar;
 class QTabWidget;
 class QToolBar;
+class TDBButtonEdit;
 class TDBCtrlGrid;
+class TDBSpinEdit;
 class TDialogs;
 class TField;
 class TSettingsPage;
 class TStatusPage;
+class TStoredRowCheck;
 class TTaskPanel;
 
 class TMainFm : public QMainWindow {
@@ -43,8 +53,10 @@ class TMainFm : public QMainWindow {
     bool CommitData();
     // The process is asked to end (SIGTERM, SIGHUP, SIGINT): the closing
     // steps without a box, since nobody may be there to answer one. A save
-    // that fails is written to standard error and the database is closed
-    // all the same. True when everything pending was saved.
+    // that fails, or a task change that would overwrite or follow a change
+    // made elsewhere, is written to standard error (the change is not
+    // stored) and the database is closed all the same. True when everything
+    // pending was saved.
     bool CloseForStop();
 
     // Handlers of the commands and controls.
@@ -69,6 +81,8 @@ class TMainFm : public QMainWindow {
     TStatusPage* cxTabSheet3;
     TDBCtrlGrid* DBCtrlGrid;
     TFolderDialog ShellBrowserDialog;
+    // Says what the window did on its own, such as a corrected value.
+    QStatusBar* StatusLine;
 
     // The live controls of the current task's panel.
     TTaskPanel& Panel() const;
@@ -78,11 +92,26 @@ class TMainFm : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void pickFolder(TField& field);
+    // How the current task may be stored after its stored row was looked at.
+    enum class TaskStore {
+        AsItIs,   // nothing changed elsewhere, or the user chose to overwrite
+        Reloaded, // the change was dropped and the tasks read again
+        Stop,     // the user cancelled: nothing is to be stored now
+    };
+    TaskStore checkTaskBeforeStore();
+    void reloadTasks();
+    // Puts this window's values of the shown fields over the stored row.
+    void overwriteTask();
+    void pickFolder(TDBButtonEdit& edit, TField& field);
     void connectHandlers();
+    void connectCorrections();
+    void showCorrection(const TDBSpinEdit& edit, int typed, int stored);
     // The closing steps; an error leaves them where it happened.
     void closingSteps();
     TDialogs& dialogs_;
+    std::unique_ptr<TStoredRowCheck> taskCheck_;
     // Set while closing for a stop: no box may open then.
     bool stopping_ = false;
+    // A task change that the stop could not store.
+    bool taskNotStored_ = false;
 };

@@ -1,8 +1,14 @@
 #include "Placement.h"
 
 #include <QLabel>
+#include <QVariant>
+#include <algorithm>
 
 namespace {
+
+// The place of the layout, which a caption keeps unless its edit has grown
+// into it.
+constexpr const char* DesignLeft = "designLeft";
 
 // A one-line edit centres its line of text in its height, rounding the
 // spare pixel down (QLineEdit; a spin box's field sits centred inside its
@@ -22,6 +28,7 @@ QLabel* label(const QString& caption, QWidget* parent, int left, int top) {
 
 QLabel* labelFor(QWidget* edit, const QString& caption, QWidget* parent, int left) {
     QLabel* result = label(caption, parent, left, edit->y());
+    result->setProperty(DesignLeft, left);
     result->setBuddy(edit);
     alignToBuddy(result);
     return result;
@@ -33,6 +40,8 @@ void alignToBuddy(QLabel* label) {
         return;
     // A label as high as its text draws that text from its top.
     label->adjustSize();
-    label->move(label->x(),
+    const int left =
+        std::max(label->property(DesignLeft).toInt(), edit->geometry().right() + 1 + CaptionGap);
+    label->move(left,
                 baselineOf(*edit) - label->fontMetrics().ascent() - label->contentsRect().top());
 }

@@ -32,6 +32,23 @@ void TQtDialogs::ShowError(const QString& title, const QString& text) {
     box.exec();
 }
 
+TDialogs::StoreConflict TQtDialogs::AskReloadOrOverwrite(const QString& title,
+                                                         const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text);
+    QPushButton* reload = box.addButton("&Neu laden", QMessageBox::AcceptRole);
+    QPushButton* overwrite = box.addButton("&Überschreiben", QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton("Abbrechen", QMessageBox::RejectRole);
+    // Reloading loses nothing that is stored, so it is what Enter does.
+    box.setDefaultButton(reload);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == reload)
+        return StoreConflict::Reload;
+    if (box.clickedButton() == overwrite)
+        return StoreConflict::Overwrite;
+    return StoreConflict::Cancel;
+}
+
 std::optional<QString> TQtDialogs::ChooseFolder(QWidget* parent, const QString& startFolder) {
     QString folder = QFileDialog::getExistingDirectory(
         parent, QString(), startFolder.isEmpty() ? QStringLiteral("/") : startFolder,

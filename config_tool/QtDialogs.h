@@ -8,5 +8,6 @@ class TQtDialogs : public TDialogs {
     void ShowMessage(const QString& title, const QString& text) override;
     void ShowWarning(const QString& title, const QString& text) override;
     void ShowError(const QString& title, const QString& text) override;
+    StoreConflict AskReloadOrOverwrite(const QString& title, const QString& text) override;
     std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder) override;
 };

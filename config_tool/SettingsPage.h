@@ -27,11 +27,18 @@ class TSettingsPage : public QWidget {
     TDBTextEdit* cxDBTextEdit1;
     TDBTextEdit* cxDBTextEdit2;
     TDBTextEdit* cxDBTextEdit3;
+    // The runner's limits and the job history, below the OCR program.
+    TDBSpinEdit* cxDBSpinEdit5; // PageTimeLimit
+    TDBSpinEdit* cxDBSpinEdit6; // OcrTimeLimit
+    TDBSpinEdit* cxDBSpinEdit7; // JobRetentionDays
     QLabel* cxLabel5;
     QLabel* cxLabel6;
     QLabel* cxLabel7;
     QLabel* cxLabel8;
     QLabel* cxLabel9;
+    QLabel* cxLabel10;
+    QLabel* cxLabel11;
+    QLabel* cxLabel12;
 
   protected:
     void changeEvent(QEvent* event) override;

@@ -1,5 +1,7 @@
 #include "StatusPage.h"
 
+#include "StatusReport.h"
+
 #include "runner/Status.h"
 #include "shared/data/Data.h"
 
@@ -72,7 +74,7 @@ void TStatusPage::Disconnect() {
     dm_.reset();
 }
 
-std::string TStatusPage::readFigures() {
+QString TStatusPage::readFigures() {
     std::string problems;
     MessagesToText redirect(problems);
     try {
@@ -80,7 +82,7 @@ std::string TStatusPage::readFigures() {
             dm_ = std::make_unique<TDM>(programDir_.toStdString());
         if (dm_->myDatabase.Connected()) {
             const std::time_t now = std::time(nullptr);
-            return FormatStatus(CollectStatus(*dm_, now), now);
+            return GermanStatusText(CollectStatus(*dm_, now), now);
         }
     } catch (const std::exception& error) {
         if (!dynamic_cast<const EAbort*>(&error))
@@ -88,7 +90,7 @@ std::string TStatusPage::readFigures() {
     }
     // A failed read starts on a fresh connection next time.
     dm_.reset();
-    return problems;
+    return QString::fromStdString(problems);
 }
 
 void TStatusPage::Refresh() {
@@ -97,7 +99,7 @@ void TStatusPage::Refresh() {
         StatusText->clear();
         return;
     }
-    const QString figures = QString::fromStdString(readFigures());
+    const QString figures = readFigures();
     StandLabel->setText(QString("Stand %1, erneuert alle %2 Sekunden")
                             .arg(QDateTime::currentDateTime().toString("dd.MM.yyyy HH:mm:ss"))
                             .arg(RefreshMilliseconds / 1000));

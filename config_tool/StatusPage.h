@@ -1,7 +1,7 @@
 #pragma once
-// The page "Status": what `ScandorRun --status` prints (per task the files
-// waiting and the oldest one's age, OCR jobs running and failed lately, the
-// active runner and its last pass), read-only, read again every few seconds
+// The page "Status": the figures of `ScandorRun --status` (per task the
+// files waiting and the oldest one's age, OCR jobs running and failed
+// lately, the active runner and its last pass), in German, read-only, read again every few seconds
 // while the page shows and never while it is hidden.
 //
 // The figures are read through a data module of the page's own, on its own
@@ -42,7 +42,7 @@ class TStatusPage : public QWidget {
     void hideEvent(QHideEvent* event) override;
 
   private:
-    std::string readFigures();
+    QString readFigures();
     QString programDir_;
     std::unique_ptr<TDM> dm_;
 };

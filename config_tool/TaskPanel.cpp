@@ -42,6 +42,8 @@ TTaskPanel::TTaskPanel(TDataMapper& mapper, QWidget* parent) : QFrame(parent) {
     cxDBSpinEdit4 = place(new TDBSpinEdit(mapper, "BlankPageTol", this), 700, 31, 45);
     cxDBSpinEdit4->SetLimits(*LimitsOf(schema::TaskTableName, "BlankPageTol"));
     cxDBSpinEdit4->setToolTip("Leerseiten Toleranz.\nKleiner Wert = wenig Toleranz");
+    cxDBSpinEdit1->SetCaption(cxLabel4->text());
+    cxDBSpinEdit4->SetCaption("Leerseiten Toleranz");
     cxDBCheckBox2 = place(
         new TDBCheckBox("Backup nach Datum organisieren", mapper, "BackupDateDir", this), 16, 115);
 

@@ -33,6 +33,18 @@ void TScriptedDialogs::ShowError(const QString& title, const QString& text) {
     record(*this, {ShownBox::Error, title, text});
 }
 
+TDialogs::StoreConflict TScriptedDialogs::AskReloadOrOverwrite(const QString& title,
+                                                               const QString& text) {
+    record(*this, {ShownBox::ReloadOrOverwrite, title, text});
+    if (conflictAnswers.empty()) {
+        ADD_FAILURE() << "unexpected question: " << text.toStdString();
+        return StoreConflict::Cancel;
+    }
+    StoreConflict answer = conflictAnswers.front();
+    conflictAnswers.pop_front();
+    return answer;
+}
+
 std::optional<QString> TScriptedDialogs::ChooseFolder(QWidget*, const QString& startFolder) {
     folderStarts.push_back(startFolder);
     if (folderAnswers.empty()) {

@@ -1,7 +1,8 @@
 #pragma once
 // Boxes and folder dialogs answered by the test: every box shown is
 // recorded; answers are taken from the queues in order. A box that finds no
-// scripted answer fails the test and is answered "Nein" / cancelled.
+// scripted answer fails the test and is answered "Nein" / "Abbrechen" /
+// cancelled.
 #include "Dialogs.h"
 
 #include <deque>
@@ -9,7 +10,7 @@
 #include <vector>
 
 struct ShownBox {
-    enum Kind { YesNo, Message, Warning, Error };
+    enum Kind { YesNo, Message, Warning, Error, ReloadOrOverwrite };
     Kind kind;
     QString title;
     QString text;
@@ -21,9 +22,11 @@ class TScriptedDialogs : public TDialogs {
     void ShowMessage(const QString& title, const QString& text) override;
     void ShowWarning(const QString& title, const QString& text) override;
     void ShowError(const QString& title, const QString& text) override;
+    StoreConflict AskReloadOrOverwrite(const QString& title, const QString& text) override;
     std::optional<QString> ChooseFolder(QWidget* parent, const QString& startFolder) override;
 
     std::deque<bool> yesNoAnswers;
+    std::deque<StoreConflict> conflictAnswers;
     std::deque<std::optional<QString>> folderAnswers;
     std::vector<ShownBox> shown;
     // The folder each folder dialog opened at.

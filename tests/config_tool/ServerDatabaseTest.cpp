@@ -77,3 +77,27 @@ TEST_F(ServerDatabaseTool, TheSettingsRowIsStoredAtEveryClosing) {
     EXPECT_EQ(sql("SELECT count(*) FROM \"config\"").toInt(), 1);
     EXPECT_TRUE(dialogs.shown.empty());
 }
+
+TEST_F(ServerDatabaseTool, AChangeOrDeletionOnTheServerMeanwhileIsPutToTheUserBeforeStoring) {
+    openTool();
+    typeInto(panel().SourceEdit, "/mine");
+    leave(panel().SourceEdit);
+    ExecSql(dir.root(), "UPDATE \"Task\" SET \"Destination\" = '/elsewhere' WHERE \"ID\" = 1");
+    dialogs.conflictAnswers = {TDialogs::StoreConflict::Overwrite};
+    key(window->DBCtrlGrid, Qt::Key_Down);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ShownBox::ReloadOrOverwrite);
+    EXPECT_EQ(sql("SELECT \"Source\" FROM \"Task\" WHERE \"ID\" = 1").toString(), "/mine");
+    EXPECT_TRUE(sql("SELECT \"Destination\" FROM \"Task\" WHERE \"ID\" = 1").isNull());
+
+    ASSERT_EQ(DM->TaskTableID.AsInteger(), 2);
+    typeInto(panel().SourceEdit, "/mine too");
+    leave(panel().SourceEdit);
+    ExecSql(dir.root(), "DELETE FROM \"Task\" WHERE \"ID\" = 2");
+    key(window->DBCtrlGrid, Qt::Key_Down);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].kind, ShownBox::Warning);
+    EXPECT_EQ(window->DBCtrlGrid->PanelCount(), 2);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+}

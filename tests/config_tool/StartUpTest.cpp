@@ -105,9 +105,11 @@ TEST_F(ConfigToolFixture, ControlsFollowTheTabOrderOfThePanelAndOfTheSettingsPag
 
     window->cxPageControl->setCurrentIndex(1);
     TSettingsPage& s = settings();
+    // The runner's limits and the job history come after the fields of old.
     std::vector<QWidget*> expectedSettings = {s.cxDBCheckBox6, s.cxDBSpinEdit2, s.cxDBSpinEdit3,
-                                              s.cxDBTextEdit1, s.cxDBTextEdit2, s.cxDBTextEdit3};
-    actual = tabChain(s.cxDBCheckBox6, 6);
+                                              s.cxDBTextEdit1, s.cxDBTextEdit2, s.cxDBTextEdit3,
+                                              s.cxDBSpinEdit5, s.cxDBSpinEdit6, s.cxDBSpinEdit7};
+    actual = tabChain(s.cxDBCheckBox6, 9);
     ASSERT_EQ(actual.size(), expectedSettings.size());
     for (size_t i = 0; i < actual.size(); ++i)
         EXPECT_EQ(actual[i], expectedSettings[i]) << "position " << i;
@@ -138,6 +140,10 @@ TEST_F(ConfigToolFixture, CaptionsLabelsAndTheToleranceTooltipAreTheGermanOnes) 
     EXPECT_EQ(s.cxLabel8->text(), "OCR Programm Verzeichnis");
     EXPECT_EQ(s.cxLabel9->text(),
               "OCR Programm Parameter: (Variablen {Source}, {Destination}, {Filename})");
+    EXPECT_EQ(s.cxLabel10->text(), "Zeitlimit für das Rendern einer Seite (Sec, 0 = 120)");
+    EXPECT_EQ(s.cxLabel11->text(),
+              "Zeitlimit für einen OCR Lauf (Sec, 0 = 10 Min. und 1 Min. je Seite)");
+    EXPECT_EQ(s.cxLabel12->text(), "Erledigte Jobs aufbewahren (Tage, 0 = unbegrenzt)");
 }
 
 TEST_F(ConfigToolFixture, AnEmptyTaskTableShowsOneEmptyPanelWhoseFirstChangeStartsATask) {

@@ -191,7 +191,7 @@ TEST_P(FolderPicker, CancelledChangesNothingConfirmedShowsThePathAtOnceAndEscRes
     openTool();
     dialogs.folderAnswers = {std::nullopt};
     clickButton();
-    EXPECT_EQ(dialogs.folderStarts, std::vector<QString>{QString()}); // the root the first time
+    EXPECT_EQ(dialogs.folderStarts, std::vector<QString>{"/"}); // where /old would be
     EXPECT_EQ(DM->TaskTable.State(), DataSetState::Browse);
     EXPECT_EQ(edit()->text(), "/old");
 
@@ -228,21 +228,72 @@ INSTANTIATE_TEST_SUITE_P(
                       Picker{"Backup", &TTaskPanel::cxDBButtonEdit3, "Backup"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST_F(ConfigToolFixture, EveryPickerStartsAtTheFolderChosenLastByAnyOfThem) {
-    addTask(true, "/old");
+TEST_F(ConfigToolFixture, APickerOfAnEmptyFieldStartsAtTheFolderChosenLastByAnyOfThem) {
+    ExecSql(dir.root(), "INSERT INTO Task (Aktiv) VALUES (1)");
+    const QString quelle = QString::fromStdString(dir.mkdir("quelle"));
+    const QString ziel = QString::fromStdString(dir.mkdir("ziel"));
+    const QString backup = QString::fromStdString(dir.mkdir("backup"));
     openTool();
-    dialogs.folderAnswers = {QString("/srv/quelle"), std::nullopt, QString("/srv/ziel"),
-                             QString("/srv/backup")};
+    dialogs.folderAnswers = {quelle, std::nullopt, ziel, backup, std::nullopt};
     QTest::mouseClick(panel().SourceEdit->Button(), Qt::LeftButton);
     QTest::mouseClick(panel().cxDBButtonEdit3->Button(), Qt::LeftButton); // cancelled
     QTest::mouseClick(panel().cxDBButtonEdit2->Button(), Qt::LeftButton);
     QTest::mouseClick(panel().cxDBButtonEdit3->Button(), Qt::LeftButton);
-    std::vector<QString> starts = {"", "/srv/quelle", "/srv/quelle", "/srv/ziel"};
+    // A field with a folder starts there, whatever was chosen last.
+    QTest::mouseClick(panel().SourceEdit->Button(), Qt::LeftButton);
+    std::vector<QString> starts = {"", quelle, quelle, ziel, quelle};
     EXPECT_EQ(dialogs.folderStarts, starts);
-    EXPECT_EQ(DM->TaskTableSource.AsString(), "/srv/quelle");
-    EXPECT_EQ(DM->TaskTableDestination.AsString(), "/srv/ziel");
-    EXPECT_EQ(DM->TaskTableBackup.AsString(), "/srv/backup");
+    EXPECT_EQ(DM->TaskTableSource.AsString(), quelle);
+    EXPECT_EQ(DM->TaskTableDestination.AsString(), ziel);
+    EXPECT_EQ(DM->TaskTableBackup.AsString(), backup);
 }
+
+struct StartCase {
+    const char* name;
+    const char* field;  // below the test folder; as it is after a '~'; "" for none
+    bool typed;         // still in the edit, not yet in the field
+    const char* starts; // below the test folder; "" for the root
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FolderStart : public ConfigToolFixture, public ::testing::WithParamInterface<StartCase> {
+  protected:
+    QString at(const char* path) const {
+        return path[0] ? QString::fromStdString(dir.path(path)) : QString();
+    }
+};
+
+TEST_P(FolderStart, ThePickerStartsAtTheFieldsFolderOrItsNearestExistingParent) {
+    const StartCase& c = GetParam();
+    dir.mkdir("scan/in");
+    const QString field = c.field[0] == '~' ? QString(c.field + 1) : at(c.field);
+    ExecSql(dir.root(), QString("INSERT INTO Task (Aktiv, Source) VALUES (1, '%1')")
+                            .arg(c.typed ? QString("/elsewhere") : field));
+    openTool();
+    if (c.typed)
+        typeInto(panel().SourceEdit, field);
+    dialogs.folderAnswers = {std::nullopt};
+    QTest::mouseClick(panel().SourceEdit->Button(), Qt::LeftButton);
+    ASSERT_EQ(dialogs.folderStarts.size(), 1u);
+    EXPECT_EQ(dialogs.folderStarts[0].toStdString(),
+              (c.starts[0] ? at(c.starts) : "").toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, FolderStart,
+    ::testing::Values(StartCase{"ExistingFolder", "scan/in", false, "scan/in"},
+                      StartCase{"TrailingSeparator", "scan/in/", false, "scan/in"},
+                      StartCase{"MissingBelowAnExistingOne", "scan/in/gone/deeper", false,
+                                "scan/in"},
+                      StartCase{"MissingBesideAnExistingOne", "scan/out", false, "scan"},
+                      StartCase{"TypedNotYetLeft", "scan/in", true, "scan/in"},
+                      StartCase{"AFileNotAFolder", "Data/scandor.db", false, "Data"},
+                      StartCase{"Empty", "", false, ""},
+                      StartCase{"Relative", "~scan/in", false, ""}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ConfigToolFixture, APickedPathReplacesTextTypedIntoTheSameEditAndIsCutToTheColumn) {
     addTask(true, "/old");
