@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <signal.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -18,7 +20,8 @@ namespace {
 
 // Everything a started program needs is built before fork: after it only
 // async-signal-safe calls are allowed.
-std::vector<char*> argumentVector(const std::string& program, const std::vector<std::string>& arguments) {
+std::vector<char*> argumentVector(const std::string& program,
+                                  const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : arguments)
@@ -100,28 +103,86 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && executed;
 }
 
-std::optional<long> startChild(const std::string& program, const std::vector<std::string>& arguments,
-                               std::optional<unsigned> fileCreationMask) {
+HeldChild::HeldChild(long pid, int go, int report) : pid_(pid), go_(go), report_(report) {}
+
+HeldChild::HeldChild(HeldChild&& other) noexcept
+    : pid_(std::exchange(other.pid_, 0)), go_(std::exchange(other.go_, -1)),
+      report_(std::exchange(other.report_, -1)) {}
+
+HeldChild::~HeldChild() {
+    if (pid_ <= 0)
+        return;
+    // Never released: closing the pipe ends the child before its program.
+    ::close(go_);
+    ::close(report_);
+    waitFor(static_cast<pid_t>(pid_), nullptr);
+}
+
+bool HeldChild::release() {
+    const pid_t child = static_cast<pid_t>(std::exchange(pid_, 0));
+    const char go = 1;
+    const bool sent = ::send(go_, &go, 1, MSG_NOSIGNAL) == 1;
+    ::close(go_);
+    if (!sent || !execSucceeded(report_)) {
+        if (sent)
+            report_ = -1; // closed by execSucceeded
+        else
+            ::close(report_);
+        waitFor(child, nullptr);
+        return false;
+    }
+    return true;
+}
+
+std::optional<HeldChild> startHeldChild(const std::string& program,
+                                        const std::vector<std::string>& arguments,
+                                        std::optional<unsigned> fileCreationMask) {
     const std::vector<char*> argv = argumentVector(program, arguments);
-    int report[2];
+    int report[2], go[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return std::nullopt;
-    pid_t child = ::fork();
-    if (child < 0) {
+    // A socket rather than a pipe: a child that died meanwhile must not
+    // take the caller with it through SIGPIPE when it is let go.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, go) != 0) {
         ::close(report[0]);
         ::close(report[1]);
         return std::nullopt;
     }
+    pid_t child = ::fork();
+    if (child < 0) {
+        for (int fd : {report[0], report[1], go[0], go[1]})
+            ::close(fd);
+        return std::nullopt;
+    }
     if (child == 0) {
         ::setsid();
+        ::close(go[1]);
+        // Only a parent that lives to let it go starts the program; its end
+        // of the pipe closes with it, however it dies.
+        char released = 0;
+        ssize_t n;
+        do {
+            n = ::read(go[0], &released, 1);
+        } while (n < 0 && errno == EINTR);
+        if (n != 1)
+            ::_exit(127);
         execProgram(program, argv, fileCreationMask, report[1]);
     }
     ::close(report[1]);
-    if (!execSucceeded(report[0])) {
-        waitFor(child, nullptr);
+    ::close(go[0]);
+    return HeldChild(static_cast<long>(child), go[1], report[0]);
+}
+
+std::optional<long> startChild(const std::string& program,
+                               const std::vector<std::string>& arguments,
+                               std::optional<unsigned> fileCreationMask) {
+    auto held = startHeldChild(program, arguments, fileCreationMask);
+    if (!held)
         return std::nullopt;
-    }
-    return static_cast<long>(child);
+    const long pid = held->pid();
+    if (!held->release())
+        return std::nullopt;
+    return pid;
 }
 
 std::vector<EndedChild> reapChildren() {
@@ -172,8 +233,10 @@ std::optional<std::uint64_t> processStartTime(long pid) {
     char state = 0;
     unsigned long long start = 0;
     // state is field 3, starttime field 22.
-    if (std::sscanf(rest + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
-                    &state, &start) != 2)
+    if (std::sscanf(
+            rest + 1,
+            " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+            &state, &start) != 2)
         return std::nullopt;
     if (state == 'Z' || state == 'X')
         return std::nullopt; // ended, only not yet collected
@@ -192,7 +255,8 @@ std::optional<std::string> ownStatusField(const std::string& name) {
             std::string rest = line + prefix.size();
             const auto first = rest.find_first_not_of(" \t");
             const auto last = rest.find_last_not_of(" \t\n");
-            value = first == std::string::npos ? std::string() : rest.substr(first, last - first + 1);
+            value =
+                first == std::string::npos ? std::string() : rest.substr(first, last - first + 1);
         }
     std::fclose(status);
     return value;
@@ -205,9 +269,13 @@ std::string hostName() {
     return name;
 }
 
-long currentProcessId() { return static_cast<long>(::getpid()); }
+long currentProcessId() {
+    return static_cast<long>(::getpid());
+}
 
-long currentThreadId() { return static_cast<long>(::gettid()); }
+long currentThreadId() {
+    return static_cast<long>(::gettid());
+}
 
 int processorCount() {
     const long n = ::sysconf(_SC_NPROCESSORS_ONLN);

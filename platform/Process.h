@@ -20,8 +20,33 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
 // Starts `program` like startDetached, but as a child of the caller, so
 // that its exit status can be collected (reapChildren). The process
 // identifier, or nothing when the program could not be executed.
-std::optional<long> startChild(const std::string& program, const std::vector<std::string>& arguments,
+std::optional<long> startChild(const std::string& program,
+                               const std::vector<std::string>& arguments,
                                std::optional<unsigned> fileCreationMask = std::nullopt);
+
+// A child whose program waits until it is released, so that the caller can
+// first write down its process: one that is never released (the caller
+// gave up, or died) ends before its program starts.
+class HeldChild {
+  public:
+    HeldChild(long pid, int go, int report);
+    HeldChild(HeldChild&& other) noexcept;
+    HeldChild& operator=(HeldChild&&) = delete;
+    ~HeldChild(); // ends and collects a child not released
+
+    long pid() const { return pid_; }
+    // Lets the program start; false when it could not be executed (the
+    // child is collected then).
+    bool release();
+
+  private:
+    long pid_;
+    int go_;
+    int report_;
+};
+std::optional<HeldChild> startHeldChild(const std::string& program,
+                                        const std::vector<std::string>& arguments,
+                                        std::optional<unsigned> fileCreationMask = std::nullopt);
 
 struct EndedChild {
     long pid;

@@ -2,6 +2,8 @@
 
 #include "shared/data/Schema.h"
 
+#include <algorithm>
+
 namespace {
 
 // The two-number keys of runner and job locks; file locks use one 64-bit
@@ -27,6 +29,17 @@ qint64 fileKey(int taskId, const std::string& path) {
 
 QVariantList jobKey(long long jobId) {
     return {JobLockClass, static_cast<int>(jobId)};
+}
+
+// The rows of pg_locks for the lock of the runner whose row key is the SQL
+// expression `rowKey`. Advisory locks belong to a database: the same key
+// may be held by a runner of another database on the same server.
+QString runnerLockRows(const QString& rowKey) {
+    return QString("l.locktype = 'advisory' AND l.granted AND l.database = (SELECT oid FROM "
+                   "pg_database WHERE datname = current_database()) AND l.classid = %1 AND "
+                   "l.objid::bigint = %2 AND l.objsubid = 2")
+        .arg(RunnerLockClass)
+        .arg(rowKey);
 }
 
 } // namespace
@@ -95,12 +108,43 @@ TClaim TCoordination::LockRunner(long long runnerRowId) {
                    {RunnerLockClass, static_cast<int>(runnerRowId)});
 }
 
-bool TCoordination::RunnerAlive(const std::string& host, long pid) {
+bool TCoordination::HoldsRunnerLock(long long runnerRowId) {
     try {
-        const auto alive = sql_.Single(
-            QString("SELECT count(*) FROM %1 r WHERE %2 AND r.\"Host\" = ? AND r.\"PID\" = ?")
-                .arg(Quoted(schema::RunnerTableName), RunnerLockHeld("r")),
-            {TextValue(host), static_cast<qlonglong>(pid)});
+        const auto held = sql_.Single(
+            QString("SELECT count(*) FROM pg_locks l WHERE %1 AND l.pid = pg_backend_pid()")
+                .arg(runnerLockRows("?")),
+            {static_cast<qlonglong>(runnerRowId)});
+        return held && held->toInt() > 0;
+    } catch (const ESqlError&) {
+        return false;
+    }
+}
+
+int TCoordination::EndOtherHoldersOfRunnerLock(long long runnerRowId) {
+    QSqlQuery q = sql_.Run(QString("SELECT pg_terminate_backend(l.pid) FROM pg_locks l WHERE %1 "
+                                   "AND l.pid <> pg_backend_pid()")
+                               .arg(runnerLockRows("?")),
+                           {static_cast<qlonglong>(runnerRowId)});
+    int ended = 0;
+    while (q.next())
+        ended += q.value(0).toBool();
+    return ended;
+}
+
+bool TCoordination::OwnerAlive(const TJob& job, long graceSeconds) {
+    try {
+        // Jobs of earlier versions name their runner by host and process.
+        const auto alive =
+            job.runnerId > 0
+                ? sql_.Single(QString("SELECT count(*) FROM %1 r WHERE r.\"ID\" = ? AND %2")
+                                  .arg(Quoted(schema::RunnerTableName),
+                                       RunnerAliveSql(sql_, "r", graceSeconds)),
+                              {static_cast<qlonglong>(job.runnerId)})
+                : sql_.Single(QString("SELECT count(*) FROM %1 r WHERE %2 AND r.\"Host\" = ? "
+                                      "AND r.\"PID\" = ?")
+                                  .arg(Quoted(schema::RunnerTableName),
+                                       RunnerAliveSql(sql_, "r", graceSeconds)),
+                              {TextValue(job.host), static_cast<qlonglong>(job.runnerPid)});
         return !alive || alive->toInt() > 0;
     } catch (const ESqlError&) {
         return true;
@@ -108,14 +152,24 @@ bool TCoordination::RunnerAlive(const std::string& host, long pid) {
 }
 
 QString RunnerLockHeld(const QString& runnerRow) {
-    // Advisory locks belong to a database: the same row key may be held by a
-    // runner of another database on the same server.
-    return QString("EXISTS (SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.granted "
-                   "AND l.database = (SELECT oid FROM pg_database WHERE datname = "
-                   "current_database()) AND l.classid = %1 AND l.objid::bigint = %2.\"ID\" "
-                   "AND l.objsubid = 2)")
-        .arg(RunnerLockClass)
-        .arg(runnerRow);
+    return QString("EXISTS (SELECT 1 FROM pg_locks l WHERE %1)")
+        .arg(runnerLockRows(runnerRow + ".\"ID\""));
+}
+
+QString RunnerAliveSql(const TSqlSession& sql, const QString& runnerRow, long graceSeconds) {
+    // A server that started anew within the grace has not yet heard from the
+    // runners that are reconnecting to it: the signs of life they gave its
+    // previous run prove nothing either way.
+    return QString("(%1 OR COALESCE(%2.\"Heartbeat\", 0) >= %3 - %4 OR "
+                   "pg_postmaster_start_time() >= now() - make_interval(secs => %4))")
+        .arg(RunnerLockHeld(runnerRow), runnerRow, sql.NowSql())
+        .arg(graceSeconds);
+}
+
+long RunnerGraceSeconds(int waitForNextRun) {
+    // Its pauses grow to WaitForNextRun, a try to connect takes up to 10 s,
+    // and then it writes its sign of life before its next pass.
+    return 2L * std::max(1, waitForNextRun) + 30;
 }
 
 TFileClaim::TFileClaim(TCoordination* coordination, int taskId, std::string path)

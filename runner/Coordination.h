@@ -8,6 +8,7 @@
 // frees its files for the others without anybody cleaning up.
 #include "runner/Notices.h"
 #include "runner/WriteLog.h"
+#include "shared/data/JobRow.h"
 #include "shared/data/SqlSession.h"
 
 #include <QString>
@@ -46,10 +47,24 @@ class TCoordination {
 
     // A runner's own lock, held for as long as its connection lives.
     TClaim LockRunner(long long runnerRowId);
-    // Whether the runner of that host and process still holds its lock; a
-    // runner whose state cannot be read counts as alive, since taking over
-    // its jobs on a guess could start a document twice.
-    bool RunnerAlive(const std::string& host, long pid);
+    // Whether this very connection holds that runner lock now; false also
+    // when the database cannot tell.
+    bool HoldsRunnerLock(long long runnerRowId);
+    // Ends the other sessions of the server that hold that runner lock: only
+    // an old connection of this very runner can, one the server has not yet
+    // noticed gone. The number of sessions ended. Throws ESqlError.
+    int EndOtherHoldersOfRunnerLock(long long runnerRowId);
+
+    // The runner this one is, by the key of its row (0 before it has one).
+    void SetRunner(long long runnerRowId) { runner_ = runnerRowId; }
+    long long Runner() const { return runner_; }
+    // Whether the runner that owns `job` still lives: it holds its lock, or
+    // it gave a sign of life in the database's clock within `graceSeconds`
+    // (longer than a runner waits for a lost connection, so that one that is
+    // only reconnecting is not taken for dead). A runner whose state cannot
+    // be read counts as alive, since taking over its jobs on a guess could
+    // start a document twice.
+    bool OwnerAlive(const TJob& job, long graceSeconds);
 
   private:
     TClaim tryLock(const QString& sql, const QVariantList& key);
@@ -58,6 +73,7 @@ class TCoordination {
     const TSqlSession& sql_;
     const LogSink& log_;
     TNotices& notices_;
+    long long runner_ = 0;
 };
 
 // A file claim for the length of one file's processing.
@@ -83,3 +99,9 @@ class TFileClaim {
 // An SQL condition: the runner of the Runner row named `runnerRow` (an
 // alias in the query) holds its lock, that is, it is alive.
 QString RunnerLockHeld(const QString& runnerRow);
+// An SQL condition: that runner holds its lock or gave a sign of life in the
+// last `graceSeconds` of the database's clock.
+QString RunnerAliveSql(const TSqlSession& sql, const QString& runnerRow, long graceSeconds);
+// How long a runner without its lock is still counted alive: longer than its
+// pauses between two tries of a lost connection (at most WaitForNextRun).
+long RunnerGraceSeconds(int waitForNextRun);

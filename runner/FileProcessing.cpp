@@ -87,7 +87,27 @@ TJob NewJob(const TaskContext& context, const TSourceFile& source, const std::st
     const TRunnerId me = ThisRunner();
     job.host = me.host;
     job.runnerPid = me.pid;
+    job.runnerId = context.coordination ? context.coordination->Runner() : 0;
     return job;
+}
+
+// Records what became of a file that is not handed to OCR as a finished
+// job; the engine's words when that failed.
+std::optional<std::string> RecordOutcome(const TaskContext& context, const TSourceFile& source,
+                                         const std::string& backupPath,
+                                         const std::string& destination, const std::string& state,
+                                         const std::string& reason = {}) {
+    if (!context.jobs)
+        return std::nullopt;
+    TJob job = NewJob(context, source, backupPath, destination);
+    job.state = state;
+    job.lastError = reason;
+    try {
+        context.jobs->Add(job);
+    } catch (const ESqlError& e) {
+        return e.what();
+    }
+    return std::nullopt;
 }
 
 // A runner that ended between recording a file's job and deleting the file
@@ -111,18 +131,9 @@ FileOutcome TakeFile(const TaskContext& context, const TSourceFile& source) {
 void NoteUnreadable(const TaskContext& context, const TSourceFile& source,
                     const std::string& backupPath, const std::string& destination,
                     const std::string& reason) {
-    if (!context.jobs)
-        return;
-    TJob job = NewJob(context, source, backupPath, destination);
-    job.state = "unreadable";
-    job.lastError = reason;
-    try {
-        context.jobs->Add(job);
-    } catch (const ESqlError& e) {
-        // It is only rendered again next pass.
-        WriteLogOnce(context.log, context.notices,
-                     std::string("Unreadable file not recorded: ") + e.what());
-    }
+    // It is only rendered again next pass.
+    if (auto error = RecordOutcome(context, source, backupPath, destination, "unreadable", reason))
+        WriteLogOnce(context.log, context.notices, "Unreadable file not recorded: " + *error);
 }
 
 } // namespace
@@ -132,9 +143,8 @@ std::string SourceIdentityText(const TSourceFile& source) {
 }
 
 std::string IdentityText(const platform::FileIdentity& id) {
-    return std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" +
-           std::to_string(id.size) + ":" + std::to_string(id.modifiedSeconds) + "." +
-           std::to_string(id.modifiedNanoseconds);
+    return std::to_string(id.inode) + ":" + std::to_string(id.size) + ":" +
+           std::to_string(id.modifiedSeconds) + "." + std::to_string(id.modifiedNanoseconds);
 }
 
 void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
@@ -208,14 +218,8 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         context.WriteLog("Alle Seiten leer: " + path);
         // Recorded before the source goes, so that the document is accounted
         // for and a runner that ends right now does not take it again.
-        TJob job = NewJob(context, source, backupPath, destination);
-        job.state = "blank";
-        try {
-            if (context.jobs)
-                context.jobs->Add(job);
-        } catch (const ESqlError& e) {
-            context.WriteLog("Job not recorded, kept for next run: " + path + " (" + e.what() +
-                             ")");
+        if (auto error = RecordOutcome(context, source, backupPath, destination, "blank")) {
+            context.WriteLog("Job not recorded, kept for next run: " + path + " (" + *error + ")");
             return FileOutcome::HandOffFailed;
         }
         return FileOutcome::AllPagesBlank;
@@ -227,6 +231,11 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
             return FileOutcome::TextPdfNotCopied;
         }
         context.WriteLog("Kopiere original Datei " + destination);
+        // Recorded before the source goes, so that a runner that ends right
+        // now does not copy it a second time; the copy is complete already,
+        // so a record that fails keeps nothing back.
+        if (auto failure = RecordOutcome(context, source, backupPath, destination, "copied"))
+            WriteLogOnce(context.log, context.notices, "Copied file not recorded: " + *failure);
         return FileOutcome::CopiedTextPdf;
     }
     context.WriteLog("Speicher neue Datei " + destination);

@@ -40,36 +40,53 @@ TJobStore::TJobStore(const TSqlSession& sql) : sql_(sql) {}
 TJob TJobStore::Add(TJob job) {
     job.created = job.updated = std::time(nullptr);
     job.id = sql_.Insert(schema::JobTableName, valueColumns(), values(job));
+    written(job);
     return job;
 }
 
-void TJobStore::Update(TJob& job) {
+bool TJobStore::Update(TJob& job) {
     job.updated = std::time(nullptr);
     QStringList sets;
     for (const auto& name : valueColumns())
         sets << Quoted(name) + " = ?";
-    sql_.Run(QString("UPDATE %1 SET %2 WHERE \"ID\" = ?").arg(table, sets.join(", ")),
-             values(job) << QVariant(static_cast<qlonglong>(job.id)));
-}
-
-void TJobStore::UpdateOrKeep(TJob& job) {
-    try {
-        Update(job);
-    } catch (const ESqlError&) {
-        kept_.push_back(job);
-    }
-}
-
-bool TJobStore::FlushKept() {
-    while (!kept_.empty()) {
-        try {
-            Update(kept_.front());
-        } catch (const ESqlError&) {
-            return false;
-        }
-        kept_.erase(kept_.begin());
-    }
+    // Rows of earlier versions have no runner key.
+    QSqlQuery q =
+        sql_.Run(QString("UPDATE %1 SET %2 WHERE \"ID\" = ? AND COALESCE(\"RunnerID\", 0) = ? AND "
+                         "\"Host\" = ? AND \"RunnerPID\" = ? AND \"Attempts\" = ?")
+                     .arg(table, sets.join(", ")),
+                 values(job) << QVariant(static_cast<qlonglong>(job.id))
+                             << QVariant(static_cast<qlonglong>(job.stored.runnerId))
+                             << TextValue(job.stored.host)
+                             << QVariant(static_cast<qlonglong>(job.stored.runnerPid))
+                             << QVariant(job.stored.attempts));
+    if (q.numRowsAffected() < 1)
+        return false;
+    written(job);
     return true;
+}
+
+void TJobStore::written(TJob& job) {
+    job.stored = job.owner();
+    if (job.state == "running" && job.pid > 0)
+        programs_[job.id] = {job.stored, job.pid, job.processStart, job.destination};
+    else
+        programs_.erase(job.id);
+}
+
+std::vector<TJobStore::TProgram> TJobStore::ProgramsOfLostJobs() {
+    std::vector<TProgram> lost;
+    for (auto it = programs_.begin(); it != programs_.end();) {
+        const auto current = Get(it->first);
+        if (current && current->state == "running" && current->owner() == it->second.owner) {
+            ++it;
+            continue;
+        }
+        // Settled by this runner through another way, or taken over.
+        if (current && current->state == "running")
+            lost.push_back(it->second);
+        it = programs_.erase(it);
+    }
+    return lost;
 }
 
 std::vector<TJob> TJobStore::select(const QString& condition, const QVariantList& values) const {
@@ -82,6 +99,7 @@ std::vector<TJob> TJobStore::select(const QString& condition, const QVariantList
         int index = 0;
         for (const auto& column : JobRowColumns())
             column.write(job, q.value(index++));
+        job.stored = job.owner();
         jobs.push_back(std::move(job));
     }
     return jobs;
@@ -100,11 +118,13 @@ std::optional<TJob> TJobStore::Get(long long id) const {
 
 bool TJobStore::HandedOff(int taskId, const std::string& source,
                           const std::string& identity) const {
-    const auto count =
-        sql_.Single(QString("SELECT count(*) FROM %1 WHERE \"Source\" = ? AND \"TaskID\" = ? "
-                            "AND \"SourceIdentity\" = ? AND \"State\" <> 'unreadable'")
-                        .arg(table),
-                    {BytesValue(source), taskId, TextValue(identity)});
+    // Jobs of earlier versions put the device number in front.
+    const auto count = sql_.Single(
+        QString("SELECT count(*) FROM %1 WHERE \"Source\" = ? AND \"TaskID\" = ? AND "
+                "(\"SourceIdentity\" = ? OR \"SourceIdentity\" LIKE ?) AND \"State\" <> "
+                "'unreadable'")
+            .arg(table),
+        {BytesValue(source), taskId, TextValue(identity), TextValue("%:" + identity)});
     return count && count->toInt() > 0;
 }
 
@@ -120,21 +140,34 @@ std::optional<std::string> TJobStore::Unreadable(int taskId, const std::string& 
     return TextOf(*reason);
 }
 
-std::optional<TJob> TJobStore::RunningChild(const std::string& host, long runnerPid,
-                                            long pid) const {
+namespace {
+
+// The jobs of this very runner: its key tells it from a twin of the same
+// host name and process number; rows of earlier versions have none.
+const char* const startedByRunner =
+    "COALESCE(\"RunnerID\", 0) = ? AND \"Host\" = ? AND \"RunnerPID\" = ?";
+
+QVariantList runnerValues(long long runnerId, const std::string& host, long runnerPid) {
+    return {static_cast<qlonglong>(runnerId), TextValue(host), static_cast<qlonglong>(runnerPid)};
+}
+
+} // namespace
+
+std::optional<TJob> TJobStore::RunningChild(long long runnerId, const std::string& host,
+                                            long runnerPid, long pid) const {
     auto jobs =
-        select("\"State\" = 'running' AND \"Host\" = ? AND \"RunnerPID\" = ? AND "
-               "\"ProcessID\" = ?",
-               {TextValue(host), static_cast<qlonglong>(runnerPid), static_cast<qlonglong>(pid)});
+        select(QString("\"State\" = 'running' AND %1 AND \"ProcessID\" = ?").arg(startedByRunner),
+               runnerValues(runnerId, host, runnerPid) << static_cast<qlonglong>(pid));
     if (jobs.empty())
         return std::nullopt;
     return std::move(jobs.front());
 }
 
-void TJobStore::NoteExit(const std::string& host, long runnerPid, long pid, int exitStatus) {
-    sql_.Run(QString("UPDATE %1 SET \"ExitStatus\" = ? WHERE \"State\" = 'running' AND "
-                     "\"Host\" = ? AND \"RunnerPID\" = ? AND \"ProcessID\" = ?")
-                 .arg(table),
-             {exitStatus, TextValue(host), static_cast<qlonglong>(runnerPid),
-              static_cast<qlonglong>(pid)});
+void TJobStore::NoteExit(long long runnerId, const std::string& host, long runnerPid, long pid,
+                         int exitStatus) {
+    sql_.Run(QString("UPDATE %1 SET \"ExitStatus\" = ? WHERE \"State\" = 'running' AND %2 AND "
+                     "\"ProcessID\" = ?")
+                 .arg(table, startedByRunner),
+             QVariantList{exitStatus} << runnerValues(runnerId, host, runnerPid)
+                                      << static_cast<qlonglong>(pid));
 }

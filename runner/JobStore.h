@@ -6,6 +6,9 @@
 #include "shared/data/JobRow.h"
 #include "shared/data/SqlSession.h"
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,13 +19,23 @@ class TJobStore {
 
     // Records a new job and returns it with its ID. Throws ESqlError.
     TJob Add(TJob job);
-    // Writes every column of the job back. Throws ESqlError.
-    void Update(TJob& job);
-    // Update, or when the database does not answer, keeps the job to be
-    // written by FlushKept: a process that was started must not be lost.
-    void UpdateOrKeep(TJob& job);
-    // Writes the kept jobs; true when none is left.
-    bool FlushKept();
+    // Writes every column of the job back, provided its row still has the
+    // owner and attempt this runner last read or wrote (`job.stored`); false
+    // when another runner has taken the job over meanwhile. Throws ESqlError.
+    bool Update(TJob& job);
+
+    // A program this runner started (or watches) for a running job.
+    struct TProgram {
+        TJob::Owner owner;
+        long pid = 0;
+        std::uint64_t processStart = 0;
+        std::string destination;
+    };
+    // The programs of running jobs that another runner has taken over since
+    // this one wrote them, as happens to a runner that was cut off from the
+    // database long enough to be counted dead; each is named once. Throws
+    // ESqlError.
+    std::vector<TProgram> ProgramsOfLostJobs();
     // Throw ESqlError.
     std::vector<TJob> InState(const std::string& state) const;
     std::optional<TJob> Get(long long id) const;
@@ -33,14 +46,18 @@ class TJobStore {
     // (a job of state "unreadable"); nothing otherwise.
     std::optional<std::string> Unreadable(int taskId, const std::string& source,
                                           const std::string& identity) const;
-    // The running job of the process `pid` that this runner started.
-    std::optional<TJob> RunningChild(const std::string& host, long runnerPid, long pid) const;
+    // The running job of the process `pid` that this runner (its row key,
+    // host and process) started.
+    std::optional<TJob> RunningChild(long long runnerId, const std::string& host, long runnerPid,
+                                     long pid) const;
     // Notes the exit status of a process this runner started and collected.
-    void NoteExit(const std::string& host, long runnerPid, long pid, int exitStatus);
+    void NoteExit(long long runnerId, const std::string& host, long runnerPid, long pid,
+                  int exitStatus);
 
   private:
     std::vector<TJob> select(const QString& condition, const QVariantList& values) const;
+    void written(TJob& job);
 
     const TSqlSession& sql_;
-    std::vector<TJob> kept_;
+    std::map<long long, TProgram> programs_;
 };

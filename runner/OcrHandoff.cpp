@@ -93,7 +93,15 @@ void StartOcrApp(const TaskContext& context, TJob& job) {
                                      e.what() + ")");
         }
     }
-    StartJobProcess(job);
-    if (context.jobs)
-        context.jobs->UpdateOrKeep(job);
+    auto program = StartJobProcess(job);
+    // The program starts only once its process is written down: a runner
+    // that dies, or a database that fails, in between leaves a job that was
+    // never started, which the next look at the jobs starts.
+    try {
+        if ((!context.jobs || context.jobs->Update(job)) && program)
+            program->release();
+    } catch (const ESqlError& e) {
+        context.WriteLog("OCR job not written down, started at the next look: " + job.destination +
+                         " (" + e.what() + ")");
+    }
 }

@@ -21,17 +21,47 @@ bool JobProcessRuns(const TJob& job) {
 
 namespace {
 
-bool outputArrived(const TJob& job) {
+enum class Delivery { Yes, No, Unknown };
+
+Delivery delivery(const TJob& job) {
     // Another program than ours says by its exit status, when the runner that
     // started it saw that; otherwise only the destination file tells.
     if (!job.defaultProgram)
-        return job.exitStatus ? *job.exitStatus == 0 : platform::isFile(job.destination);
+        return (job.exitStatus ? *job.exitStatus == 0 : platform::isFile(job.destination))
+                   ? Delivery::Yes
+                   : Delivery::No;
     // Ours ends 0, or 1 when some pages had no text to read: both wrote the
-    // document, and left the proof of the very file they wrote.
-    if (job.exitStatus && *job.exitStatus != 0 && *job.exitStatus != 1)
-        return false;
-    return OcrProofHolds(job.infoPath, job.destination);
+    // document, and left the proof of the very file they wrote. It writes
+    // the proof only for a complete file, before the file takes its name,
+    // so one killed after that (-1) has delivered as well.
+    if (job.exitStatus && *job.exitStatus != 0 && *job.exitStatus != 1 && *job.exitStatus != -1)
+        return Delivery::No;
+    // A proof that is there but cannot be read now decides nothing: a retry
+    // on it would write the document a second time.
+    switch (CheckOcrProof(job.infoPath, job.destination)) {
+    case OcrProofState::Holds:
+        return Delivery::Yes;
+    case OcrProofState::Fails:
+        return Delivery::No;
+    case OcrProofState::Unknown:
+        break;
+    }
+    return Delivery::Unknown;
 }
+
+} // namespace
+
+void EndLostProgram(const TJobStore::TProgram& program, const LogSink& log) {
+    // Only the very process this runner started: its number may have been
+    // given to another one since.
+    if (platform::processStartTime(program.pid) != program.processStart)
+        return;
+    platform::endProcessGroup(program.pid);
+    platform::collectChild(program.pid);
+    WriteLog(log, "OCR program ended, its job is another runner's now: " + program.destination);
+}
+
+namespace {
 
 TCacheFiles cacheFiles(const TJob& job) {
     return {job.tiffPath, job.infoPath};
@@ -65,15 +95,29 @@ void copyOriginal(TJob& job, const LogSink& log) {
     }
 }
 
+// A job that another runner took over while this one looked dead is that
+// runner's now: this one writes nothing of it, and says so once.
+bool writeOrLeave(TJob& job, const TJobCheck& check) {
+    if (check.store.Update(job))
+        return true;
+    WriteLog(check.log,
+             "OCR job taken over by another runner meanwhile, left to it: " + job.destination);
+    return false;
+}
+
 // `why` says what became of a program that did not deliver, when more is
 // known than its exit status.
 void settle(TJob& job, const TJobCheck& check, const std::string& why = {}) {
-    TJobStore& store = check.store;
     const LogSink& log = check.log;
-    if (outputArrived(job)) {
-        RemoveCacheFiles(cacheFiles(job));
+    const Delivery delivered = delivery(job);
+    if (delivered == Delivery::Unknown)
+        return; // looked at again next pass
+    // The cache files, the proof among them, go only once the outcome is
+    // written: a job found running again must still find its proof.
+    if (delivered == Delivery::Yes) {
         job.state = "done";
-        store.Update(job);
+        if (writeOrLeave(job, check))
+            RemoveCacheFiles(cacheFiles(job));
         return;
     }
     job.lastError = !why.empty() ? why
@@ -82,14 +126,16 @@ void settle(TJob& job, const TJobCheck& check, const std::string& why = {}) {
                         : "ended without output";
     if (job.attempts >= OcrAttempts) {
         copyOriginal(job, log);
-        RemoveCacheFiles(cacheFiles(job));
         job.state = "failed";
-        store.Update(job);
+        if (writeOrLeave(job, check))
+            RemoveCacheFiles(cacheFiles(job));
         return;
     }
+    std::optional<platform::HeldChild> program;
     try {
         renderAgainIfNeeded(job, check.settings);
-        StartJobProcess(job);
+        if (auto started = StartJobProcess(job))
+            program.emplace(std::move(*started));
         WriteLog(log, "OCR neu gestartet, Versuch " + std::to_string(job.attempts) + " von " +
                           std::to_string(OcrAttempts) + ": " + job.destination);
     } catch (const std::exception& e) {
@@ -103,7 +149,10 @@ void settle(TJob& job, const TJobCheck& check, const std::string& why = {}) {
             WriteLog(log, e.what());
         }
     }
-    store.Update(job);
+    // The program starts only once its process is written down; one that
+    // nobody knew of would write the document a second time at the retry.
+    if (writeOrLeave(job, check) && program)
+        program->release();
 }
 
 } // namespace
@@ -112,12 +161,14 @@ TRunnerId ThisRunner() {
     return {platform::hostName(), platform::currentProcessId()};
 }
 
-void StartJobProcess(TJob& job) {
+std::optional<platform::HeldChild> StartJobProcess(TJob& job) {
     ++job.attempts;
     job.exitStatus.reset();
     job.attemptStarted = std::time(nullptr);
-    job.pid = platform::startChild(job.program, job.arguments, job.fileMask).value_or(0);
+    auto program = platform::startHeldChild(job.program, job.arguments, job.fileMask);
+    job.pid = program ? program->pid() : 0;
     job.processStart = platform::processStartTime(job.pid).value_or(0);
+    return program;
 }
 
 namespace {
@@ -142,10 +193,10 @@ void MoveCacheFiles(TJob& job, const std::string& cacheDir) {
 // A job of a runner that is gone, claimed by this one: it becomes this
 // runner's job. False when another runner got it first, or it has ended
 // (also when its program had finished its work: the job is marked done).
-bool TakeOver(TJob& job, TJobStore& store, const std::string& cacheDir, const LogSink& log) {
+bool TakeOver(TJob& job, TJobStore& store, long long runnerId, const std::string& cacheDir,
+              const LogSink& log) {
     const auto current = store.Get(job.id);
-    if (!current || current->state != "running" || current->host != job.host ||
-        current->runnerPid != job.runnerPid)
+    if (!current || current->state != "running" || current->owner() != job.owner())
         return false;
     job = *current;
     const TRunnerId me = ThisRunner();
@@ -157,8 +208,11 @@ bool TakeOver(TJob& job, TJobStore& store, const std::string& cacheDir, const Lo
     // A program that ended with its work done needs no new attempt. Its
     // proof lies in the cache of the machine that ran it: from another
     // machine only the destination can tell.
+    const Delivery proof = !runsHere && sameMachine ? delivery(job) : Delivery::No;
+    if (proof == Delivery::Unknown)
+        return false; // looked at again next pass
     const bool delivered =
-        !runsHere && (sameMachine ? outputArrived(job) : platform::isFile(job.destination));
+        !runsHere && (sameMachine ? proof == Delivery::Yes : platform::isFile(job.destination));
     if (!runsHere && !delivered) {
         MoveCacheFiles(job, cacheDir);
         job.pid = 0;
@@ -166,15 +220,15 @@ bool TakeOver(TJob& job, TJobStore& store, const std::string& cacheDir, const Lo
     }
     job.host = me.host;
     job.runnerPid = me.pid;
+    job.runnerId = runnerId;
     if (delivered) {
-        if (sameMachine)
-            RemoveCacheFiles(cacheFiles(job));
         job.state = "done";
-        store.Update(job);
+        if (store.Update(job) && sameMachine)
+            RemoveCacheFiles(cacheFiles(job));
         return false;
     }
-    store.Update(job);
-    return true;
+    // Only one runner's write finds the owner it read: the others leave it.
+    return store.Update(job);
 }
 
 // A program that runs longer than its pages can take hangs, or is stopped:
@@ -195,7 +249,7 @@ void CheckJob(TJob& job, bool mine, const TJobCheck& check) {
     if (!mine && coordination->ClaimJob(job.id).result != ClaimResult::Taken)
         return;
     try {
-        if (mine || TakeOver(job, check.store, check.cacheDir, check.log)) {
+        if (mine || TakeOver(job, check.store, coordination->Runner(), check.cacheDir, check.log)) {
             // A child that ended since the last collection still tells how.
             if (!JobProcessRuns(job) && !job.exitStatus && job.runnerPid == ThisRunner().pid)
                 job.exitStatus = platform::collectChild(job.pid);
@@ -215,9 +269,10 @@ void CheckJob(TJob& job, bool mine, const TJobCheck& check) {
 
 void SettleEndedChildren(const TJobCheck& check) {
     const TRunnerId me = ThisRunner();
+    const long long key = check.coordination ? check.coordination->Runner() : 0;
     for (const auto& ended : platform::reapChildren()) {
-        check.store.NoteExit(me.host, me.pid, ended.pid, ended.exitStatus);
-        auto job = check.store.RunningChild(me.host, me.pid, ended.pid);
+        check.store.NoteExit(key, me.host, me.pid, ended.pid, ended.exitStatus);
+        auto job = check.store.RunningChild(key, me.host, me.pid, ended.pid);
         if (!job)
             continue;
         try {
@@ -232,17 +287,22 @@ void CheckJobs(const TJobCheck& check) {
     const TRunnerId me = ThisRunner();
     TCoordination* coordination = check.coordination;
     try {
-        // Processes this runner started and could not yet write down.
-        if (!check.store.FlushKept())
-            return;
+        // A runner that was cut off long enough to be counted dead finds its
+        // jobs taken over: the new owner starts them again, so its own
+        // programs would write the same documents a second time.
+        for (const auto& program : check.store.ProgramsOfLostJobs())
+            EndLostProgram(program, check.log);
         SettleEndedChildren(check);
         const bool shared = coordination && coordination->Shared();
+        const long grace = RunnerGraceSeconds(check.settings.waitForNextRun);
         for (TJob& job : check.store.InState("running")) {
             if (platform::stopRequested())
                 return;
-            const bool mine = job.host == me.host && (!shared || job.runnerPid == me.pid);
-            if (mine || (shared && !check.cacheDir.empty() &&
-                         !coordination->RunnerAlive(job.host, job.runnerPid)))
+            const bool mine = !shared            ? job.host == me.host
+                              : job.runnerId > 0 ? job.runnerId == coordination->Runner()
+                                                 : job.host == me.host && job.runnerPid == me.pid;
+            if (mine ||
+                (shared && !check.cacheDir.empty() && !coordination->OwnerAlive(job, grace)))
                 CheckJob(job, mine, check);
         }
     } catch (const ESqlError& e) {

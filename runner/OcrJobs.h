@@ -4,11 +4,13 @@
 // started again, and after the last attempt the original itself is copied
 // to the destination, so the document arrives either way and the log says
 // which.
+#include "platform/Process.h"
 #include "runner/Coordination.h"
 #include "runner/JobStore.h"
 #include "runner/TaskContext.h"
 #include "runner/WriteLog.h"
 
+#include <optional>
 #include <string>
 
 inline constexpr int OcrAttempts = 3;
@@ -23,8 +25,12 @@ TRunnerId ThisRunner();
 // number started when the job's did).
 bool JobProcessRuns(const TJob& job);
 
-// Starts the job's program and records the process and the time in the job.
-void StartJobProcess(TJob& job);
+// Starts the job's program held, and records the process, the attempt and
+// the time in the job: the caller writes the job down, then releases it.
+std::optional<platform::HeldChild> StartJobProcess(TJob& job);
+// Ends a program this runner started for a job that is another runner's
+// now, leaving the document to that runner; nothing when it has ended.
+void EndLostProgram(const TJobStore::TProgram& program, const LogSink& log);
 
 // What a look at the jobs works with. On a database that several runners
 // share, the jobs of a runner that is gone are taken over by whichever

@@ -6,7 +6,9 @@
 #include "platform/Process.h"
 #include "platform/StopSignal.h"
 #include "runner/FileProcessing.h"
+#include "runner/JobPruning.h"
 #include "runner/JobStore.h"
+#include "runner/OcrInput.h"
 #include "runner/OcrJobs.h"
 #include "runner/RunnerPresence.h"
 #include "runner/SourceScan.h"
@@ -37,6 +39,20 @@ std::optional<std::set<std::string>> FoldersBeingWritten(const TJobStore& jobs) 
     return folders;
 }
 
+// The cache files that no running job names: left by a runner killed while
+// it rendered, or before it recorded the job. Nothing when the jobs cannot
+// be read.
+void RemoveOrphanCacheFilesOf(const TJobStore& jobs, const LogSink& log, bool othersMayRender) {
+    std::set<std::string> inUse;
+    try {
+        for (const TJob& job : jobs.InState("running"))
+            inUse.insert({job.tiffPath, job.infoPath});
+    } catch (const ESqlError&) {
+        return;
+    }
+    RemoveOrphanCacheFiles(GetCacheDir(), inUse, othersMayRender ? 600 : 0, log);
+}
+
 // A runner killed in the middle of a copy leaves the hidden temporary file
 // of that copy beside its target, and an OCR program killed with it leaves
 // its own; nobody else would ever remove them. Where other runners work on
@@ -59,6 +75,7 @@ void RemoveLeftoverFiles(TDM& dm, const TJobStore& jobs, const LogSink& log, boo
                     if (month.kind == platform::EntryKind::Directory)
                         folders.push_back(task.backup + "/" + year.name + "/" + month.name);
     }
+    RemoveOrphanCacheFilesOf(jobs, log, othersMayCopy);
     const auto beingWritten = FoldersBeingWritten(jobs);
     for (const auto& folder : folders) {
         const bool destination =
@@ -155,6 +172,7 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
         WriteLog(log, "In-use checks cannot see files that other users' programs hold open "
                       "(neither root nor CAP_LEASE)");
     TJobStore jobs(sql);
+    TJobPruning pruning;
     RemoveLeftoverFiles(dm, jobs, log, coordination.Shared());
     int pause = ReadRunnerSettings(dm).waitForNextRun;
     while (!platform::stopRequested()) {
@@ -169,11 +187,19 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
         }
         try {
             pause = RunPass(dm, log, notices, jobs, coordination);
+            if (const long pruned = pruning.PruneIfDue(sql, ReadRunnerSettings(dm).jobRetentionDays,
+                                                       std::time(nullptr));
+                pruned > 0)
+                WriteLog(log, "Finished jobs older than the retention removed: " +
+                                  std::to_string(pruned));
         } catch (const EAbort&) {
             // The tables could not be read; the message is out, and the next
             // round finds out whether the database is gone.
+        } catch (const ESqlError& e) {
+            // Old jobs cost only room; the next hour tries again.
+            WriteLogOnce(log, notices, std::string("Old jobs not pruned: ") + e.what());
         }
-        presence.RecordPass();
+        presence.RecordPass(RunnerGraceSeconds(pause));
         platform::pauseUnlessStopped(pause);
     }
 }
@@ -209,10 +235,8 @@ int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
         const TaskSettings& task = context.task;
         if (!task.aktiv)
             continue;
-        if (auto missing = MissingFolderMessage(task.source, task.destination, task.backup)) {
-            context.WriteLog(*missing);
-        } else if (auto alias = FolderAliasMessage(task, std::time(nullptr))) {
-            context.WriteLog(*alias);
+        if (auto skip = TaskSkipped(task, std::time(nullptr))) {
+            context.WriteLog(skip->message);
         } else {
             TPendingFiles pending = ScanSource(context);
             ProcessPendingFiles(context, pending);

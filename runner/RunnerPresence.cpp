@@ -53,6 +53,13 @@ void TRunnerPresence::ensureRow() {
                          {TextValue(platform::hostName()),
                           static_cast<qlonglong>(platform::currentProcessId()),
                           static_cast<qlonglong>(std::time(nullptr)), false});
+    coordination_.SetRunner(rowId_);
+    beat();
+}
+
+void TRunnerPresence::beat() {
+    sql_.Run(QString("UPDATE %1 SET \"Heartbeat\" = %2 WHERE \"ID\" = ?").arg(table, sql_.NowSql()),
+             {rowId_});
 }
 
 TRunnerPresence::~TRunnerPresence() {
@@ -67,22 +74,60 @@ TRunnerPresence::~TRunnerPresence() {
 }
 
 bool TRunnerPresence::TryActivate() {
+    if (active_ && coordination_.Shared())
+        active_ = stillHoldsRole();
     if (!active_)
         active_ = coordination_.Shared() ? activateOnServer() : activateOnFile();
     return active_;
 }
 
+bool TRunnerPresence::stillHoldsRole() {
+    // A session the server ended (a restart, a cut) takes the lock with it
+    // while the connection object may look fine; and a runner whose row a
+    // peer removed is counted dead. Either way its work may be taken over.
+    bool holds = coordination_.HoldsRunnerLock(rowId_);
+    if (holds) {
+        try {
+            const auto rows = sql_.Single(
+                QString("SELECT count(*) FROM %1 WHERE \"ID\" = ?").arg(table), {rowId_});
+            holds = rows && rows->toInt() > 0;
+            if (holds)
+                beat();
+        } catch (const ESqlError&) {
+            holds = false;
+        }
+    }
+    if (!holds)
+        WriteLog(log_, "Runner lock " + std::to_string(rowId_) +
+                           " no longer held by this runner; no file or job is taken until it is "
+                           "again");
+    return holds;
+}
+
 bool TRunnerPresence::activateOnServer() {
     try {
         ensureRow();
+        beat();
     } catch (const ESqlError&) {
         return false; // the connection is checked before every pass
     }
-    const TClaim lock = coordination_.LockRunner(rowId_);
+    TClaim lock = coordination_.LockRunner(rowId_);
     if (lock.result == ClaimResult::HeldElsewhere) {
-        // An old session of this very runner that the server has not yet
-        // noticed gone: until it ends, the others see the runner alive
-        // through it, and would see it dead as soon as it ends.
+        // Only an old session of this very runner holds its row's lock, one
+        // that the server has not yet noticed gone: until it ends, the others
+        // see the runner alive through it, and they would see it dead the
+        // moment it ends while this runner works on. So it is ended now.
+        try {
+            if (coordination_.EndOtherHoldersOfRunnerLock(rowId_) > 0) {
+                WriteLog(log_, "Runner lock " + std::to_string(rowId_) +
+                                   " was held by an old connection of this runner; that "
+                                   "connection is ended");
+                lockHeldElsewhereSaid_ = false;
+                return false; // taken at the next try, once the session is gone
+            }
+        } catch (const ESqlError&) {
+            // Not allowed to end it: waited for instead.
+        }
         if (!lockHeldElsewhereSaid_)
             WriteLog(log_, "Runner lock " + std::to_string(rowId_) +
                                " is held by another connection; no file or job is taken until "
@@ -134,18 +179,17 @@ long TRunnerPresence::ActivePid() const {
     return std::strtol(text, nullptr, 10);
 }
 
-void TRunnerPresence::RecordPass() {
+void TRunnerPresence::RecordPass(long graceSeconds) {
     try {
-        sql_.Run(QString("UPDATE %1 SET \"LastPass\" = ? WHERE \"ID\" = ?").arg(table),
+        sql_.Run(QString("UPDATE %1 SET \"LastPass\" = ?, \"Heartbeat\" = %2 WHERE \"ID\" = ?")
+                     .arg(table, sql_.NowSql()),
                  {static_cast<qlonglong>(std::time(nullptr)), rowId_});
         if (!coordination_.Shared())
             return;
-        // Rows of runners that were killed or cut off: a runner that is only
-        // cut off puts its row back when it returns. A minute's grace lets a
-        // new runner take its lock after making its row.
-        sql_.Run(QString("DELETE FROM %1 r WHERE r.\"Started\" < ? AND NOT %2")
-                     .arg(table, RunnerLockHeld("r")),
-                 {static_cast<qlonglong>(std::time(nullptr) - 60)});
+        // Rows of runners that were killed, or cut off for longer than the
+        // grace: one that returns puts its row back.
+        sql_.Run(QString("DELETE FROM %1 r WHERE NOT %2")
+                     .arg(table, RunnerAliveSql(sql_, "r", graceSeconds)));
     } catch (const ESqlError& e) {
         note("Runner row not updated", e);
     }

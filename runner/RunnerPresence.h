@@ -7,7 +7,9 @@
 // it holds a lock of its own on the server, by which the others can tell
 // that it is alive; a runner that cannot take that lock takes no file and
 // no job, since the others would count it dead and take its work over. The
-// Runner table shows who is there and when each last made a pass.
+// Runner table shows who is there and when each last made a pass, and keeps
+// each runner's last sign of life in the server's clock, which spares a
+// runner that is only reconnecting from being taken for dead.
 #include "platform/FileDescriptor.h"
 #include "runner/Coordination.h"
 #include "runner/Notices.h"
@@ -34,13 +36,17 @@ class TRunnerPresence {
     bool Active() const { return active_; }
     // The process that holds the active role, as it wrote it; 0 when unknown.
     long ActivePid() const;
-    void RecordPass();
+    // Writes the pass's time and a sign of life, and on a server removes the
+    // rows of runners dead for longer than `graceSeconds`.
+    void RecordPass(long graceSeconds);
     // After the connection was made anew: the server-side lock went with the
     // old connection, so the role must be taken again (TryActivate).
     void ConnectionRenewed();
 
   private:
     bool activateOnServer();
+    bool stillHoldsRole();
+    void beat();
     bool activateOnFile();
     void ensureRow();
     void note(const std::string& what, const ESqlError& error);

@@ -27,6 +27,9 @@ RunnerSettings ReadRunnerSettings(const TDM& dm) {
         s.pageTimeLimit = pageLimit->AsInteger();
     if (const TField* ocrLimit = dm.ConfigTable.FindField("OcrTimeLimit"))
         s.ocrTimeLimit = std::max(0, ocrLimit->AsInteger());
+    if (const TField* retention = dm.ConfigTable.FindField("JobRetentionDays");
+        retention && !retention->IsNull())
+        s.jobRetentionDays = std::max(0, retention->AsInteger());
     return s;
 }
 

@@ -25,6 +25,8 @@ struct RunnerSettings {
     // The longest an OCR program may run, in seconds; 0: ten minutes and
     // one more per page.
     int ocrTimeLimit = 0;
+    // Days a finished job is kept in the job table; 0: for ever.
+    int jobRetentionDays = 90;
 };
 
 // The time an OCR program of `pages` pages may take, in seconds.

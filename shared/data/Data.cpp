@@ -132,7 +132,8 @@ void TDM::UpdateDB() {
         }
         for (const auto& [table, newer] :
              {std::pair{schema::TaskTableName, &schema::TaskUpgradeColumns()},
-              std::pair{schema::ConfigTableName, &schema::ConfigUpgradeColumns()}}) {
+              std::pair{schema::ConfigTableName, &schema::ConfigUpgradeColumns()},
+              std::pair{schema::RunnerTableName, &schema::RunnerUpgradeColumns()}}) {
             QHash<QString, QString> existing;
             if (!DeclaredColumnTypes(db, table, existing, error) || existing.isEmpty())
                 continue;

@@ -67,8 +67,12 @@ bool ConfigureServerConnection(QSqlDatabase& db, const QString& url, std::string
     db.setUserName(parts->user);
     db.setPassword(parts->password);
     db.setDatabaseName(parts->dbname);
-    // A server that does not answer must not hold a program for minutes.
-    QString options = "connect_timeout=10";
+    // A server that does not answer must not hold a program for minutes, and
+    // a connection that died on the way (a server restarted, a firewall that
+    // forgot it) must be noticed in seconds: until then a runner believes it
+    // holds claims that the server may already have given to another.
+    QString options = "connect_timeout=10;keepalives=1;keepalives_idle=10;keepalives_interval=5;"
+                      "keepalives_count=3;tcp_user_timeout=30000";
     if (!parts->options.isEmpty())
         options += ";" + parts->options;
     db.setConnectOptions(options);

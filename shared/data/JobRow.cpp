@@ -103,6 +103,7 @@ const std::vector<TJobColumn>& JobRowColumns() {
         column("SourceIdentity", K::String, 128, &TJob::sourceIdentity),
         column("Pages", K::Integer, 0, &TJob::pages),
         column("AttemptStarted", K::Integer, 0, &TJob::attemptStarted),
+        column("RunnerID", K::Integer, 0, &TJob::runnerId),
     };
     return columns;
 }

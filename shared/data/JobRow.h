@@ -36,11 +36,28 @@ struct TJob {
     std::string host;
     long runnerPid = 0;
     int blankPageTol = -1; // a retry renders again, blank pages removed when >= 0
-    // Device, inode, size and modification time of the source when it was
-    // taken: a source that is found again unchanged was handed off already.
+    // Inode, size and modification time of the source when it was taken: a
+    // source that is found again unchanged was handed off already, also by a
+    // machine that mounts the share under another device number.
     std::string sourceIdentity;
     int pages = 0;                   // handed to the program; its time limit grows with them
     std::int64_t attemptStarted = 0; // when the program of the current attempt was started
+    // The key of the owning runner's row: unlike host name and process ID,
+    // never the same for two runners, even on cloned machines.
+    long long runnerId = 0;
+
+    // Not a column: the owner and attempt as last read or written, which a
+    // write of the job requires unchanged, so that a runner that returns
+    // after being counted dead never overwrites the runner that took over.
+    struct Owner {
+        long long runnerId = 0;
+        std::string host;
+        long runnerPid = 0;
+        int attempts = 0;
+        bool operator==(const Owner&) const = default;
+    };
+    Owner stored;
+    Owner owner() const { return {runnerId, host, runnerPid, attempts}; }
 };
 
 struct TJobColumn {

@@ -66,9 +66,17 @@ const std::vector<ColumnDef>& JobColumns() {
 
 const std::vector<ColumnDef>& RunnerColumns() {
     static const std::vector<ColumnDef> columns = {
-        {"ID", FieldKind::AutoInc, 0},       {"Host", FieldKind::String, 255},
-        {"PID", FieldKind::Integer, 0},      {"Started", FieldKind::Integer, 0},
-        {"LastPass", FieldKind::Integer, 0}, {"Active", FieldKind::Boolean, 0},
+        {"ID", FieldKind::AutoInc, 0},        {"Host", FieldKind::String, 255},
+        {"PID", FieldKind::Integer, 0},       {"Started", FieldKind::Integer, 0},
+        {"LastPass", FieldKind::Integer, 0},  {"Active", FieldKind::Boolean, 0},
+        {"Heartbeat", FieldKind::Integer, 0},
+    };
+    return columns;
+}
+
+const std::vector<ColumnDef>& RunnerUpgradeColumns() {
+    static const std::vector<ColumnDef> columns = {
+        {"Heartbeat", FieldKind::Integer, 0},
     };
     return columns;
 }
@@ -79,9 +87,14 @@ QStringList RunnerTablesSql(SqlEngine engine) {
          {std::pair{JobTableName, &JobColumns()}, std::pair{RunnerTableName, &RunnerColumns()}})
         statements << CreateTableSql(name, *columns, engine)
                           .replace("CREATE TABLE ", "CREATE TABLE IF NOT EXISTS ");
-    // Every file taken asks whether it was handed off already.
-    statements << QString("CREATE INDEX IF NOT EXISTS \"JobSource\" ON \"%1\" (\"Source\")")
-                      .arg(JobTableName);
+    // Every file taken asks whether it was handed off already; every pass
+    // and every status look for the running jobs and those of a task that
+    // changed lately; the pruning for old finished ones.
+    for (const auto& [name, columns] :
+         {std::pair{"JobSource", "\"Source\""}, std::pair{"JobState", "\"State\", \"Updated\""},
+          std::pair{"JobTask", "\"TaskID\", \"State\""}, std::pair{"JobUpdated", "\"Updated\""}})
+        statements << QString("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (%3)")
+                          .arg(name, JobTableName, columns);
     return statements;
 }
 

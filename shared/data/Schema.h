@@ -36,6 +36,9 @@ const std::vector<ColumnDef>& RunnerColumns();
 // exists: made by the set-up program and added to an older database by
 // the upgrade.
 QStringList RunnerTablesSql(SqlEngine engine);
+// The columns that an older Runner table lacks: the last sign of life, in
+// the database's clock.
+const std::vector<ColumnDef>& RunnerUpgradeColumns();
 // The columns that an older Task table lacks.
 const std::vector<ColumnDef>& TaskUpgradeColumns();
 // The columns that an older config table lacks: the time a page may take to

@@ -17,6 +17,11 @@ bool TSqlSession::Shared() const {
     return Engine() == SqlEngine::PostgreSQL;
 }
 
+QString TSqlSession::NowSql() const {
+    return Shared() ? "CAST(EXTRACT(EPOCH FROM now()) AS BIGINT)"
+                    : "CAST(strftime('%s', 'now') AS INTEGER)";
+}
+
 QSqlQuery TSqlSession::Run(const QString& sql, const QVariantList& values) const {
     QSqlDatabase db = Database();
     if (!db.isOpen())

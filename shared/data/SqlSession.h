@@ -48,6 +48,10 @@ class TSqlSession {
     // connection is gone.
     bool Ping(std::string& error) const;
 
+    // The database's own time in seconds since 1970, as an SQL expression:
+    // the one clock that every runner of a shared database reads alike.
+    QString NowSql() const;
+
   private:
     QString connection_;
 };

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <time.h>
 #include <unistd.h>
@@ -38,10 +39,12 @@ int writeDest(int argc, char** argv, bool proof) {
         if (a.rfind("Dest=", 0) != 0)
             continue;
         std::string dest = a.substr(5);
-        // Beside Dest, under a short name: Dest's own may be 255 bytes long.
+        // Beside Dest, under a short name: Dest's own may be 255 bytes long. Twin
+        // machines in process namespaces of their own share process numbers.
         const size_t slash = dest.rfind('/');
         std::string temp = (slash == std::string::npos ? std::string(".") : dest.substr(0, slash)) +
-                           "/.fake-part-" + std::to_string(getpid());
+                           "/.fake-part-" + std::to_string(getpid()) + "-" +
+                           std::to_string(std::random_device()());
         FILE* f = std::fopen(temp.c_str(), "wb");
         if (!f)
             return 1;

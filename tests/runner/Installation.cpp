@@ -5,6 +5,7 @@
 #include "TestDatabase.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,10 +59,33 @@ void Installation::installFakeOcr(const std::string& path) const {
 
 std::unique_ptr<ChildProcess>
 Installation::start(const std::vector<std::string>& environment) const {
+    return std::make_unique<ChildProcess>(runner, std::vector<std::string>{},
+                                          runnerEnvironment(environment));
+}
+
+std::vector<std::string>
+Installation::runnerEnvironment(const std::vector<std::string>& environment) const {
     std::vector<std::string> env = {"LC_ALL=C", "LANG=C", "TMPDIR=" + tmp,
                                     "SCANDOR_FAKE_OCR_DIR=" + calls};
     env.insert(env.end(), environment.begin(), environment.end());
-    return std::make_unique<ChildProcess>(runner, std::vector<std::string>{}, env);
+    return env;
+}
+
+std::unique_ptr<ChildProcess>
+Installation::startOnHost(const std::string& host, bool ownProcessNumbers,
+                          const std::vector<std::string>& environment) const {
+    const char* unshare = "/usr/bin/unshare";
+    if (std::system("/usr/bin/unshare --uts --pid --fork --mount-proc /bin/true >/dev/null 2>&1") != 0)
+        return nullptr;
+    std::vector<std::string> arguments = {"--uts"};
+    // unshare stays as the parent of the namespace's first process: a stop
+    // sent to it reaches the runner.
+    if (ownProcessNumbers)
+        arguments.insert(arguments.end(),
+                         {"--pid", "--fork", "--mount-proc", "--kill-child=SIGTERM"});
+    arguments.insert(arguments.end(),
+                     {"/bin/sh", "-c", "hostname \"$0\" && exec \"$1\"", host, runner});
+    return std::make_unique<ChildProcess>(unshare, arguments, runnerEnvironment(environment));
 }
 
 std::vector<OcrCall> Installation::ocrCalls() const {

@@ -31,6 +31,13 @@ class Installation {
     // Puts the fake OCR program at `path` (default: Glyphon64 beside the runner).
     void installFakeOcr(const std::string& path = {}) const;
     std::unique_ptr<ChildProcess> start(const std::vector<std::string>& environment = {}) const;
+    // Starts the runner as on a machine of its own: a host name of its own
+    // (a UTS namespace) and, with `ownProcessNumbers`, process numbers of its
+    // own too, so that two runners may have the same host name and PID.
+    // Needs root; nothing when the namespaces cannot be made.
+    std::unique_ptr<ChildProcess>
+    startOnHost(const std::string& host, bool ownProcessNumbers,
+                const std::vector<std::string>& environment = {}) const;
     // The OCR program's starts so far, oldest first.
     std::vector<OcrCall> ocrCalls() const;
     // Names of the entries of a folder of the installation, sorted.
@@ -38,6 +45,9 @@ class Installation {
 
     TempFolder dir;
     std::string runner, in, out, backup, calls, tmp, cache;
+
+  private:
+    std::vector<std::string> runnerEnvironment(const std::vector<std::string>& environment) const;
 };
 
 // The fake OCR program's own path.

@@ -23,6 +23,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -79,6 +80,16 @@ std::map<std::string, std::vector<std::string>> JobsBySource(const Installation&
     }
     QSqlDatabase::removeDatabase(connection);
     return jobs;
+}
+
+// The source folder is empty and `count` jobs are done.
+bool AllDone(const Installation& inst, size_t count) {
+    if (FileCount(inst.in) > 0)
+        return false;
+    size_t done = 0;
+    for (const auto& [source, states] : JobsBySource(inst))
+        done += std::count(states.begin(), states.end(), "done");
+    return done >= count;
 }
 
 // A session of the test's own on the server, as another runner's would be:
@@ -329,16 +340,7 @@ TEST(SharedDatabase, AServerThatGoesAwayIsWaitedForAndNothingIsDoneTwice) {
     std::this_thread::sleep_for(20s);
     server.start();
     ASSERT_TRUE(server.running());
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            if (FileCount(a.in) > 0)
-                return false;
-            size_t done = 0;
-            for (const auto& [source, states] : JobsBySource(a))
-                done += std::count(states.begin(), states.end(), "done");
-            return done >= expected.size();
-        },
-        120s, 200ms))
+    ASSERT_TRUE(WaitUntil([&] { return AllDone(a, expected.size()); }, 120s, 200ms))
         << runnerA->output() << runnerB->output();
     runnerA->kill(SIGTERM);
     runnerB->kill(SIGTERM);
@@ -377,7 +379,7 @@ TEST(SharedDatabase, AnOrphanedJobOfAnotherMachineIsTakenOverOnceItsRunnerIsGone
         far.close();
 
         ASSERT_TRUE(runner->waitForOutput(
-            "OCR job of runner far-away-host PID 4242 taken over: " + destination, 30s))
+            "OCR job of runner far-away-host PID 4242 taken over: " + destination, 90s))
             << runner->output();
         ASSERT_TRUE(WaitUntil([&] { return fs::exists(destination); }, 30s)) << runner->output();
         ASSERT_TRUE(WaitUntil(
@@ -403,7 +405,7 @@ TEST(SharedDatabase, ARunnerOfAnotherDatabaseWithTheSameKeyDoesNotKeepADeadOneAl
     ASSERT_TRUE(other.exec("SELECT pg_advisory_lock(1396919890, 9000)"));
     auto runner = inst.start();
     ASSERT_TRUE(runner->waitForOutput(
-        "OCR job of runner far-away-host PID 4242 taken over: " + destination, 30s))
+        "OCR job of runner far-away-host PID 4242 taken over: " + destination, 90s))
         << runner->output();
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(destination); }, 30s)) << runner->output();
     runner->kill(SIGTERM);
@@ -411,40 +413,29 @@ TEST(SharedDatabase, ARunnerOfAnotherDatabaseWithTheSameKeyDoesNotKeepADeadOneAl
 }
 
 // A runner whose lock on the server another connection holds (an old
-// session of its own that the server has not yet seen end) counts as dead to
-// the others as soon as that session ends: it must take nothing meanwhile.
-TEST(SharedDatabase, ARunnerWhoseLockIsHeldElsewhereTakesNoFileAndNoJob) {
+// session of its own that the server has not yet seen end) would count as
+// dead to the others as soon as that session ends: it ends that session
+// first, says so, and takes nothing before it holds its lock itself.
+TEST(SharedDatabase, ARunnerWhoseLockIsHeldByAnOldSessionEndsItBeforeItWorks) {
     const QString url = Server().createDatabase();
     Installation inst(url);
-    inst.dir.write("backup/far.pdf", ScanPdf(1));
     inst.dir.write("in/near.pdf", ScanPdf(1));
-    const std::string farDestination = inst.out + "/far.pdf";
-    InsertFarJob(inst, farDestination); // its runner is gone
-    {
-        const ServerSession old(url, "OldSession");
-        ASSERT_TRUE(old.open());
-        // The new runner's row is the first of the table: its lock is taken.
-        ASSERT_TRUE(
-            old.exec("SELECT pg_advisory_lock(1396919890, n) FROM generate_series(1, 20) n"));
-        auto runner = inst.start();
-        ASSERT_TRUE(
-            runner->waitForOutput("is held by another connection; no file or job is taken", 30s))
-            << runner->output();
-        std::this_thread::sleep_for(3s); // three passes' time
-        EXPECT_TRUE(fs::exists(inst.in + "/near.pdf"));
-        EXPECT_FALSE(fs::exists(farDestination));
-        EXPECT_TRUE(inst.ocrCalls().empty()) << runner->output();
-        EXPECT_EQ(runner->output().find("taken over"), std::string::npos) << runner->output();
-        EXPECT_EQ(CountOf(runner->output(), "held by another connection"), 1u) << runner->output();
-        old.close();
-
-        // Once the old session is gone the runner works, and the job passes to it.
-        ASSERT_TRUE(WaitUntil(
-            [&] { return fs::exists(inst.out + "/near.pdf") && fs::exists(farDestination); }, 60s))
-            << runner->output();
-        runner->kill(SIGTERM);
-        EXPECT_EQ(runner->wait(10s), 0);
-    }
+    const ServerSession old(url, "OldSession");
+    ASSERT_TRUE(old.open());
+    // The new runner's row is the first of the table: its lock is taken.
+    ASSERT_TRUE(old.exec("SELECT pg_advisory_lock(1396919890, n) FROM generate_series(1, 20) n"));
+    auto runner = inst.start();
+    ASSERT_TRUE(runner->waitForOutput(
+        "Runner lock 1 was held by an old connection of this runner; that connection is ended",
+        30s))
+        << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(inst.out + "/near.pdf"); }, 30s))
+        << runner->output();
+    const std::string log = runner->output();
+    EXPECT_LT(log.find("that connection is ended"), log.find("Render File: "));
+    EXPECT_FALSE(old.exec("SELECT 1")) << "the old session still lives";
+    runner->kill(SIGTERM);
+    EXPECT_EQ(runner->wait(10s), 0);
 }
 
 // Another runner may be copying into the same backup folder right now.
@@ -461,4 +452,175 @@ TEST(SharedDatabase, OnlyAHalfCopyNobodyWroteForTenMinutesIsALeftover) {
     runner->kill(SIGTERM);
     runner->wait(10s);
     EXPECT_TRUE(fs::exists(inst.backup + "/.scandor-copy-new456"));
+}
+
+namespace {
+
+// The OCR program takes seconds, so that jobs run while the disruption
+// comes.
+const std::vector<std::string> SlowOcr = {"SCANDOR_FAKE_OCR_DELAY_MS=3000"};
+
+// Ends every server session of the runner whose row names `host`: what a
+// server restart, a failover or a cut network does to that one machine.
+int EndSessionsOf(const QString& url, const std::string& host) {
+    const ServerSession admin(url, "EndSessions");
+    if (!admin.open())
+        return 0;
+    QSqlQuery q(QSqlDatabase::database("EndSessions", false));
+    q.exec(QString("SELECT count(pg_terminate_backend(l.pid)) FROM pg_locks l JOIN \"Runner\" r "
+                   "ON l.locktype = 'advisory' AND l.classid = 1396919890 AND l.objid::bigint = "
+                   "r.\"ID\" AND l.objsubid = 2 WHERE r.\"Host\" = '%1'")
+               .arg(QString::fromStdString(host)));
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+size_t RunningJobs(const Installation& inst) {
+    size_t running = 0;
+    for (const auto& [source, states] : JobsBySource(inst))
+        running += std::count(states.begin(), states.end(), "running");
+    return running;
+}
+
+// Every document once in the destination, every original in the backup,
+// one finished job each, and no OCR program started twice.
+void ExpectEveryDocumentOnce(const Installation& a, const Installation& b,
+                             const std::set<std::string>& expected, const std::string& log) {
+    ASSERT_TRUE(WaitUntil([&] { return AllDone(a, expected.size()); }, 180s, 200ms)) << log;
+    EXPECT_EQ(Names(a.out), expected) << log;
+    EXPECT_EQ(Names(a.backup), expected);
+    for (const auto& [source, states] : JobsBySource(a))
+        EXPECT_EQ(states, std::vector<std::string>{"done"}) << source;
+    EXPECT_EQ(a.ocrCalls().size() + b.ocrCalls().size(), expected.size())
+        << "an OCR program was started twice\n"
+        << log;
+}
+
+} // namespace
+
+// Two machines; while their OCR programs run, one machine's server sessions
+// are ended three times, or the server itself restarts. The runner that is
+// cut off is not taken for dead while it reconnects, so none of its
+// documents is done a second time.
+TEST(SharedDatabase, SessionsThatEndWhileJobsRunCostNoDocumentTwice) {
+    enum class Disruption { SessionsEnded, ServerRestarted };
+    for (const Disruption disruption : {Disruption::SessionsEnded, Disruption::ServerRestarted}) {
+        SCOPED_TRACE(disruption == Disruption::SessionsEnded ? "sessions ended"
+                                                             : "server restarted");
+        const QString url = Server().createDatabase();
+        Installation a(url), b(url, &a);
+        const std::string pdf = ScanPdf(1);
+        std::set<std::string> expected;
+        for (int i = 0; i < 10; ++i) {
+            const std::string name = "invoice " + std::to_string(100 + i) + ".pdf";
+            expected.insert(name);
+            a.dir.write("in/" + name, pdf);
+        }
+        auto runnerA = a.startOnHost("alpha", false, SlowOcr);
+        if (!runnerA)
+            GTEST_SKIP() << "no namespaces here (needs root)";
+        auto runnerB = b.startOnHost("beta", false, SlowOcr);
+        ASSERT_TRUE(WaitUntil([&] { return RunningJobs(a) >= 2; }, 60s)) << runnerA->output();
+        if (disruption == Disruption::SessionsEnded) {
+            // Each time once the runner has its session back.
+            for (int round = 0; round < 3; ++round)
+                EXPECT_TRUE(WaitUntil([&] { return EndSessionsOf(url, "alpha") > 0; }, 20s, 300ms))
+                    << round;
+        } else {
+            PostgresServer& server = Server();
+            server.stop();
+            std::this_thread::sleep_for(5s);
+            server.start();
+            ASSERT_TRUE(server.running());
+        }
+        ExpectEveryDocumentOnce(a, b, expected, runnerA->output() + runnerB->output());
+        for (auto* runner : {runnerA.get(), runnerB.get()}) {
+            runner->kill(SIGTERM);
+            EXPECT_EQ(runner->wait(20s), 0);
+            EXPECT_EQ(runner->output().find("taken over"), std::string::npos) << runner->output();
+        }
+    }
+}
+
+// Two machines cloned from one image: the same host name and, each in a
+// process namespace of its own, the same process number. Each knows its own
+// jobs by its runner key, and neither restarts the other's as its own.
+TEST(SharedDatabase, TwinMachinesWithTheSameHostAndProcessNumberKeepTheirJobsApart) {
+    const QString url = Server().createDatabase();
+    Installation a(url), b(url, &a);
+    const std::string pdf = ScanPdf(1);
+    std::set<std::string> expected;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "twin " + std::to_string(i) + ".pdf";
+        expected.insert(name);
+        a.dir.write("in/" + name, pdf);
+    }
+    auto runnerA = a.startOnHost("twin", true, SlowOcr);
+    if (!runnerA)
+        GTEST_SKIP() << "no namespaces here (needs root)";
+    auto runnerB = b.startOnHost("twin", true, SlowOcr);
+    ExpectEveryDocumentOnce(a, b, expected, runnerA->output() + runnerB->output());
+    EXPECT_EQ(QuerySql(a.dir.root(), "SELECT count(DISTINCT \"PID\") FROM \"Runner\"").toInt(), 1)
+        << "the runners were meant to share their process number";
+    for (auto* runner : {runnerA.get(), runnerB.get()}) {
+        EXPECT_EQ(runner->output().find("neu gestartet"), std::string::npos) << runner->output();
+        runner->kill(SIGTERM);
+        runner->wait(20s);
+    }
+}
+
+// A runner that ends between copying a PDF that has text and deleting its
+// source leaves the source behind; the next runner finds the copy recorded
+// and does not copy it again. The state is made exactly: the source is
+// linked back, same file, same name, after the runner deleted it.
+TEST(SharedDatabase, ATextPdfCopiedBeforeTheRunnerEndedIsNotCopiedAgain) {
+    const QString url = Server().createDatabase();
+    Installation inst(url);
+    inst.sql("UPDATE \"Task\" SET \"PDFTextIgnore\" = TRUE");
+    inst.dir.write("in/letter.pdf", TextPdf(1, 800));
+    const std::string kept = inst.dir.path("letter-kept.pdf");
+    ASSERT_EQ(::link((inst.in + "/letter.pdf").c_str(), kept.c_str()), 0);
+    {
+        auto runner = inst.start();
+        ASSERT_TRUE(WaitUntil([&] { return !fs::exists(inst.in + "/letter.pdf"); }, 30s))
+            << runner->output();
+        runner->kill(SIGTERM);
+        EXPECT_EQ(runner->wait(20s), 0);
+    }
+    ASSERT_EQ(Names(inst.out), std::set<std::string>{"letter.pdf"});
+    ASSERT_EQ(::link(kept.c_str(), (inst.in + "/letter.pdf").c_str()), 0);
+    auto runner = inst.start();
+    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(inst.in + "/letter.pdf"); }, 30s))
+        << runner->output();
+    runner->kill(SIGTERM);
+    EXPECT_EQ(runner->wait(20s), 0);
+    EXPECT_EQ(Names(inst.out), std::set<std::string>{"letter.pdf"}) << runner->output();
+    EXPECT_EQ(JobsBySource(inst).begin()->second, std::vector<std::string>{"copied"});
+    EXPECT_TRUE(inst.ocrCalls().empty());
+}
+
+// A runner cut off long enough to be counted dead finds, when it returns,
+// its job taken over by another runner: it ends its own program for it and
+// writes nothing of the job, which the new owner finishes.
+TEST(SharedDatabase, ARunnerWhoseJobWasTakenOverEndsItsOwnProgram) {
+    const QString url = Server().createDatabase();
+    Installation inst(url);
+    inst.dir.write("in/taken.pdf", ScanPdf(1));
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_DELAY_MS=60000"});
+    ASSERT_TRUE(WaitUntil([&] { return RunningJobs(inst) == 1 && !inst.ocrCalls().empty(); }, 30s))
+        << runner->output();
+    // What a takeover writes: another runner's key and host, and the attempt
+    // it started; that runner lives.
+    inst.sql("INSERT INTO \"Runner\" (\"ID\", \"Host\", \"PID\", \"Started\", \"LastPass\", "
+             "\"Active\", \"Heartbeat\") VALUES (777, 'new-owner', 1, 0, 0, TRUE, "
+             "CAST(EXTRACT(EPOCH FROM now()) AS BIGINT) + 3600)");
+    inst.sql("UPDATE \"Job\" SET \"RunnerID\" = 777, \"Host\" = 'new-owner', \"RunnerPID\" = 1, "
+             "\"Attempts\" = \"Attempts\" + 1");
+    ASSERT_TRUE(runner->waitForOutput("OCR program ended, its job is another runner's now: ", 30s))
+        << runner->output();
+    std::this_thread::sleep_for(2s); // two more passes
+    runner->kill(SIGTERM);
+    EXPECT_EQ(runner->wait(20s), 0);
+    EXPECT_TRUE(Names(inst.out).empty()) << "the ended program wrote its document";
+    EXPECT_EQ(QuerySql(inst.dir.root(), "SELECT \"Host\" FROM \"Job\"").toString(), "new-owner");
+    EXPECT_EQ(QuerySql(inst.dir.root(), "SELECT \"State\" FROM \"Job\"").toString(), "running");
 }

@@ -1,0 +1,126 @@
+// The job table keeps finished jobs only for the days of JobRetentionDays:
+// the runner deletes older ones, and never a running job or one that still
+// stands for a file in the source folder, on SQLite and on a server.
+#include <gtest/gtest.h>
+
+#include "Installation.h"
+#include "PostgresServer.h"
+#include "TestDatabase.h"
+#include "Waiting.h"
+
+#include <csignal>
+#include <ctime>
+#include <set>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct PlantedJob {
+    const char* state;
+    int daysOld;
+    bool stays;
+};
+
+// Final states older than the retention go; a younger finished job, a
+// running job and an unreadable file's record stay whatever their age.
+const PlantedJob plantedJobs[] = {
+    {"done", 200, false}, {"failed", 200, false}, {"blank", 200, false},     {"copied", 200, false},
+    {"done", 10, true},   {"running", 400, true}, {"unreadable", 200, true},
+};
+
+void PlantJobs(const Installation& inst) {
+    const long long now = std::time(nullptr);
+    for (const auto& job : plantedJobs) {
+        const long long updated = now - 86400LL * job.daysOld;
+        // Another machine's job, started by a runner that never existed: its
+        // row is looked at, but no program of this machine is its.
+        inst.sql(
+            QString("INSERT INTO \"Job\" (\"TaskID\", \"Source\", \"Destination\", \"State\", "
+                    "\"Created\", \"Updated\", \"Host\", \"RunnerPID\", \"Attempts\", "
+                    "\"LastError\") VALUES (1, '%1', '%1', '%2', %3, %3, 'far-away', 1, 3, '')")
+                .arg(QString(job.state) + "-" + QString::number(job.daysOld), job.state)
+                .arg(updated));
+    }
+}
+
+std::set<std::string> RemainingJobs(const Installation& inst) {
+    std::set<std::string> left;
+    for (const auto& job : plantedJobs) {
+        const QString name = QString(job.state) + "-" + QString::number(job.daysOld);
+        if (QuerySql(inst.dir.root(),
+                     "SELECT count(*) FROM \"Job\" WHERE \"Destination\" = '" + name.toUtf8() + "'")
+                .toInt() > 0)
+            left.insert(name.toStdString());
+    }
+    return left;
+}
+
+std::set<std::string> Expected(bool retentionOn) {
+    std::set<std::string> left;
+    for (const auto& job : plantedJobs)
+        if (job.stays || !retentionOn)
+            left.insert(std::string(job.state) + "-" + std::to_string(job.daysOld));
+    return left;
+}
+
+void CheckPruning(const Installation& inst, int retentionDays) {
+    PlantJobs(inst);
+    inst.sql(QString("UPDATE \"config\" SET \"JobRetentionDays\" = %1").arg(retentionDays));
+    auto runner = inst.start();
+    if (retentionDays > 0) {
+        EXPECT_TRUE(runner->waitForOutput("Finished jobs older than the retention removed: 4", 30s))
+            << runner->output();
+    } else {
+        // The first pass prunes when anything is due; its end is recorded.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return QuerySql(inst.dir.root(), "SELECT max(\"LastPass\") FROM \"Runner\"")
+                           .toLongLong() > 0;
+            },
+            30s))
+            << runner->output();
+    }
+    EXPECT_EQ(RemainingJobs(inst), Expected(retentionDays > 0));
+    runner->kill(SIGTERM);
+    runner->wait(30s);
+}
+
+PostgresServer& Server() {
+    PostgresServer& server = SharedPostgresServer();
+    if (!server.running())
+        throw std::runtime_error("no PostgreSQL server for the tests: " + server.problem());
+    return server;
+}
+
+} // namespace
+
+TEST(JobPruning, OldFinishedJobsGoAndTheRestStaysOnSQLite) {
+    for (int days : {90, 0}) {
+        SCOPED_TRACE(days);
+        Installation inst;
+        CheckPruning(inst, days);
+    }
+}
+
+TEST(JobPruning, OldFinishedJobsGoAndTheRestStaysOnAServer) {
+    for (int days : {90, 0}) {
+        SCOPED_TRACE(days);
+        Installation inst(Server().createDatabase());
+        CheckPruning(inst, days);
+    }
+}
+
+TEST(JobPruning, AnUpgradedDatabaseKeepsFinishedJobsNinetyDays) {
+    Installation inst;
+    // A database of a version before the setting: the column goes, and the
+    // upgrade brings it back with its default.
+    inst.sql("CREATE TABLE config_old AS SELECT \"WaitForNextRun\", \"WaitFoNextFile\", "
+             "\"OcrAppName\", \"OcrAppPath\", \"OcrAppParam\", \"TempDir\", \"UseExOCR\" FROM "
+             "\"config\"; DROP TABLE \"config\"; ALTER TABLE config_old RENAME TO \"config\"");
+    auto runner = inst.start();
+    ASSERT_TRUE(runner->waitForOutput("Connect DB", 30s)) << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(30s);
+    EXPECT_EQ(QuerySql(inst.dir.root(), "SELECT \"JobRetentionDays\" FROM \"config\"").toInt(), 90);
+}
