@@ -35,9 +35,16 @@ DurableOutput::DurableOutput(std::string dest) : dest_(std::move(dest)) {
         throw OutputError(systemError("cannot open " + shownName(file_->temporaryPath())));
 }
 
-std::string DurableOutput::commit() {
+void DurableOutput::finish() {
+    if (finished_)
+        return;
     if (!file_->flush() || !file_->close())
         throw OutputError(systemError("cannot write " + shownName(dest_)));
+    finished_ = true;
+}
+
+std::string DurableOutput::commit() {
+    finish();
     std::string renamedAside;
     for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
         switch (file_->commit()) {
@@ -48,19 +55,18 @@ std::string DurableOutput::commit() {
             // contents under a numbered name.
             std::optional<std::string> aside = RenameAside(dest_);
             if (!aside)
-                throw OutputError(systemError("cannot rename the existing " + shownName(dest_) + " aside"));
+                throw OutputError(
+                    systemError("cannot rename the existing " + shownName(dest_) + " aside"));
             if (!aside->empty())
                 renamedAside = *aside;
             break;
         }
         case platform::RenameResult::Failed:
-            throw OutputError(
-                systemError("cannot rename " + shownName(file_->temporaryPath()) + " to " +
-                            shownName(dest_)));
+            throw OutputError(systemError("cannot rename " + shownName(file_->temporaryPath()) +
+                                          " to " + shownName(dest_)));
         }
     }
-    throw OutputError("cannot take the name " + shownName(dest_) +
-                      ": other files keep taking it");
+    throw OutputError("cannot take the name " + shownName(dest_) + ": other files keep taking it");
 }
 
 } // namespace glyphon

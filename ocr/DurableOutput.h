@@ -21,7 +21,11 @@ class DurableOutput {
     std::FILE* file() { return file_->stream(); }
     const std::string& temporaryPath() const { return file_->temporaryPath(); }
 
-    // Flushes, syncs and renames. Returns the name an older Dest was renamed
+    // Flushes, syncs and closes the file under its temporary name, where its
+    // identity (inode, size, time) is already the one Dest will have.
+    // Throws OutputError.
+    void finish();
+    // finish() unless done, then renames. Returns the name an older Dest was renamed
     // to, or the empty text. Throws OutputError; the temporary file is then
     // removed and an older Dest is left where it is or was renamed aside.
     std::string commit();
@@ -29,6 +33,7 @@ class DurableOutput {
   private:
     std::string dest_;
     std::optional<platform::DurableFile> file_;
+    bool finished_ = false;
 };
 
 } // namespace glyphon

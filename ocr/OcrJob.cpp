@@ -10,6 +10,8 @@
 #include "platform/FileSystem.h"
 #include "shared/OcrProof.h"
 
+#include <cerrno>
+#include <cstring>
 #include <locale>
 #include <memory>
 #include <optional>
@@ -57,6 +59,15 @@ std::string describeTurnedPages(const std::vector<TurnedPage>& turned) {
 JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::string& slotFolder,
                     OcrLog& log) {
     JobResult result;
+    // Started again after it was killed once its PDF had taken its name: the
+    // proof names that very file, and a second run would only put a copy of
+    // the document beside it.
+    if (OcrProofHolds(args.info, args.dest)) {
+        log.write(shownName(args.dest) + " was written by an earlier run of this job");
+        for (const std::string& cacheFile : {args.source, args.info})
+            platform::removeFile(cacheFile);
+        return result;
+    }
     DocumentInfo info;
     try {
         info = readDocumentInfo(args.info);
@@ -128,11 +139,15 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
     result.pages = writer->pageCount();
 
     writer->end();
-    result.renamedAside = output.commit();
     // The runner counts the job done only by this proof of the very file
-    // written; without it the document is made again, never lost.
-    if (!WriteOcrProof(args.info, args.dest))
-        log.write("cannot record in the cache that " + shownName(args.dest) + " was written");
+    // written. It is recorded before the file takes its name: a PDF named
+    // without it would be made a second time beside itself, while a proof
+    // without the PDF proves nothing and the document is just made again.
+    output.finish();
+    if (!WriteOcrProof(args.info, output.temporaryPath()))
+        throw OutputError("cannot record in the cache that " + shownName(args.dest) +
+                          " was written: " + std::strerror(errno));
+    result.renamedAside = output.commit();
     if (!result.renamedAside.empty())
         log.write("the existing " + shownName(args.dest) + " was renamed to " +
                   shownName(result.renamedAside));

@@ -10,7 +10,9 @@
 
 namespace platform {
 
-int FileDescriptor::release() noexcept { return std::exchange(fd_, -1); }
+int FileDescriptor::release() noexcept {
+    return std::exchange(fd_, -1);
+}
 
 void FileDescriptor::reset(int fd) noexcept {
     if (fd < 0)
@@ -96,7 +98,8 @@ namespace {
 // Moves all `size` bytes at `offset` with pread or pwrite, however many calls
 // it takes; a call that moves nothing ends it with `stalled` in errno.
 template <class Byte, class Transfer>
-bool transferAllAt(Byte* bytes, std::size_t size, std::uint64_t offset, int stalled, Transfer transfer) {
+bool transferAllAt(Byte* bytes, std::size_t size, std::uint64_t offset, int stalled,
+                   Transfer transfer) {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = transfer(bytes + done, size - done, static_cast<off_t>(offset + done));
@@ -115,14 +118,24 @@ bool transferAllAt(Byte* bytes, std::size_t size, std::uint64_t offset, int stal
 } // namespace
 
 bool writeAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
-    return transferAllAt(static_cast<const char*>(data), size, offset, ENOSPC,
-                         [fd](const char* at, std::size_t n, off_t pos) { return ::pwrite(fd, at, n, pos); });
+    return transferAllAt(
+        static_cast<const char*>(data), size, offset, ENOSPC,
+        [fd](const char* at, std::size_t n, off_t pos) { return ::pwrite(fd, at, n, pos); });
 }
 
 bool readAllAt(int fd, void* out, std::size_t size, std::uint64_t offset) {
     // A file that ends before is EIO.
-    return transferAllAt(static_cast<char*>(out), size, offset, EIO,
-                         [fd](char* at, std::size_t n, off_t pos) { return ::pread(fd, at, n, pos); });
+    return transferAllAt(
+        static_cast<char*>(out), size, offset, EIO,
+        [fd](char* at, std::size_t n, off_t pos) { return ::pread(fd, at, n, pos); });
+}
+
+long readSomeAt(int fd, void* out, std::size_t size, std::uint64_t offset) {
+    ssize_t n;
+    do
+        n = ::pread(fd, out, size, static_cast<off_t>(offset));
+    while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
 }
 
 bool readToEnd(int fd, std::string& out) {
@@ -140,19 +153,22 @@ bool readToEnd(int fd, std::string& out) {
 }
 
 std::optional<std::uint64_t> fileSize(int fd) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0)
         return std::nullopt;
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 bool isSameFile(int fd, const std::string& path) {
-    struct stat byFd{}, byName{};
+    struct stat byFd {
+    }, byName{};
     return ::fstat(fd, &byFd) == 0 && ::stat(path.c_str(), &byName) == 0 &&
            byFd.st_ino == byName.st_ino && byFd.st_dev == byName.st_dev;
 }
 
-bool tryLockExclusive(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+bool tryLockExclusive(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
 
 bool lockExclusive(int fd) {
     while (::flock(fd, LOCK_EX) != 0)

@@ -44,8 +44,8 @@ class FileDescriptor {
 
 enum class OpenMode {
     Read,
-    ReadWriteCreate,   // kept as it is, created when missing
-    AppendCreate,      // every write goes to the end, created when missing
+    ReadWriteCreate, // kept as it is, created when missing
+    AppendCreate,    // every write goes to the end, created when missing
     WriteTruncateCreate,
 };
 // The open(2) flags of a mode, close-on-exec included.
@@ -65,6 +65,9 @@ bool writeAll(int fd, const void* data, std::size_t size);
 bool writeAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
 // Reads exactly `size` bytes at `offset`; a file that ends before is EIO.
 bool readAllAt(int fd, void* out, std::size_t size, std::uint64_t offset);
+// Reads up to `size` bytes at `offset` (an interrupted read is retried): the
+// count, 0 at the end, -1 with errno set when the read failed.
+long readSomeAt(int fd, void* out, std::size_t size, std::uint64_t offset);
 
 // Reads from the file position to the end of the file into `out`. False
 // with errno set on failure.

@@ -1,12 +1,15 @@
 #include "runner/OcrInput.h"
 
 #include "converter/PDFToTiff.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "platform/StopSignal.h"
 #include "shared/ClientRoutines.h"
 #include "shared/OcrProof.h"
 
 #include <chrono>
+#include <ctime>
+#include <vector>
 
 TCacheFiles NewCacheFiles(const std::string& cacheDir) {
     const std::string cache = StripTrailingBackslash(cacheDir);
@@ -17,6 +20,30 @@ void RemoveCacheFiles(const TCacheFiles& files) {
     platform::removeFile(files.tiff);
     platform::removeFile(files.info);
     platform::removeFile(OcrProofPath(files.info));
+}
+
+void RemoveOrphanCacheFiles(const std::string& cacheDir, const std::set<std::string>& inUse,
+                            long quietSeconds, const LogSink& log) {
+    const std::string cache = StripTrailingBackslash(cacheDir);
+    for (const auto& entry :
+         platform::listDirectory(cache).value_or(std::vector<platform::DirEntry>{})) {
+        const std::string& name = entry.name;
+        const bool ours =
+            name.ends_with(".tif") || name.ends_with(".DAT") || name.ends_with(".DAT.done");
+        if (entry.kind != platform::EntryKind::Regular || !ours)
+            continue;
+        const std::string path = cache + "/" + name;
+        // A proof belongs to the Info file it lies beside.
+        const std::string owner = name.ends_with(".done") ? path.substr(0, path.size() - 5) : path;
+        if (inUse.contains(owner))
+            continue;
+        const auto identity = platform::identityOfRegularEntry(path);
+        if (quietSeconds > 0 &&
+            (!identity || std::time(nullptr) - identity->modifiedSeconds < quietSeconds))
+            continue;
+        if (platform::removeFile(path))
+            WriteLog(log, "Leftover cache file removed: " + path);
+    }
 }
 
 TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,

@@ -4,6 +4,7 @@
 // and every retry make them the same way, here.
 #include "runner/WriteLog.h"
 
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,13 @@ TCacheFiles NewCacheFiles(const std::string& cacheDir);
 // Removes both files and the OCR program's proof beside them; a missing
 // one is no error.
 void RemoveCacheFiles(const TCacheFiles& files);
+// A runner killed while it rendered, or before the job of its rendering was
+// recorded, leaves cache files that no job names and nobody would ever
+// remove. Removes the TIFF, Info and proof files in `cacheDir` that no path
+// of `inUse` names and that nobody has written for `quietSeconds` (0 where
+// no other runner may be rendering into the same folder), each with a line.
+void RemoveOrphanCacheFiles(const std::string& cacheDir, const std::set<std::string>& inUse,
+                            long quietSeconds, const LogSink& log);
 
 struct TRendering {
     bool hasText = false;  // the PDF carries text of its own

@@ -11,7 +11,9 @@ run_suite() {
     local dir=$1; shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 900
+    # The fault sweep's summary, which ctest keeps to itself when it passes.
+    grep -h "fault points tried" "$dir/Testing/Temporary/LastTest.log" || true
 }
 
 echo "== normal build =="

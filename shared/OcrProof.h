@@ -1,6 +1,7 @@
 #pragma once
 // How the default OCR program proves that it wrote a job's searchable PDF:
-// once its output has its name, it leaves beside its Info file (in the
+// once its output is complete and on disk, and before it takes its name, it
+// leaves beside its Info file (in the
 // runner's private cache, where nobody else can write) the identity of the
 // file it wrote. A job counts as done only when the destination is that
 // very file, so a file that merely exists there (left by a program that was
@@ -9,9 +10,19 @@
 
 // Where the proof of the job whose Info file is `infoPath` lies.
 std::string OcrProofPath(const std::string& infoPath);
-// Records the regular file now at `destination` as written; false when it
-// cannot be recorded (the job is then retried, never lost).
-bool WriteOcrProof(const std::string& infoPath, const std::string& destination);
-// True when the proof names the regular file now at `destination` (no link
+// Records the regular file now at `written` (the output under its temporary
+// name: a rename keeps what the proof names) as the job's output; false when
+// it cannot be recorded.
+bool WriteOcrProof(const std::string& infoPath, const std::string& written);
+
+enum class OcrProofState {
+    Holds,   // the proof names the regular file now at the destination
+    Fails,   // no proof, or it names another file, or none is there
+    Unknown, // the proof is there but could not be read now: a job retried
+             // on that would write its document a second time
+};
+// Whether the proof names the regular file now at `destination` (no link
 // followed): the same file, unchanged since.
+OcrProofState CheckOcrProof(const std::string& infoPath, const std::string& destination);
+// CheckOcrProof(...) == Holds.
 bool OcrProofHolds(const std::string& infoPath, const std::string& destination);

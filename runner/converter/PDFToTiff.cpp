@@ -47,6 +47,40 @@ unsigned RenderThreads(const ConverterOptions& options) {
     }
 }
 
+// The pages of the open document into `pages`, its information lines into
+// `documentInfo`.
+void RenderDocument(MuContext& mu, PdfDocument& document, const ConverterOptions& options,
+                    PageStore& pages, std::vector<std::string>& documentInfo, bool& hasText) {
+    const int pageCount = document.pageCount(mu.get());
+    if (pageCount == 0)
+        throw ConverterError("PDF has no pages");
+    if (pageCount > options.maxPages)
+        throw ConverterError("PDF has " + std::to_string(pageCount) + " pages, more than " +
+                             std::to_string(options.maxPages));
+
+    std::vector<std::string> info = ReadDocumentInfo(mu.get(), document);
+    documentInfo.insert(documentInfo.end(), info.begin(), info.end());
+
+    RenderSettings settings;
+    settings.takeImagesAsTheyAre = options.takeImagesAsTheyAre;
+    settings.resolution = options.resolution;
+    const PageRenderer renderer(document, pages, settings);
+    const ParallelRenderer parallel(mu, RenderThreads(options), options.pageTimeLimit);
+    uint64_t textUnits = 0;
+    parallel.run(
+        pageCount,
+        [&](fz_context* ctx, int index, fz_cookie* cookie) {
+            if (options.stopRequested && options.stopRequested())
+                throw ConverterError("Rendering stopped", ConverterError::Cause::Stopped);
+            return renderer.render(ctx, index, cookie);
+        },
+        [&](int, RenderedPage page) {
+            textUnits += page.textUnits;
+            pages.append(std::move(page.page));
+        });
+    hasText = IsTextDocument(AverageTextPerPage(textUnits, pageCount));
+}
+
 } // namespace
 
 TPDFToTiff::TPDFToTiff() : TPDFToTiff(ConverterOptions{}) {}
@@ -61,34 +95,15 @@ bool TPDFToTiff::PDFRenderFromFile(const std::string& Source, bool& hasText) {
         if (!pages_)
             pages_ = std::make_unique<PageStore>(SpillFolder(options_));
         PdfDocument document(mu.get(), Source);
-        const int pageCount = document.pageCount(mu.get());
-        if (pageCount == 0)
-            throw ConverterError("PDF has no pages");
-        if (pageCount > options_.maxPages)
-            throw ConverterError("PDF has " + std::to_string(pageCount) + " pages, more than " +
-                                 std::to_string(options_.maxPages));
-
-        std::vector<std::string> info = ReadDocumentInfo(mu.get(), document);
-        PDFInfo.insert(PDFInfo.end(), info.begin(), info.end());
-
-        RenderSettings settings;
-        settings.takeImagesAsTheyAre = options_.takeImagesAsTheyAre;
-        settings.resolution = options_.resolution;
-        const PageRenderer renderer(document, *pages_, settings);
-        const ParallelRenderer parallel(mu, RenderThreads(options_), options_.pageTimeLimit);
-        uint64_t textUnits = 0;
-        parallel.run(
-            pageCount,
-            [&](fz_context* ctx, int index, fz_cookie* cookie) {
-                if (options_.stopRequested && options_.stopRequested())
-                    throw ConverterError("Rendering stopped", ConverterError::Cause::Stopped);
-                return renderer.render(ctx, index, cookie);
-            },
-            [&](int, RenderedPage page) {
-                textUnits += page.textUnits;
-                pages_->append(std::move(page.page));
-            });
-        hasText = IsTextDocument(AverageTextPerPage(textUnits, pageCount));
+        try {
+            RenderDocument(mu, document, options_, *pages_, PDFInfo, hasText);
+        } catch (...) {
+            // A page that failed for a read of the file is no fault of the PDF.
+            document.checkReads();
+            throw;
+        }
+        // MuPDF may have made do with what it read before a read failed.
+        document.checkReads();
         return true;
     } catch (...) {
         Rethrow();

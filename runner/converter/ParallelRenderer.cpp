@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/ConverterError.h"
 #include "RenderWatchdog.h"
+#include "converter/ConverterError.h"
 
 namespace {
 
@@ -23,6 +23,20 @@ std::string Describe(int index, bool expired, std::chrono::milliseconds limit) {
         return "Out of memory rendering page " + std::to_string(index + 1);
     } catch (const std::exception& e) {
         return e.what();
+    }
+}
+
+// Lets the exception in flight pass when it is no fault of the document.
+void RethrowIfNotTheDocuments(int index) {
+    try {
+        throw;
+    } catch (const ConverterError& e) {
+        if (e.cause() != ConverterError::Cause::Document)
+            throw;
+    } catch (const std::bad_alloc&) {
+        throw ConverterError("Out of memory rendering page " + std::to_string(index + 1),
+                             ConverterError::Cause::System);
+    } catch (...) {
     }
 }
 
@@ -56,6 +70,10 @@ void ParallelRenderer::run(int count, const Job& job, const Deliver& deliver) co
                 return page;
             } catch (...) {
                 const bool expired = watchdog.stop(slot);
+                // A failure of our own (a full cache, a stop) keeps its cause:
+                // it says nothing about the document.
+                if (!expired)
+                    RethrowIfNotTheDocuments(index);
                 throw ConverterError(Describe(index, expired, pageLimit_));
             }
         },

@@ -1,23 +1,120 @@
 #include "PdfDocument.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <mupdf/pdf.h>
 
 #include "converter/ConverterError.h"
+#include "platform/FileDescriptor.h"
+
+namespace {
+
+// The file as MuPDF reads it, through a stream of our own that notes every
+// failed read: MuPDF's own file stream reports none of them to its caller.
+// The callbacks run inside MuPDF's fz_try: no C++ object with a destructor
+// may live in a frame that fz_throw leaves.
+struct FileStream {
+    platform::FileDescriptor fd;
+    std::atomic<int>* readError;
+    // The bytes last read and where they lie in the file: MuPDF seeks back
+    // and forth over the cross-reference data, which a seek within them
+    // serves without reading again.
+    int64_t bufferStart = 0;
+    int64_t bufferLength = 0;
+    unsigned char buffer[65536];
+};
+
+// A whole buffer whatever MuPDF asks for: it asks for single bytes too.
+int NextBytes(fz_context* ctx, fz_stream* stream, size_t) {
+    auto* state = static_cast<FileStream*>(stream->state);
+    const long n = platform::readSomeAt(state->fd.get(), state->buffer, sizeof state->buffer,
+                                        static_cast<uint64_t>(stream->pos));
+    if (n < 0) {
+        const int error = errno;
+        int none = 0;
+        state->readError->compare_exchange_strong(none, error);
+        fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", std::strerror(error));
+    }
+    state->bufferStart = stream->pos;
+    state->bufferLength = n;
+    stream->rp = state->buffer;
+    stream->wp = state->buffer + n;
+    stream->pos += n;
+    if (n == 0)
+        return EOF;
+    return *stream->rp++;
+}
+
+// MuPDF hands SEEK_CUR over as SEEK_SET.
+void SeekBytes(fz_context* ctx, fz_stream* stream, int64_t offset, int whence) {
+    auto* state = static_cast<FileStream*>(stream->state);
+    if (whence == SEEK_END) {
+        const auto size = platform::fileSize(state->fd.get());
+        if (!size) {
+            const int error = errno;
+            int none = 0;
+            state->readError->compare_exchange_strong(none, error);
+            fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek: %s", std::strerror(error));
+        }
+        offset += static_cast<int64_t>(*size);
+    }
+    offset = std::max<int64_t>(offset, 0);
+    if (offset >= state->bufferStart && offset < state->bufferStart + state->bufferLength) {
+        // pos is where the buffered bytes end, as MuPDF counts.
+        stream->rp = state->buffer + (offset - state->bufferStart);
+        stream->wp = state->buffer + state->bufferLength;
+        stream->pos = state->bufferStart + state->bufferLength;
+        return;
+    }
+    stream->pos = offset;
+    stream->rp = state->buffer;
+    stream->wp = state->buffer;
+}
+
+void DropBytes(fz_context*, void* state) {
+    delete static_cast<FileStream*>(state);
+}
+
+} // namespace
 
 PdfDocument::PdfDocument(fz_context* ctx, const std::string& path) {
+    platform::FileDescriptor fd = platform::openFile(path, platform::OpenMode::Read);
+    // A file that cannot be opened now says nothing about its contents.
+    if (!fd)
+        throw ConverterError("PDF load Error", ConverterError::Cause::System);
+    auto* state = new FileStream{std::move(fd), &readError_, 0, 0, {}};
+    fz_stream* stream = nullptr;
+    // fz_new_stream drops the state itself when it fails.
+    if (!MuTry(ctx, [&] { stream = fz_new_stream(ctx, state, NextBytes, DropBytes); }))
+        throw ConverterError("Out of memory", ConverterError::Cause::System);
+    stream->seek = SeekBytes;
     pdf_document* pdf = nullptr;
     // Always the PDF handler: a file is read as a PDF whatever its name says.
-    if (!MuTry(ctx, [&] { pdf = pdf_open_document(ctx, path.c_str()); }) || !pdf)
+    const bool opened = MuTry(ctx, [&] { pdf = pdf_open_document_with_stream(ctx, stream); });
+    // The document holds the stream as long as it needs it.
+    MuTry(ctx, [&] { fz_drop_stream(ctx, stream); });
+    if (opened && pdf)
+        document_ = MuDocument(ctx, &pdf->super);
+    checkReads();
+    if (!opened || !pdf)
         throw ConverterError("PDF load Error");
-    document_ = MuDocument(ctx, &pdf->super);
 
     int needsPassword = 0;
-    if (!MuTry(ctx, [&] { needsPassword = fz_needs_password(ctx, document_.get()); }))
+    const bool asked = MuTry(ctx, [&] { needsPassword = fz_needs_password(ctx, document_.get()); });
+    checkReads();
+    if (!asked)
         throw ConverterError("PDF load Error");
     if (needsPassword)
         throw ConverterError("File is encrypted!");
+}
+
+void PdfDocument::checkReads() const {
+    if (const int error = readError())
+        throw ConverterError("PDF read Error: " + std::string(std::strerror(error)),
+                             ConverterError::Cause::System);
 }
 
 PdfDocument::~PdfDocument() = default;
@@ -25,7 +122,9 @@ PdfDocument::~PdfDocument() = default;
 int PdfDocument::pageCount(fz_context* ctx) {
     std::lock_guard guard(lock_);
     int count = 0;
-    if (!MuTry(ctx, [&] { count = fz_count_pages(ctx, document_.get()); }) || count < 0)
+    const bool counted = MuTry(ctx, [&] { count = fz_count_pages(ctx, document_.get()); });
+    checkReads();
+    if (!counted || count < 0)
         throw ConverterError("Import Error");
     return count;
 }

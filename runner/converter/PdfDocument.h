@@ -3,6 +3,7 @@
 // thread-safe, so every call that touches it takes the document's lock; what
 // a page yields (its display list) is independent of the document and can be
 // replayed on any thread.
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,7 +18,10 @@ struct PageContent {
 class PdfDocument {
   public:
     // Opens `path` as a PDF. Throws ConverterError "File is encrypted!" when
-    // the file needs a password and "PDF load Error" when it cannot be opened.
+    // the file needs a password and "PDF load Error" when it cannot be
+    // opened or read as a PDF. A file that cannot be opened, and a failing
+    // read, are of cause System ("PDF read Error" for a read): the same bytes
+    // may well be read next time.
     PdfDocument(fz_context* ctx, const std::string& path);
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
@@ -33,7 +37,16 @@ class PdfDocument {
     // display list. Throws MuError with MuPDF's message.
     PageContent loadPage(fz_context* ctx, int index, fz_cookie* cookie);
 
+    // The errno of the first read of the file that failed, 0 while none
+    // did. MuPDF takes a failed read for the end of the file and may repair
+    // the document from what it got: whatever it rendered since is not the
+    // document, whether or not MuPDF reported an error.
+    int readError() const { return readError_.load(); }
+    // Throws ConverterError "PDF read Error" (System) when a read failed.
+    void checkReads() const;
+
   private:
+    std::atomic<int> readError_{0};
     std::mutex lock_;
     MuDocument document_;
 };

@@ -1,0 +1,368 @@
+// A document's whole life under every single failing call: a clean run
+// counts the calls that the runner and the OCR program make on the files of
+// the installation, then each of them in turn fails with an error that call
+// can return, and kills its program, each in a fresh installation; a clean
+// runner then finishes what was left. After each, nothing may be lost,
+// doubled or left behind.
+#include "Installation.h"
+#include "Waiting.h"
+
+#include "PdfObjects.h"
+#include "TestDatabase.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <signal.h>
+#include <sstream>
+#include <thread>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Document = "Rechnung.pdf";
+// A word the text engine must find in the searchable PDF.
+constexpr const char* Word = "Scandor";
+
+// One page with a few lines of large type, so the text engine reads it
+// quickly and surely.
+std::string LetterPdf() {
+    const std::string content = "BT /F1 18 Tf 20 150 Td 24 TL (Scandor Invoice 4711) Tj "
+                                "(Total amount 1234) ' (Thank you Scandor) ' ET";
+    return SerializePdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 4 0 R "
+         ">> >> /Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+             "\nendstream"},
+        1);
+}
+
+const std::string& Original() {
+    static const std::string pdf = LetterPdf();
+    return pdf;
+}
+
+std::string PreloadLibrary() {
+    return SCANDOR_FAULT_LIBRARY;
+}
+
+// An installation with the real OCR program beside the runner, quick
+// settings for it, and the document in its source folder.
+// The set-up code names its database connection alike in every thread, and
+// a program started while another thread writes a copy of it would find its
+// file busy: both happen under this lock.
+std::mutex& SetUpLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+Installation NewInstallation() {
+    std::lock_guard<std::mutex> hold(SetUpLock());
+    return Installation();
+}
+
+struct Site {
+    Installation inst;
+
+    Site() : inst(NewInstallation()) {
+        fs::copy_file(ProgramDir() + "/Glyphon64", inst.dir.path("Glyphon64"),
+                      fs::copy_options::overwrite_existing);
+        inst.dir.write("Glyphon64.conf", "Languages=eng\nPagesAtOnce=1\nTurnUpright=NO\n"
+                                         "Deskew=NO\n");
+        inst.dir.mkdir("trace");
+        inst.dir.write(std::string("in/") + Document, Original());
+    }
+
+    // The environment that counts (and maybe fails) the calls on the
+    // installation's files in the programs named.
+    std::vector<std::string> faultEnvironment(const std::string& programs) const {
+        std::vector<std::string> env = {
+            "LD_PRELOAD=" + PreloadLibrary(),
+            "SCANDOR_FAULT_PROGRAMS=" + programs,
+            "SCANDOR_FAULT_DIRS=" + inst.in + ":" + inst.out + ":" + inst.backup + ":" + inst.tmp +
+                ":" + inst.dir.path("Data"),
+            "SCANDOR_FAULT_FIRED=" + inst.dir.path("fired"),
+            "SCANDOR_FAULT_TRACE=" + inst.dir.path("trace") + "/",
+        };
+#ifdef SCANDOR_SANITIZED
+        // The sanitizer's runtime insists on coming first; the preloaded
+        // library passes every call on, so the order does no harm here.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (options ? options : "") +
+                      (options && *options ? ":" : "") + "verify_asan_link_order=0");
+#endif
+        return env;
+    }
+
+    long long jobs(const QString& where) const {
+        return QuerySql(inst.dir.root(), "SELECT COUNT(*) FROM Job WHERE " + where).toLongLong();
+    }
+
+    // The document has left the source and its job has ended.
+    bool settled() const {
+        return !inst.dir.exists(std::string("in/") + Document) && jobs("1 = 1") > 0 &&
+               jobs("State NOT IN ('done', 'failed')") == 0;
+    }
+
+    // The runner of process `pid` has ended a pass (and with it the look at
+    // the jobs and the leftovers of its start).
+    bool passed(pid_t pid) const {
+        return QuerySql(
+                   inst.dir.root(),
+                   QString("SELECT COUNT(*) FROM Runner WHERE PID = %1 AND LastPass > 0").arg(pid))
+                   .toLongLong() > 0;
+    }
+
+    // Runs a runner until the document has settled (after one whole pass
+    // of its own, when `wholePass`) or `limit` has passed, then stops it; its
+    // output.
+    std::string runUntilSettled(const std::vector<std::string>& env,
+                                std::chrono::milliseconds limit, bool wholePass) const {
+        std::unique_lock<std::mutex> starting(SetUpLock());
+        auto runner = inst.start(env);
+        starting.unlock();
+        WaitUntil(
+            [&] {
+                return !runner->running() || ((!wholePass || passed(runner->pid())) && settled());
+            },
+            limit, 50ms);
+        runner->kill(SIGTERM);
+        if (runner->wait(10s) < 0) {
+            runner->kill(SIGKILL);
+            runner->wait(10s);
+        }
+        return runner->output();
+    }
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int Run(const std::string& program, const std::vector<std::string>& arguments,
+        std::string* output = nullptr) {
+    std::unique_lock<std::mutex> starting(SetUpLock());
+    ChildProcess child(program, arguments);
+    starting.unlock();
+    const int status = child.wait(60s);
+    if (output)
+        *output = child.output();
+    return status;
+}
+
+bool SearchablePdf(const std::string& path) {
+    std::string text;
+    return Run("/usr/bin/qpdf", {"--check", path}) == 0 &&
+           Run("/usr/bin/pdftotext", {path, "-"}, &text) == 0 &&
+           text.find(Word) != std::string::npos;
+}
+
+struct Finding {
+    bool lost = false, duplicate = false, leftover = false, unfinished = false;
+    std::string what;
+
+    bool any() const { return lost || duplicate || leftover || unfinished; }
+};
+
+// What a site holds once a clean runner has settled it.
+Finding Inspect(const Site& site, const std::string& log) {
+    const Installation& inst = site.inst;
+    Finding f;
+    auto note = [&](bool& kind, const std::string& what) {
+        kind = true;
+        f.what += (f.what.empty() ? "" : "; ") + what;
+    };
+    bool kept = inst.dir.exists(std::string("in/") + Document) &&
+                inst.dir.read(std::string("in/") + Document) == Original();
+    for (const auto& name : inst.list("backup"))
+        kept = kept || (name[0] != '.' && fs::is_regular_file(inst.dir.path("backup/" + name)) &&
+                        inst.dir.read("backup/" + name) == Original());
+    if (!kept)
+        note(f.lost, "the original is neither in the source nor in the backup");
+
+    std::vector<std::string> outputs;
+    for (const auto& name : inst.list("out"))
+        if (name[0] != '.')
+            outputs.push_back(name);
+    if (outputs.size() > 1)
+        note(f.duplicate, std::to_string(outputs.size()) + " files in the destination");
+    for (const auto& name : outputs) {
+        const std::string path = inst.dir.path("out/" + name);
+        const bool copied = inst.dir.read("out/" + name) == Original() &&
+                            CountOf(log, "Original kopiert: " + inst.out + "/" + Document) > 0;
+        if (!copied && !SearchablePdf(path))
+            note(f.unfinished, "out/" + name + " is no complete searchable PDF");
+    }
+    if (outputs.empty())
+        note(f.unfinished, "no file in the destination");
+
+    for (const auto& folder : {"in", "out", "backup"})
+        for (const auto& name : inst.list(folder))
+            if (name.starts_with(".scandor-copy-") || name.starts_with(".glyphon-"))
+                note(f.leftover, std::string(folder) + "/" + name + " left");
+    if (fs::exists(inst.cache))
+        for (const auto& name : inst.list("tmp/ScandorCache"))
+            if (name.ends_with(".tif") || name.ends_with(".DAT") || name.ends_with(".done") ||
+                name.starts_with(".scandor-") || name.starts_with(".glyphon-"))
+                note(f.leftover, "cache file " + name + " left");
+
+    const long long all = site.jobs("1 = 1");
+    const long long finished = site.jobs("State IN ('done', 'failed')");
+    if (all > 1)
+        note(f.duplicate, std::to_string(all) + " jobs for the document");
+    if (all == 0 || finished != all)
+        note(f.unfinished,
+             std::to_string(all - finished) + " of " + std::to_string(all) + " jobs unfinished");
+    return f;
+}
+
+struct Point {
+    std::string program;
+    long number = 0;
+    std::string call; // "open /path" as the clean run traced it
+    bool database = false;
+};
+
+// The points of one program's traces: "N call errno path" a line.
+std::vector<Point> ReadTraces(const Site& site, const std::string& program) {
+    std::vector<Point> points;
+    for (const auto& name : site.inst.list("trace")) {
+        if (!name.starts_with(program + "."))
+            continue;
+        std::istringstream lines(Slurp(site.inst.dir.path("trace/" + name)));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            Point p{program, 0, {}, false};
+            std::string call, error, path;
+            fields >> p.number >> call >> error;
+            std::getline(fields, path);
+            p.call = call + path;
+            p.database = path.find("/Data/") != std::string::npos;
+            points.push_back(p);
+        }
+    }
+    return points;
+}
+
+// Every point of the programs' own files is tried; of the database's, run
+// by a library that proves its own failure handling, every few.
+#ifdef SCANDOR_SANITIZED
+// Under the sanitizers each run is several times slower: a sample.
+constexpr long OwnEvery = 15, DatabaseEvery = 40;
+#else
+constexpr long OwnEvery = 1, DatabaseEvery = 6;
+#endif
+
+std::vector<Point> Chosen(const std::vector<Point>& points) {
+    std::vector<Point> chosen;
+    long own = 0, database = 0;
+    for (const Point& p : points)
+        if (p.database ? database++ % DatabaseEvery == 0 : own++ % OwnEvery == 0)
+            chosen.push_back(p);
+    return chosen;
+}
+
+} // namespace
+
+TEST(FaultSweep, NoFailingCallLosesDoublesOrLeavesAnything) {
+    const auto started = std::chrono::steady_clock::now();
+    Site clean;
+    const std::string cleanLog =
+        clean.runUntilSettled(clean.faultEnvironment("ScandorRun,Glyphon64"), 120s, false);
+    ASSERT_TRUE(clean.settled()) << cleanLog;
+    const Finding cleanFinding = Inspect(clean, cleanLog);
+    ASSERT_FALSE(cleanFinding.any()) << cleanFinding.what << "\n" << cleanLog;
+
+    // SCANDOR_FAULT_SWEEP_TRACES=<folder> keeps the clean run's traces there.
+    if (const char* keep = std::getenv("SCANDOR_FAULT_SWEEP_TRACES"))
+        fs::copy(clean.inst.dir.path("trace"), keep,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    // SCANDOR_FAULT_SWEEP_ONLY="ScandorRun:12,Glyphon64:40" tries only those
+    // points again, to look at what one of them showed.
+    const char* only = std::getenv("SCANDOR_FAULT_SWEEP_ONLY");
+    std::vector<Point> points;
+    for (const char* program : {"ScandorRun", "Glyphon64"}) {
+        auto traced = ReadTraces(clean, program);
+        ASSERT_FALSE(traced.empty()) << "no call of " << program << " was counted";
+        const auto inDatabase =
+            std::count_if(traced.begin(), traced.end(), [](const Point& p) { return p.database; });
+        std::printf("calls counted in %s: %zu (database %ld)\n", program, traced.size(),
+                    static_cast<long>(inDatabase));
+        for (const Point& p : only ? traced : Chosen(traced))
+            if (!only || (std::string(",") + only + ",")
+                                 .find("," + p.program + ":" + std::to_string(p.number) + ",") !=
+                             std::string::npos)
+                points.push_back(p);
+    }
+    struct Trial {
+        Point point;
+        bool kill;
+    };
+    std::vector<Trial> trials;
+    for (const Point& p : points)
+        for (bool kill : {false, true})
+            trials.push_back({p, kill});
+
+    std::atomic<size_t> nextTrial{0};
+    std::mutex lock;
+    long tried[2] = {0, 0}, lost = 0, duplicates = 0, leftovers = 0, unfinished = 0;
+    std::vector<std::string> reports;
+    auto work = [&] {
+        for (size_t i; (i = nextTrial++) < trials.size();) {
+            const Trial& trial = trials[i];
+            Site site;
+            std::vector<std::string> env = site.faultEnvironment(trial.point.program);
+            env.push_back("SCANDOR_FAULT_AT=" + std::to_string(trial.point.number));
+            env.push_back(std::string("SCANDOR_FAULT_ACTION=") + (trial.kill ? "kill" : "errno"));
+            std::string log = site.runUntilSettled(env, 20s, false);
+            log += site.runUntilSettled({}, 20s, true);
+            const Finding f = Inspect(site, log);
+            const std::string fired =
+                site.inst.dir.exists("fired") ? site.inst.dir.read("fired") : "(not reached)\n";
+            std::lock_guard<std::mutex> hold(lock);
+            ++tried[trial.kill];
+            lost += f.lost;
+            duplicates += f.duplicate;
+            leftovers += f.leftover;
+            unfinished += f.unfinished;
+            if (f.any()) {
+                const std::string line = trial.point.program + " point " +
+                                         std::to_string(trial.point.number) + " (" +
+                                         trial.point.call + ") " + (trial.kill ? "kill" : "errno") +
+                                         ", fired: " + fired + "  " + f.what + "\n";
+                // At once, so that a long sweep shows what it finds.
+                std::fputs(line.c_str(), stderr);
+                reports.push_back(line + log);
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 2; ++w)
+        workers.emplace_back(work);
+    for (auto& w : workers)
+        w.join();
+
+    for (const auto& r : reports)
+        ADD_FAILURE() << r;
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    std::printf("fault points tried: %ld (errno %ld, kill %ld), originals lost: %ld, "
+                "duplicates: %ld, leftovers: %ld, unfinished: %ld (%lld s)\n",
+                tried[0] + tried[1], tried[0], tried[1], lost, duplicates, leftovers, unfinished,
+                static_cast<long long>(seconds));
+    std::fflush(stdout);
+}
