@@ -33,6 +33,15 @@ QString selectList() {
     return names.join(", ");
 }
 
+// The jobs of one runner: its key tells it from a twin of the same
+// host name and process number; rows of earlier versions have none.
+const char* const startedByRunner =
+    "COALESCE(\"RunnerID\", 0) = ? AND \"Host\" = ? AND \"RunnerPID\" = ?";
+
+QVariantList runnerValues(long long runnerId, const std::string& host, long runnerPid) {
+    return {static_cast<qlonglong>(runnerId), TextValue(host), static_cast<qlonglong>(runnerPid)};
+}
+
 } // namespace
 
 TJobStore::TJobStore(const TSqlSession& sql) : sql_(sql) {}
@@ -49,16 +58,12 @@ bool TJobStore::Update(TJob& job) {
     QStringList sets;
     for (const auto& name : valueColumns())
         sets << Quoted(name) + " = ?";
-    // Rows of earlier versions have no runner key.
-    QSqlQuery q =
-        sql_.Run(QString("UPDATE %1 SET %2 WHERE \"ID\" = ? AND COALESCE(\"RunnerID\", 0) = ? AND "
-                         "\"Host\" = ? AND \"RunnerPID\" = ? AND \"Attempts\" = ?")
-                     .arg(table, sets.join(", ")),
-                 values(job) << QVariant(static_cast<qlonglong>(job.id))
-                             << QVariant(static_cast<qlonglong>(job.stored.runnerId))
-                             << TextValue(job.stored.host)
-                             << QVariant(static_cast<qlonglong>(job.stored.runnerPid))
-                             << QVariant(job.stored.attempts));
+    QSqlQuery q = sql_.Run(
+        QString("UPDATE %1 SET %2 WHERE \"ID\" = ? AND %3 AND \"Attempts\" = ?")
+            .arg(table, sets.join(", "), startedByRunner),
+        values(job) << QVariant(static_cast<qlonglong>(job.id))
+                    << runnerValues(job.stored.runnerId, job.stored.host, job.stored.runnerPid)
+                    << QVariant(job.stored.attempts));
     if (q.numRowsAffected() < 1)
         return false;
     written(job);
@@ -139,19 +144,6 @@ std::optional<std::string> TJobStore::Unreadable(int taskId, const std::string& 
         return std::nullopt;
     return TextOf(*reason);
 }
-
-namespace {
-
-// The jobs of this very runner: its key tells it from a twin of the same
-// host name and process number; rows of earlier versions have none.
-const char* const startedByRunner =
-    "COALESCE(\"RunnerID\", 0) = ? AND \"Host\" = ? AND \"RunnerPID\" = ?";
-
-QVariantList runnerValues(long long runnerId, const std::string& host, long runnerPid) {
-    return {static_cast<qlonglong>(runnerId), TextValue(host), static_cast<qlonglong>(runnerPid)};
-}
-
-} // namespace
 
 std::optional<TJob> TJobStore::RunningChild(long long runnerId, const std::string& host,
                                             long runnerPid, long pid) const {

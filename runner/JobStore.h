@@ -7,7 +7,6 @@
 #include "shared/data/SqlSession.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>

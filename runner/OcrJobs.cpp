@@ -49,8 +49,8 @@ Delivery delivery(const TJob& job) {
     return Delivery::Unknown;
 }
 
-} // namespace
-
+// Ends a program this runner started for a job that is another runner's
+// now, leaving the document to that runner; nothing when it has ended.
 void EndLostProgram(const TJobStore::TProgram& program, const LogSink& log) {
     // Only the very process this runner started: its number may have been
     // given to another one since.
@@ -60,8 +60,6 @@ void EndLostProgram(const TJobStore::TProgram& program, const LogSink& log) {
     platform::collectChild(program.pid);
     WriteLog(log, "OCR program ended, its job is another runner's now: " + program.destination);
 }
-
-namespace {
 
 TCacheFiles cacheFiles(const TJob& job) {
     return {job.tiffPath, job.infoPath};

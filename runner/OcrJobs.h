@@ -28,9 +28,6 @@ bool JobProcessRuns(const TJob& job);
 // Starts the job's program held, and records the process, the attempt and
 // the time in the job: the caller writes the job down, then releases it.
 std::optional<platform::HeldChild> StartJobProcess(TJob& job);
-// Ends a program this runner started for a job that is another runner's
-// now, leaving the document to that runner; nothing when it has ended.
-void EndLostProgram(const TJobStore::TProgram& program, const LogSink& log);
 
 // What a look at the jobs works with. On a database that several runners
 // share, the jobs of a runner that is gone are taken over by whichever
