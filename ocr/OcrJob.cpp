@@ -1,5 +1,6 @@
 #include "ocr/OcrJob.h"
 
+#include "ocr/AscenderOrientation.h"
 #include "ocr/DocumentInfo.h"
 #include "ocr/DurableOutput.h"
 #include "ocr/Errors.h"
@@ -100,6 +101,7 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
     options.straighten.orientation = settings.turnUpright;
     options.straighten.minOrientationConfidence = settings.orientationConfidence;
     options.straighten.deskew = settings.deskew;
+    options.straighten.ascenderTest = ascenderTestFits(settings.languages);
 
     // Runs of pages with the same problem (a missing language fails every
     // page alike) get one line.

@@ -1,5 +1,6 @@
 #include "ocr/PageStraightener.h"
 
+#include "ocr/AscenderOrientation.h"
 #include "ocr/OrientationDetector.h"
 
 #include <algorithm>
@@ -61,17 +62,26 @@ PixPtr busiestCell(Pix& bw) {
     return best;
 }
 
-// Asks the detector about the busiest cell first, and only when that does
-// not tell about the whole page: a page of text is then decided at a
-// fraction of the cost, a sparse one still gets its answer.
-std::optional<DetectedOrientation> detectOrientation(OrientationDetector& detector, Pix& bw,
-                                                     int dpi, float minConfidence) {
-    if (PixPtr cell = busiestCell(bw)) {
-        auto found = detector.detect(*cell, dpi);
-        if (found && found->confidence >= minConfidence)
-            return found;
-    }
-    return detector.detect(bw, dpi);
+// Quarter turns that bring the page upright, 0 when nothing tells. The
+// letters above and below the line decide most pages of text in
+// milliseconds; the engine is asked only about the rest, about the busiest
+// cell first and only when that does not tell about the whole page: a page
+// of text is then decided at a fraction of the cost, a sparse one still
+// gets its answer.
+int uprightTurns(OrientationDetector& detector, Pix& bw, int dpi,
+                 const StraightenOptions& options) {
+    // The counts are made for letters of 150 to 300 DPI.
+    if (options.ascenderTest && dpi >= 140 && dpi <= 320)
+        if (std::optional<int> turns = ascenderOrientation(bw))
+            return *turns;
+    std::optional<DetectedOrientation> found;
+    if (PixPtr cell = busiestCell(bw))
+        found = detector.detect(*cell, dpi);
+    if (!found || found->confidence < options.minOrientationConfidence)
+        found = detector.detect(bw, dpi);
+    if (!found || found->confidence < options.minOrientationConfidence)
+        return 0;
+    return found->quarterTurns;
 }
 
 // The skew of the text lines in degrees, or 0 when the lines do not tell.
@@ -100,15 +110,13 @@ StraightenedPage straightenPage(Pix& page, double xDpi, double yDpi, Orientation
     int reduction = 1;
     PixPtr analysis = analysisImage(page, yDpi, reduction);
     if (options.orientation && detector) {
-        auto found =
-            detectOrientation(*detector, *analysis, static_cast<int>(std::lround(yDpi / reduction)),
-                              options.minOrientationConfidence);
-        if (found && found->quarterTurns != 0 &&
-            found->confidence >= options.minOrientationConfidence) {
-            result.done.quarterTurns = found->quarterTurns;
-            result.pix = owned(pixRotateOrth(result.pix.get(), found->quarterTurns));
-            analysis = owned(pixRotateOrth(analysis.get(), found->quarterTurns));
-            if (found->quarterTurns % 2 != 0)
+        const int turns = uprightTurns(*detector, *analysis,
+                                       static_cast<int>(std::lround(yDpi / reduction)), options);
+        if (turns != 0) {
+            result.done.quarterTurns = turns;
+            result.pix = owned(pixRotateOrth(result.pix.get(), turns));
+            analysis = owned(pixRotateOrth(analysis.get(), turns));
+            if (turns % 2 != 0)
                 std::swap(result.xDpi, result.yDpi);
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Brings a scanned page upright and straight before it is recognised:
-// quarter turns from the text engine's orientation detection, then the
-// skew that Leptonica finds in the text lines. The result is the image
+// quarter turns from the letters above and below the line where they leave
+// no doubt, otherwise from the text engine's orientation detection; then
+// the skew that Leptonica finds in the text lines. The result is the image
 // that is both recognised and stored, so the text layer lies on the words
 // as the PDF page shows them. A page with too little text to tell is left
 // as it is. Thread-safe for different pages and detectors.
@@ -13,8 +14,11 @@ class OrientationDetector;
 
 struct StraightenOptions {
     bool orientation = true;
-    // Below this orientation confidence a page keeps its turn.
+    // Below this confidence of the engine's detection a page keeps its turn.
     float minOrientationConfidence = 5;
+    // The quick test of letters above and below the line is asked first;
+    // only for languages it fits (see ascenderTestFits).
+    bool ascenderTest = true;
     bool deskew = true;
 };
 
@@ -37,8 +41,8 @@ constexpr double kMaxSkewDegrees = 10;
 constexpr double kMinSkewDegrees = 0.5;
 
 // `page` is 1-bit (1 = black), 8-bit gray or 32-bit colour. Without a
-// detector the page keeps its orientation. Throws std::bad_alloc when
-// Leptonica cannot make an image.
+// detector (the engine's orientation data) the page keeps its orientation. Throws std::bad_alloc
+// when Leptonica cannot make an image.
 StraightenedPage straightenPage(Pix& page, double xDpi, double yDpi, OrientationDetector* detector,
                                 const StraightenOptions& options);
 
