@@ -257,21 +257,39 @@ std::vector<Point> ReadTraces(const Site& site, const std::string& program) {
     return points;
 }
 
-// Every point of the programs' own files is tried; of the database's, run
-// by a library that proves its own failure handling, every few.
+// Which failures are tried at a point of the programs' own files: in the
+// test run each point one of the two, errno and kill taking turns, so that
+// every point is tried in half the time; SCANDOR_FAULT_SWEEP_FULL=1 tries
+// both at every point. Of the database's points, run by a library that
+// proves its own failure handling, every few.
 #ifdef SCANDOR_SANITIZED
-// Under the sanitizers each run is several times slower: a sample.
+// Under the sanitizers each run is several times slower: a sample of the
+// points, each with both failures.
 constexpr long OwnEvery = 15, DatabaseEvery = 40;
+constexpr bool BothByDefault = true;
 #else
 constexpr long OwnEvery = 1, DatabaseEvery = 6;
+constexpr bool BothByDefault = false;
 #endif
 
-std::vector<Point> Chosen(const std::vector<Point>& points) {
-    std::vector<Point> chosen;
-    long own = 0, database = 0;
-    for (const Point& p : points)
-        if (p.database ? database++ % DatabaseEvery == 0 : own++ % OwnEvery == 0)
-            chosen.push_back(p);
+struct Trial {
+    Point point;
+    bool kill;
+};
+
+std::vector<Trial> Chosen(const std::vector<Point>& points, bool bothAtEachPoint) {
+    std::vector<Trial> chosen;
+    long own = 0, database = 0, taken = 0;
+    for (const Point& p : points) {
+        if (!(p.database ? database++ % DatabaseEvery == 0 : own++ % OwnEvery == 0))
+            continue;
+        if (bothAtEachPoint) {
+            chosen.push_back({p, false});
+            chosen.push_back({p, true});
+        } else {
+            chosen.push_back({p, taken++ % 2 == 1});
+        }
+    }
     return chosen;
 }
 
@@ -293,7 +311,9 @@ TEST(FaultSweep, NoFailingCallLosesDoublesOrLeavesAnything) {
     // SCANDOR_FAULT_SWEEP_ONLY="ScandorRun:12,Glyphon64:40" tries only those
     // points again, to look at what one of them showed.
     const char* only = std::getenv("SCANDOR_FAULT_SWEEP_ONLY");
-    std::vector<Point> points;
+    const char* full = std::getenv("SCANDOR_FAULT_SWEEP_FULL");
+    const bool bothAtEachPoint = BothByDefault || (full && std::string(full) == "1");
+    std::vector<Trial> trials;
     for (const char* program : {"ScandorRun", "Glyphon64"}) {
         auto traced = ReadTraces(clean, program);
         ASSERT_FALSE(traced.empty()) << "no call of " << program << " was counted";
@@ -301,20 +321,18 @@ TEST(FaultSweep, NoFailingCallLosesDoublesOrLeavesAnything) {
             std::count_if(traced.begin(), traced.end(), [](const Point& p) { return p.database; });
         std::printf("calls counted in %s: %zu (database %ld)\n", program, traced.size(),
                     static_cast<long>(inDatabase));
-        for (const Point& p : only ? traced : Chosen(traced))
-            if (!only || (std::string(",") + only + ",")
-                                 .find("," + p.program + ":" + std::to_string(p.number) + ",") !=
-                             std::string::npos)
-                points.push_back(p);
+        if (!only) {
+            for (Trial& t : Chosen(traced, bothAtEachPoint))
+                trials.push_back(std::move(t));
+            continue;
+        }
+        for (const Point& p : traced)
+            if ((std::string(",") + only + ",")
+                    .find("," + p.program + ":" + std::to_string(p.number) + ",") !=
+                std::string::npos)
+                for (bool kill : {false, true})
+                    trials.push_back({p, kill});
     }
-    struct Trial {
-        Point point;
-        bool kill;
-    };
-    std::vector<Trial> trials;
-    for (const Point& p : points)
-        for (bool kill : {false, true})
-            trials.push_back({p, kill});
 
     std::atomic<size_t> nextTrial{0};
     std::mutex lock;
