@@ -57,6 +57,8 @@ if [[ -z "$work" ]]; then
     ((keep)) || trap 'rm -rf "$work"' EXIT
 fi
 mkdir -p "$work"/{docs,glyphon,ocrmypdf,tmp/ScandorCache}
+# The OCR program writes its log only into a private cache folder.
+chmod 700 "$work/tmp/ScandorCache"
 
 echo "== building Glyphon64 and the document maker" >&2
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCANDOR_BENCH=ON >/dev/null

@@ -1,14 +1,19 @@
 // Benchmark documents with known text, and the character error rate of a
 // text against them.
 //
-//   scan_maker make <folder> <pages> [bw|gray|turned]
+//   scan_maker make <folder> <pages> [bw|gray|turned|colour]
 //     For each kind (bw: 1-bit, gray: 8-bit, turned: 1-bit pages fed
-//     sideways, upside down and a few degrees askew; only the one named, if
-//     any) writes into <folder>:
+//     sideways, upside down and a few degrees askew, colour: blue and red
+//     ink on tinted paper with a highlighted passage; only the one named,
+//     if any) writes into <folder>:
 //       <kind>.pdf   a scanned-like PDF: one 300 DPI page image per page
 //                    (CCITT G4 or JPEG), no text; what a scanner delivers
 //       <kind>.tif   the same pixels as the runner's converter hands them
 //                    to the OCR program (1-bit G4, or 24-bit RGB LZW)
+//   scan_maker pages <tif> <folder>
+//     Writes each page of the TIFF as <folder>/page-NNN.tif (1-bit G4 or
+//     RGB LZW) and their names, one a line, to <folder>/pages.txt: the
+//     input of the text engine's own program.
 //       <kind>.DAT   a document-information file
 //       <kind>.txt   the known text, pages separated by form feeds
 //   scan_maker cer <known.txt> <found.txt>
@@ -157,9 +162,42 @@ Pix* scanLike(Pix* rendered, std::mt19937& random, bool bilevel, float skewDegre
     return bw;
 }
 
+// Office colour: dark blue ink with every fifth line in red, on slightly
+// yellowed paper, and a passage marked with a yellow highlighter. `gray`
+// is the noisy gray scan the colours are laid on (0 ink, 255 paper).
+Pix* coloured(Pix* gray) {
+    const int w = pixGetWidth(gray), h = pixGetHeight(gray);
+    Pix* out = pixCreate(w, h, 32);
+    pixCopyResolution(out, gray);
+    for (int y = 0; y < h; ++y) {
+        // The known text's lines: the first baseline 62 points from the
+        // top, 14 points apart; a line's band from 11 points above its
+        // baseline.
+        const double points = 842.0 * y / h - (62 - 11);
+        const int line = points < 0 ? -1 : static_cast<int>(points / 14);
+        const bool red = line % 5 == 4;
+        const bool marked = line >= 10 && line <= 12;
+        const int paper[3] = {marked ? 250 : 247, marked ? 238 : 243, marked ? 120 : 228};
+        const int ink[3] = {red ? 170 : 20, red ? 30 : 40, red ? 30 : 110};
+        for (int x = 0; x < w; ++x) {
+            l_uint32 v = 0;
+            pixGetPixel(gray, x, y, &v);
+            int rgb[3];
+            for (int c = 0; c < 3; ++c)
+                rgb[c] =
+                    (ink[c] * (255 - static_cast<int>(v)) + paper[c] * static_cast<int>(v)) / 255;
+            l_uint32 pixel = 0;
+            composeRGBPixel(rgb[0], rgb[1], rgb[2], &pixel);
+            pixSetPixel(out, x, y, pixel);
+        }
+    }
+    return out;
+}
+
 void writeTiffPage(TIFF* tiff, Pix* pix) {
     const int w = pixGetWidth(pix), h = pixGetHeight(pix);
     const bool bilevel = pixGetDepth(pix) == 1;
+    const bool colour = pixGetDepth(pix) == 32;
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -180,6 +218,14 @@ void writeTiffPage(TIFF* tiff, Pix* pix) {
         if (bilevel) {
             for (int x = 0; x < (w + 7) / 8; ++x)
                 row[static_cast<size_t>(x)] = static_cast<unsigned char>(GET_DATA_BYTE(line, x));
+        } else if (colour) {
+            for (int x = 0; x < w; ++x) {
+                l_int32 r = 0, g = 0, b = 0;
+                extractRGBValues(line[x], &r, &g, &b);
+                row[static_cast<size_t>(x) * 3] = static_cast<unsigned char>(r);
+                row[static_cast<size_t>(x) * 3 + 1] = static_cast<unsigned char>(g);
+                row[static_cast<size_t>(x) * 3 + 2] = static_cast<unsigned char>(b);
+            }
         } else {
             for (int x = 0; x < w; ++x)
                 std::fill_n(row.begin() + x * 3, 3,
@@ -204,7 +250,7 @@ int make(const std::string& folder, int pageCount, const std::string& onlyKind) 
             known += line + "\n";
         known += "\f";
     }
-    for (const std::string kind : {"bw", "gray", "turned"}) {
+    for (const std::string kind : {"bw", "gray", "turned", "colour"}) {
         if (!onlyKind.empty() && kind != onlyKind)
             continue;
         std::ofstream(folder + "/" + kind + ".txt", std::ios::binary) << known;
@@ -212,7 +258,7 @@ int make(const std::string& folder, int pageCount, const std::string& onlyKind) 
             << "Producer=Vellmark Scandor Pro\r\nTitle=Benchmark " << kind
             << "\r\nCompany=\r\nCreationDate=D:20250301120000+01'00'\r\nCreator=scan_maker\r\n"
                "Author=\r\nSubject=\r\nKeywords=\r\n";
-        const bool bilevel = kind != "gray";
+        const bool bilevel = kind == "bw" || kind == "turned";
         const bool turnedPages = kind == "turned";
         TIFF* tiff = TIFFOpen((folder + "/" + kind + ".tif").c_str(), "w");
         Pixa* pixa = pixaCreate(pageCount);
@@ -225,6 +271,11 @@ int make(const std::string& folder, int pageCount, const std::string& onlyKind) 
             // either way.
             const float skews[] = {2.5f, -3.0f, 1.5f, -4.0f, 3.5f};
             Pix* scan = scanLike(rendered, random, bilevel, turnedPages ? skews[p % 5] : 0);
+            if (kind == "colour") {
+                Pix* inked = coloured(scan);
+                pixDestroy(&scan);
+                scan = inked;
+            }
             if (turnedPages && p % 4 != 0) {
                 Pix* sideways = pixRotateOrth(scan, p % 4);
                 pixDestroy(&scan);
@@ -243,6 +294,30 @@ int make(const std::string& folder, int pageCount, const std::string& onlyKind) 
         pixaDestroy(&pixa);
     }
     std::remove(textPdf.c_str());
+    return 0;
+}
+
+int splitPages(const std::string& tiffPath, const std::string& folder) {
+    std::ofstream list(folder + "/pages.txt", std::ios::binary);
+    FILE* in = std::fopen(tiffPath.c_str(), "rb");
+    if (!in)
+        throw std::runtime_error("cannot open " + tiffPath);
+    l_int32 count = 0;
+    tiffGetCount(in, &count);
+    std::fclose(in);
+    for (int i = 0; i < count; ++i) {
+        Pix* page = pixReadTiff(tiffPath.c_str(), i);
+        if (!page)
+            throw std::runtime_error("cannot read page " + std::to_string(i + 1));
+        char name[32];
+        std::snprintf(name, sizeof name, "page-%03d.tif", i + 1);
+        const std::string path = folder + "/" + name;
+        if (pixWriteTiff(path.c_str(), page, pixGetDepth(page) == 1 ? IFF_TIFF_G4 : IFF_TIFF_LZW,
+                         "w") != 0)
+            throw std::runtime_error("cannot write " + path);
+        pixDestroy(&page);
+        list << path << "\n";
+    }
     return 0;
 }
 
@@ -307,11 +382,13 @@ int main(int argc, char** argv) {
             return make(args[1], std::stoi(args[2]), args.size() == 4 ? args[3] : "");
         if (args.size() == 3 && args[0] == "cer")
             return cer(args[1], args[2]);
+        if (args.size() == 3 && args[0] == "pages")
+            return splitPages(args[1], args[2]);
     } catch (const std::exception& e) {
         std::cerr << "scan_maker: " << e.what() << "\n";
         return 1;
     }
-    std::cerr << "usage: scan_maker make <folder> <pages> [bw|gray] | scan_maker cer <known.txt> "
-                 "<found.txt>\n";
+    std::cerr << "usage: scan_maker make <folder> <pages> [bw|gray|turned|colour] | scan_maker cer "
+                 "<known.txt> <found.txt> | scan_maker pages <tif> <folder>\n";
     return 2;
 }
