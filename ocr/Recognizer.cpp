@@ -1,6 +1,7 @@
 #include "ocr/Recognizer.h"
 
 #include "ocr/Errors.h"
+#include "ocr/Leptonica.h"
 
 #include <algorithm>
 #include <allheaders.h>
@@ -53,7 +54,13 @@ Recognizer::~Recognizer() {
 
 PageText Recognizer::recognize(Pix& pix, int dpi, std::chrono::milliseconds timeLimit) {
     tesseract::TessBaseAPI& api = impl_->api;
-    api.SetImage(&pix);
+    // On a colour page the engine thresholds each channel on its own, and a
+    // line marked with a highlighter comes out as a black bar; lightness keeps
+    // the ink darker than any paper or marker.
+    PixPtr luminance;
+    if (pixGetDepth(&pix) == 32)
+        luminance.reset(pixConvertRGBToLuminance(&pix));
+    api.SetImage(luminance ? luminance.get() : &pix);
     api.SetSourceResolution(dpi);
     tesseract::ETEXT_DESC monitor;
     if (timeLimit.count() > 0)

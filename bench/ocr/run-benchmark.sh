@@ -70,8 +70,7 @@ maker="$root/build-bench/scan_maker"
 echo "== making $pages-page documents in $work/docs" >&2
 for kind in $kinds; do "$maker" make "$work/docs" "$pages" "$kind"; done
 
-now() { date +%s.%N; }
-calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
+source "$root/bench/ocr/common.sh"
 results=()
 
 measure() { # tool kind seconds pdf
@@ -87,17 +86,10 @@ run_glyphon_direct() {
     local kind=$1 cache="$work/tmp/ScandorCache"
     cp "$work/docs/$kind.tif" "$cache/$kind.tif"
     cp "$work/docs/$kind.DAT" "$cache/$kind.DAT"
-    local start end
-    start=$(now)
-    TMPDIR="$work/tmp" "$root/build/bin/Glyphon64" "Source=$cache/$kind.tif" \
-        "Dest=$work/glyphon/$kind.pdf" "Info=$cache/$kind.DAT" PDFA=YES \
-        PID=GLYPHON-BENCHMARK-000001 "I=$$" </dev/null >/dev/null 2>&1 || {
-        echo "Glyphon64 failed on $kind; its log:" >&2
-        cat "$cache/Glyphon64.log" >&2
-        exit 1
-    }
-    end=$(now)
-    measure glyphon "$kind" "$(calc "$end - $start")" "$work/glyphon/$kind.pdf"
+    local seconds
+    seconds=$(glyphon_once "$root" "$work/tmp" "$cache/$kind.tif" "$cache/$kind.DAT" \
+        "$work/glyphon/$kind.pdf") || exit 1
+    measure glyphon "$kind" "$seconds" "$work/glyphon/$kind.pdf"
 }
 
 run_glyphon_through_runner() {

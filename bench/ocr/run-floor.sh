@@ -88,8 +88,7 @@ cp "$root/build/bin/ScandorRun" "$root/build/bin/ScandorSetup" "$root/build/bin/
 TMPDIR="$site/tmp" "$site/ScandorRun" >"$site/log" 2>&1 &
 runner_pid=$!
 
-now() { date +%s.%N; }
-calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
+source "$root/bench/ocr/common.sh"
 results=()
 
 measure() { # tool kind seconds text-file
@@ -130,17 +129,11 @@ run_glyphon() {
     local kind=$1 cache="$work/tmp/ScandorCache"
     cp "$work/docs/$kind-converted.tif" "$cache/$kind.tif"
     cp "$work/docs/$kind.DAT" "$cache/"
-    local start end
-    start=$(now)
-    TMPDIR="$work/tmp" "$root/build/bin/Glyphon64" "Source=$cache/$kind.tif" \
-        "Dest=$work/glyphon/$kind.pdf" "Info=$cache/$kind.DAT" PDFA=YES \
-        PID=GLYPHON-FLOOR-000001 "I=$$" </dev/null >/dev/null 2>&1 || {
-        echo "Glyphon64 failed on $kind" >&2
-        exit 1
-    }
-    end=$(now)
+    local seconds
+    seconds=$(glyphon_once "$root" "$work/tmp" "$cache/$kind.tif" "$cache/$kind.DAT" \
+        "$work/glyphon/$kind.pdf") || exit 1
     pdftotext "$work/glyphon/$kind.pdf" "$work/glyphon/$kind.txt"
-    measure glyphon "$kind" "$(calc "$end - $start")" "$work/glyphon/$kind.txt"
+    measure glyphon "$kind" "$seconds" "$work/glyphon/$kind.txt"
 }
 
 run_service() {

@@ -179,6 +179,14 @@ INSTANTIATE_TEST_SUITE_P(ConverterForms, PageFormTest,
                                                     1}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// A marker's yellow is dark in the blue channel: read channel by channel,
+// the line under it turns into a black bar and its words are lost.
+TEST_F(GlyphonTest, AHighlightedLineOfAColourPageIsRead) {
+    makeInputs({{twoWordPage("Invoice", "Number"), PageForm::RgbLzwHighlighted}});
+    ASSERT_EQ(0, run());
+    EXPECT_EQ(pageWords(extractWords(dest()), 1), "Invoice Number");
+}
+
 TEST_F(GlyphonTest, PagesKeepTheirOrderAcrossParallelRecognition) {
     settings += "PagesAtOnce=3\n";
     makeInputs({{twoWordPage("Alpha", "One")},
@@ -507,7 +515,8 @@ TEST_F(GlyphonTest, StoppedProgramLeavesNoHalfWrittenFile) {
     EXPECT_EQ(waitGlyphon(pid), 75); // stopped: worth another attempt
     ::close(slot);
     EXPECT_TRUE(std::filesystem::is_empty(tmp.path("out")));
-    EXPECT_NE(logText().find("stopped by signal 15; nothing written, Source and Info kept"), std::string::npos)
+    EXPECT_NE(logText().find("stopped by signal 15; nothing written, Source and Info kept"),
+              std::string::npos)
         << logText();
     EXPECT_TRUE(tmp.exists("tmp/ScandorCache/0A1B2C3D.tif"));
     EXPECT_TRUE(tmp.exists("tmp/ScandorCache/4E5F6A7B.DAT"));
@@ -545,8 +554,7 @@ class SharedMachineTest : public GlyphonTest,
     // Everything below "outside", contents included, as one text.
     std::string outsideState() const {
         std::string state;
-        for (const auto& entry :
-             std::filesystem::recursive_directory_iterator(tmp.path("outside")))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp.path("outside")))
             state += entry.path().string() + "=" +
                      (entry.is_regular_file() ? readFile(entry.path().string()) : "") + "\n";
         return state;
@@ -590,16 +598,18 @@ INSTANTIATE_TEST_SUITE_P(
                           5, nullptr},
         SharedMachineCase{"LogIsALinkToAFileOutside",
                           [](const TempFolder& folder) {
-                              std::filesystem::create_symlink(folder.path("outside/victim.txt"),
-                                                              folder.path("tmp/ScandorCache/Glyphon64.log"));
+                              std::filesystem::create_symlink(
+                                  folder.path("outside/victim.txt"),
+                                  folder.path("tmp/ScandorCache/Glyphon64.log"));
                           },
                           5, nullptr},
         SharedMachineCase{"SourceIsALinkToATiffOutside",
                           [](const TempFolder& folder) {
                               std::filesystem::rename(folder.path("tmp/ScandorCache/0A1B2C3D.tif"),
                                                       folder.path("outside/real.tif"));
-                              std::filesystem::create_symlink(folder.path("outside/real.tif"),
-                                                              folder.path("tmp/ScandorCache/0A1B2C3D.tif"));
+                              std::filesystem::create_symlink(
+                                  folder.path("outside/real.tif"),
+                                  folder.path("tmp/ScandorCache/0A1B2C3D.tif"));
                           },
                           3, "is a symbolic link"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });

@@ -70,8 +70,21 @@ void writeTiffPage(TIFF* tiff, Pix* pix, const TiffPage& page) {
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
         std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+        const double pixelsPerPoint = page.dpi / 72.0;
+        // The marker's stroke: the last line's height and, roughly, its length.
+        double markLeft = 0, markTop = 0, markRight = -1, markBottom = -1;
+        if (page.form == PageForm::RgbLzwHighlighted && !page.content.lines.empty()) {
+            const TextLine& line = page.content.lines.back();
+            markLeft = (line.x - 3) * pixelsPerPoint;
+            markRight = (line.x + 0.6 * line.size * static_cast<double>(line.text.size()) + 3) *
+                        pixelsPerPoint;
+            markTop = (line.y - 0.85 * line.size) * pixelsPerPoint;
+            markBottom = (line.y + 0.3 * line.size) * pixelsPerPoint;
+        }
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
+                const bool marker =
+                    x >= markLeft && x <= markRight && y >= markTop && y <= markBottom;
                 l_uint32 v = 0;
                 pixGetPixel(pix, x, y, &v); // 8-bit gray
                 unsigned char g = static_cast<unsigned char>(v);
@@ -82,6 +95,16 @@ void writeTiffPage(TIFF* tiff, Pix* pix, const TiffPage& page) {
                 // Colour pages: the text blue on white.
                 if (page.form == PageForm::RgbLzwColour)
                     p[2] = 255;
+                if (page.form == PageForm::RgbLzwHighlighted) {
+                    // Ink laid over the paper or the marker by the rendered coverage.
+                    static constexpr int ink[3] = {20, 30, 120};
+                    static constexpr int paper[3] = {255, 255, 255};
+                    static constexpr int yellow[3] = {250, 235, 60};
+                    const int* under = marker ? yellow : paper;
+                    for (int c = 0; c < 3; ++c)
+                        p[c] =
+                            static_cast<unsigned char>((under[c] * g + ink[c] * (255 - g)) / 255);
+                }
             }
             TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0);
         }

@@ -31,7 +31,9 @@ struct TestPage {
 // Writes a PDF with Helvetica text and black bars; the pages as given.
 void writeTextPdf(const std::string& path, const std::vector<TestPage>& pages);
 
-enum class PageForm { G4MinIsWhite, G4MinIsBlack, RgbLzwGray, RgbLzwColour };
+// RgbLzwHighlighted: dark blue ink, the page's last text line marked with a
+// yellow highlighter (upright pages only).
+enum class PageForm { G4MinIsWhite, G4MinIsBlack, RgbLzwGray, RgbLzwColour, RgbLzwHighlighted };
 
 struct TiffPage {
     TestPage content;

@@ -1,0 +1,22 @@
+# Sourced by the OCR benchmarks: timing and one run of Glyphon64 as the
+# runner starts it.
+
+now() { date +%s.%N; }
+calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
+
+# glyphon_once ROOT TMPDIR TIFF INFO DEST: runs build/bin/Glyphon64 on the
+# converter's two files (which lie in TMPDIR/ScandorCache, as the runner
+# leaves them) and prints the seconds it took; on failure prints its log and
+# ends the benchmark.
+glyphon_once() {
+    local root=$1 tmp=$2 tif=$3 info=$4 dest=$5 start end
+    start=$(now)
+    TMPDIR="$tmp" "$root/build/bin/Glyphon64" "Source=$tif" "Dest=$dest" "Info=$info" PDFA=YES \
+        PID=GLYPHON-BENCHMARK-000001 "I=$$" </dev/null >/dev/null 2>&1 || {
+        echo "Glyphon64 failed on $tif; its log:" >&2
+        cat "$tmp/ScandorCache/Glyphon64.log" >&2
+        exit 1
+    }
+    end=$(now)
+    calc "$end - $start"
+}
