@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -251,7 +252,8 @@ TEST(SharedDatabase, AServerThatRefusesTheLoginIsReportedWithoutThePassword) {
     }
 }
 
-// Three runners, two tasks, 300 files; one runner is killed again and again.
+// Three runners, two tasks, 150 files each and more while the kills go on;
+// one runner is killed again and again.
 TEST(SharedDatabase, ThreeRunnersTakeEveryFileOnceThoughOneIsKilledAgainAndAgain) {
     const QString url = Server().createDatabase();
     Installation a(url), b(url, &a), c(url, &a);
@@ -261,27 +263,40 @@ TEST(SharedDatabase, ThreeRunnersTakeEveryFileOnceThoughOneIsKilledAgainAndAgain
     a.addTask(in2, out2, backup2);
     const std::string pdf = ScanPdf(1);
     std::set<std::string> expected;
-    for (int i = 0; i < 150; ++i) {
-        const std::string name = "scan " + std::to_string(1000 + i) + ".pdf";
-        expected.insert(name);
-        a.dir.write("in/" + name, pdf);
-        second.write("in/" + name, pdf);
-    }
+    // Each file appears whole (written aside, renamed in), as the runners
+    // may be looking already.
+    auto addFiles = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "scan " + std::to_string(1000 + expected.size()) + ".pdf";
+            expected.insert(name);
+            for (const std::string& folder : {a.in, in2}) {
+                std::ofstream(folder + "/" + name + ".part", std::ios::binary) << pdf;
+                fs::rename(folder + "/" + name + ".part", folder + "/" + name);
+            }
+        }
+    };
+    addFiles(150);
     auto runnerA = a.start();
     auto runnerB = b.start();
     auto runnerC = c.start();
     std::string killedOutput;
     std::mt19937 random(20261213);
-    int kills = 0;
-    for (; kills < 12 && FileCount(a.in) + FileCount(in2) > 20; ++kills) {
+    int killsAmidWork = 0;
+    for (int kills = 0; kills < 12; ++kills) {
+        // The kills come at times, not at points of the work: on a fast
+        // machine the files would run out first.
+        if (FileCount(a.in) + FileCount(in2) < 100)
+            addFiles(50);
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 700)(random)));
+        killsAmidWork += FileCount(a.in) + FileCount(in2) > 0;
         runnerA->kill(SIGKILL);
         runnerA->wait(10s);
         killedOutput += runnerA->output();
         runnerA = a.start();
     }
-    EXPECT_GE(kills, 10) << "the files were done before the runner was killed ten times";
+    EXPECT_GE(killsAmidWork, 10) << "the files were done before the runner was killed ten times";
+    const size_t jobCount = 2 * expected.size();
     ASSERT_TRUE(WaitUntil(
         [&] {
             if (FileCount(a.in) + FileCount(in2) > 0)
@@ -290,7 +305,7 @@ TEST(SharedDatabase, ThreeRunnersTakeEveryFileOnceThoughOneIsKilledAgainAndAgain
             size_t done = 0;
             for (const auto& [source, states] : jobs)
                 done += std::count(states.begin(), states.end(), "done");
-            return done >= 300;
+            return done >= jobCount;
         },
         240s, 200ms))
         << "left: " << FileCount(a.in) + FileCount(in2) << "\n"
@@ -306,7 +321,7 @@ TEST(SharedDatabase, ThreeRunnersTakeEveryFileOnceThoughOneIsKilledAgainAndAgain
         EXPECT_EQ(runner->wait(20s), 0);
 
     const auto jobs = JobsBySource(a);
-    EXPECT_EQ(jobs.size(), 300u);
+    EXPECT_EQ(jobs.size(), jobCount);
     for (const auto& [source, states] : jobs)
         EXPECT_EQ(states, std::vector<std::string>{"done"}) << source;
     EXPECT_EQ(Names(a.out), expected) << "an output is missing or doubled";
