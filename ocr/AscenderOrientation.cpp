@@ -1,5 +1,7 @@
 #include "ocr/AscenderOrientation.h"
 
+#include "ocr/Settings.h"
+
 #include <algorithm>
 #include <allheaders.h>
 #include <cmath>
@@ -31,20 +33,11 @@ constexpr float kSureRatio = 3;
 } // namespace
 
 bool ascenderTestFits(const std::string& languages) {
-    bool any = false;
-    size_t start = 0;
-    while (start <= languages.size()) {
-        const size_t end = std::min(languages.find('+', start), languages.size());
-        const std::string_view language(languages.data() + start, end - start);
-        if (!language.empty()) {
-            if (std::find(std::begin(kLatinLanguages), std::end(kLatinLanguages), language) ==
-                std::end(kLatinLanguages))
-                return false;
-            any = true;
-        }
-        start = end + 1;
-    }
-    return any;
+    const std::vector<std::string> list = languageList(languages);
+    return !list.empty() && std::all_of(list.begin(), list.end(), [](const std::string& language) {
+        return std::find(std::begin(kLatinLanguages), std::end(kLatinLanguages), language) !=
+               std::end(kLatinLanguages);
+    });
 }
 
 std::optional<int> ascenderOrientation(Pix& bw) {

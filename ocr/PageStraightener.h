@@ -41,8 +41,8 @@ constexpr double kMaxSkewDegrees = 10;
 constexpr double kMinSkewDegrees = 0.5;
 
 // `page` is 1-bit (1 = black), 8-bit gray or 32-bit colour. Without a
-// detector (the engine's orientation data) the page keeps its orientation. Throws std::bad_alloc
-// when Leptonica cannot make an image.
+// detector (the engine's orientation data) the page keeps its orientation.
+// Throws std::bad_alloc when Leptonica cannot make an image.
 StraightenedPage straightenPage(Pix& page, double xDpi, double yDpi, OrientationDetector* detector,
                                 const StraightenOptions& options);
 

@@ -2,6 +2,7 @@
 
 #include "ocr/Errors.h"
 #include "ocr/Leptonica.h"
+#include "ocr/Settings.h"
 
 #include <algorithm>
 #include <allheaders.h>
@@ -27,14 +28,9 @@ Recognizer::Recognizer(const std::string& dataDir, const std::string& languages)
     std::vector<std::string> loaded;
     impl_->api.GetLoadedLanguagesAsVector(&loaded);
     std::string missing;
-    size_t start = 0;
-    while (start <= languages.size()) {
-        size_t end = std::min(languages.find('+', start), languages.size());
-        std::string language = languages.substr(start, end - start);
-        if (!language.empty() && std::find(loaded.begin(), loaded.end(), language) == loaded.end())
+    for (const std::string& language : languageList(languages))
+        if (std::find(loaded.begin(), loaded.end(), language) == loaded.end())
             missing += (missing.empty() ? "" : ", ") + language;
-        start = end + 1;
-    }
     if (!missing.empty())
         throw RecognitionError("the language data \"" + languages + "\" cannot be loaded from " +
                                dataDir + " (missing: " + missing + ")");

@@ -74,6 +74,18 @@ bool validLanguages(const std::string& text) {
 
 } // namespace
 
+std::vector<std::string> languageList(const std::string& languages) {
+    std::vector<std::string> list;
+    size_t start = 0;
+    while (start <= languages.size()) {
+        const size_t end = std::min(languages.find('+', start), languages.size());
+        if (end > start)
+            list.push_back(languages.substr(start, end - start));
+        start = end + 1;
+    }
+    return list;
+}
+
 Settings defaultSettings(int cores) {
     Settings s;
     s.pagesAtOnce = std::max(1, cores);

@@ -26,6 +26,9 @@ struct Settings {
     std::vector<std::string> problems;
 };
 
+// The names in a Languages= value ("deu+eng"), in order; empty ones left out.
+std::vector<std::string> languageList(const std::string& languages);
+
 // Defaults with `cores` pages at once.
 Settings defaultSettings(int cores);
 Settings parseSettings(const std::string& text, int cores);

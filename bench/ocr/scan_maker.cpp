@@ -10,12 +10,12 @@
 //                    (CCITT G4 or JPEG), no text; what a scanner delivers
 //       <kind>.tif   the same pixels as the runner's converter hands them
 //                    to the OCR program (1-bit G4, or 24-bit RGB LZW)
+//       <kind>.DAT   a document-information file
+//       <kind>.txt   the known text, pages separated by form feeds
 //   scan_maker pages <tif> <folder>
 //     Writes each page of the TIFF as <folder>/page-NNN.tif (1-bit G4 or
 //     RGB LZW) and their names, one a line, to <folder>/pages.txt: the
 //     input of the text engine's own program.
-//       <kind>.DAT   a document-information file
-//       <kind>.txt   the known text, pages separated by form feeds
 //   scan_maker cer <known.txt> <found.txt>
 //     Prints "<errors> <characters>": the edit distance between the two
 //     texts, page by page, with all white space folded to single blanks.
