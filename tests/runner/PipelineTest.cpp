@@ -46,8 +46,7 @@ TEST(Pipeline, HandsTheTiffToTheOcrProgramAsSixArgumentsAndKeepsTheOriginalInThe
     ASSERT_TRUE(waitForCalls(inst, 1, 60s)) << runner->output();
     ASSERT_TRUE(runner->waitForOutput("Speicher neue Datei " + inst.out + "/a.pdf", 10s));
     // The source goes once the start is recorded, a moment after the program runs.
-    for (int i = 0; i < 200 && inst.dir.exists("in/a.pdf"); ++i)
-        std::this_thread::sleep_for(50ms);
+    WaitUntil([&] { return !inst.dir.exists("in/a.pdf"); }, 10s);
 
     auto args = inst.ocrCalls()[0].arguments;
     ASSERT_EQ(args.size(), 6u);
@@ -110,8 +109,7 @@ TEST(Pipeline, HostileFileNamesArriveAsOneUnchangedArgumentAndRunNothing) {
     auto runner = inst.start();
     ASSERT_TRUE(waitForCalls(inst, names.size(), 120s)) << runner->output();
     // The source goes once the start is recorded, a moment after the program runs.
-    for (int i = 0; i < 200 && !inst.list("in").empty(); ++i)
-        std::this_thread::sleep_for(50ms);
+    WaitUntil([&] { return inst.list("in").empty(); }, 10s);
     std::vector<std::string> destinations;
     for (const auto& call : inst.ocrCalls()) {
         ASSERT_EQ(call.arguments.size(), 6u);
@@ -194,9 +192,10 @@ TEST(Pipeline, APdfWithTextIsCopiedWhenTheTaskSaysSoAndTheCacheFilesAreStillWrit
     auto runner = inst.start();
     ASSERT_TRUE(runner->waitForOutput("Kopiere original Datei " + inst.out + "/t.pdf", 60s))
         << runner->output();
+    // The source goes once the copy is recorded, a moment after the line.
+    EXPECT_TRUE(WaitUntil([&] { return !inst.dir.exists("in/t.pdf"); }, 10s));
     EXPECT_EQ(inst.dir.read("out/t.pdf"), pdf);
     EXPECT_EQ(inst.dir.read("backup/t.pdf"), pdf);
-    EXPECT_FALSE(inst.dir.exists("in/t.pdf"));
     EXPECT_TRUE(inst.ocrCalls().empty());
     EXPECT_EQ(strip(inst.list("tmp/ScandorCache"), ".tif").size(), 1u);
     EXPECT_EQ(strip(inst.list("tmp/ScandorCache"), ".DAT").size(), 1u);
