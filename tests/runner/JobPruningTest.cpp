@@ -86,13 +86,6 @@ void CheckPruning(const Installation& inst, int retentionDays) {
     runner->wait(30s);
 }
 
-PostgresServer& Server() {
-    PostgresServer& server = SharedPostgresServer();
-    if (!server.running())
-        throw std::runtime_error("no PostgreSQL server for the tests: " + server.problem());
-    return server;
-}
-
 } // namespace
 
 TEST(JobPruning, OldFinishedJobsGoAndTheRestStaysOnSQLite) {
@@ -106,7 +99,7 @@ TEST(JobPruning, OldFinishedJobsGoAndTheRestStaysOnSQLite) {
 TEST(JobPruning, OldFinishedJobsGoAndTheRestStaysOnAServer) {
     for (int days : {90, 0}) {
         SCOPED_TRACE(days);
-        Installation inst(Server().createDatabase());
+        Installation inst(RunningPostgresServer().createDatabase());
         CheckPruning(inst, days);
     }
 }

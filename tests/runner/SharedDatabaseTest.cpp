@@ -31,13 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-PostgresServer& Server() {
-    PostgresServer& server = SharedPostgresServer();
-    if (!server.running())
-        throw std::runtime_error("no PostgreSQL server for the tests: " + server.problem());
-    return server;
-}
-
 std::string RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                        int* code = nullptr) {
     ChildProcess child(program, arguments, {"LC_ALL=C"});
@@ -152,7 +145,7 @@ std::string PlantFarRunnerAndJob(const Installation& inst) {
 } // namespace
 
 TEST(SharedDatabase, SetUpMakesTheTablesAndAFurtherMachineOnlyJoins) {
-    const QString url = Server().createDatabase();
+    const QString url = RunningPostgresServer().createDatabase();
     TempFolder first, second;
     const std::string setup = ProgramDir() + "/ScandorSetup";
     int code = -1;
@@ -162,7 +155,7 @@ TEST(SharedDatabase, SetUpMakesTheTablesAndAFurtherMachineOnlyJoins) {
                                  &code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("Created database postgresql:"), std::string::npos) << out;
-    EXPECT_EQ(out.find(Server().password().toStdString()), std::string::npos) << out;
+    EXPECT_EQ(out.find(RunningPostgresServer().password().toStdString()), std::string::npos) << out;
     out = RunProgram(setup, {"--dir", second.root(), "--database", url.toStdString()}, &code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("nothing changed"), std::string::npos) << out;
@@ -182,7 +175,7 @@ TEST(SharedDatabase, SetUpMakesTheTablesAndAFurtherMachineOnlyJoins) {
 }
 
 TEST(SharedDatabase, AnOlderTaskTableGetsTheNewerColumns) {
-    const QString url = Server().createDatabase();
+    const QString url = RunningPostgresServer().createDatabase();
     TempFolder folder;
     CreateServerDatabase(QString::fromStdString(folder.root()), url, std::nullopt);
     ExecSql(folder.root(),
@@ -201,7 +194,7 @@ TEST(SharedDatabase, AnOlderTaskTableGetsTheNewerColumns) {
 }
 
 TEST(SharedDatabase, TheTextPathsOfOlderJobsBecomeBytes) {
-    const QString url = Server().createDatabase();
+    const QString url = RunningPostgresServer().createDatabase();
     TempFolder folder;
     CreateServerDatabase(QString::fromStdString(folder.root()), url, std::nullopt);
     QStringList columns;
@@ -225,7 +218,7 @@ TEST(SharedDatabase, TheTextPathsOfOlderJobsBecomeBytes) {
 }
 
 TEST(SharedDatabase, AServerThatRefusesTheLoginIsReportedWithoutThePassword) {
-    const QString url = Server().createDatabase();
+    const QString url = RunningPostgresServer().createDatabase();
     const std::string secret = "Wr0ng-Secret-9";
     struct Case {
         const char* name;
@@ -233,7 +226,8 @@ TEST(SharedDatabase, AServerThatRefusesTheLoginIsReportedWithoutThePassword) {
         const char* expected;
     } cases[] = {
         {"wrong password",
-         Server().url(url.section('/', 3, 3).section('?', 0, 0), QString::fromStdString(secret)),
+         RunningPostgresServer().url(url.section('/', 3, 3).section('?', 0, 0),
+                                     QString::fromStdString(secret)),
          "password authentication failed"},
         {"no server",
          "postgresql:///scandor?host=/nonexistent-socket-folder&password=" +
@@ -255,7 +249,7 @@ TEST(SharedDatabase, AServerThatRefusesTheLoginIsReportedWithoutThePassword) {
 // Three runners, two tasks, 150 files each and more while the kills go on;
 // one runner is killed again and again.
 TEST(SharedDatabase, ThreeRunnersTakeEveryFileOnceThoughOneIsKilledAgainAndAgain) {
-    const QString url = Server().createDatabase();
+    const QString url = RunningPostgresServer().createDatabase();
     Installation a(url), b(url, &a), c(url, &a);
     TempFolder second;
     const std::string in2 = second.mkdir("in"), out2 = second.mkdir("out"),
@@ -337,7 +331,7 @@ TEST(SharedDatabase, ThreeRunnersTakeEveryFileOnceThoughOneIsKilledAgainAndAgain
 
 // The server goes away for 20 s in the middle of a batch.
 TEST(SharedDatabase, AServerThatGoesAwayIsWaitedForAndNothingIsDoneTwice) {
-    const QString url = Server().createDatabase();
+    const QString url = RunningPostgresServer().createDatabase();
     Installation a(url), b(url, &a);
     a.sql("UPDATE \"config\" SET \"WaitFoNextFile\" = 1");
     const std::string pdf = ScanPdf(1);
@@ -350,7 +344,7 @@ TEST(SharedDatabase, AServerThatGoesAwayIsWaitedForAndNothingIsDoneTwice) {
     auto runnerA = a.start();
     auto runnerB = b.start();
     ASSERT_TRUE(WaitUntil([&] { return FileCount(a.out) >= 4; }, 60s)) << runnerA->output();
-    PostgresServer& server = Server();
+    PostgresServer& server = RunningPostgresServer();
     server.stop();
     std::this_thread::sleep_for(20s);
     server.start();
@@ -377,7 +371,7 @@ TEST(SharedDatabase, AServerThatGoesAwayIsWaitedForAndNothingIsDoneTwice) {
 // A job of a runner on another machine: left alone while that runner lives,
 // taken over once it is gone.
 TEST(SharedDatabase, AnOrphanedJobOfAnotherMachineIsTakenOverOnceItsRunnerIsGone) {
-    const QString url = Server().createDatabase();
+    const QString url = RunningPostgresServer().createDatabase();
     Installation inst(url);
     const std::string destination = PlantFarRunnerAndJob(inst);
 
@@ -412,10 +406,10 @@ TEST(SharedDatabase, AnOrphanedJobOfAnotherMachineIsTakenOverOnceItsRunnerIsGone
 // Two Scandor databases on one server: a live runner of the other database
 // with the same row key does not keep a dead runner of this one alive.
 TEST(SharedDatabase, ARunnerOfAnotherDatabaseWithTheSameKeyDoesNotKeepADeadOneAlive) {
-    const QString url = Server().createDatabase();
+    const QString url = RunningPostgresServer().createDatabase();
     Installation inst(url);
     const std::string destination = PlantFarRunnerAndJob(inst);
-    const ServerSession other(Server().createDatabase(), "OtherDatabaseRunner");
+    const ServerSession other(RunningPostgresServer().createDatabase(), "OtherDatabaseRunner");
     ASSERT_TRUE(other.open());
     ASSERT_TRUE(other.exec("SELECT pg_advisory_lock(1396919890, 9000)"));
     auto runner = inst.start();
@@ -432,7 +426,7 @@ TEST(SharedDatabase, ARunnerOfAnotherDatabaseWithTheSameKeyDoesNotKeepADeadOneAl
 // dead to the others as soon as that session ends: it ends that session
 // first, says so, and takes nothing before it holds its lock itself.
 TEST(SharedDatabase, ARunnerWhoseLockIsHeldByAnOldSessionEndsItBeforeItWorks) {
-    const QString url = Server().createDatabase();
+    const QString url = RunningPostgresServer().createDatabase();
     Installation inst(url);
     inst.dir.write("in/near.pdf", ScanPdf(1));
     const ServerSession old(url, "OldSession");
@@ -455,7 +449,7 @@ TEST(SharedDatabase, ARunnerWhoseLockIsHeldByAnOldSessionEndsItBeforeItWorks) {
 
 // Another runner may be copying into the same backup folder right now.
 TEST(SharedDatabase, OnlyAHalfCopyNobodyWroteForTenMinutesIsALeftover) {
-    Installation inst(Server().createDatabase());
+    Installation inst(RunningPostgresServer().createDatabase());
     inst.dir.write("backup/.scandor-copy-old123", "half");
     inst.dir.write("backup/.scandor-copy-new456", "half");
     inst.dir.age("backup/.scandor-copy-old123", 11 * 60);
@@ -521,7 +515,7 @@ TEST(SharedDatabase, SessionsThatEndWhileJobsRunCostNoDocumentTwice) {
     for (const Disruption disruption : {Disruption::SessionsEnded, Disruption::ServerRestarted}) {
         SCOPED_TRACE(disruption == Disruption::SessionsEnded ? "sessions ended"
                                                              : "server restarted");
-        const QString url = Server().createDatabase();
+        const QString url = RunningPostgresServer().createDatabase();
         Installation a(url), b(url, &a);
         const std::string pdf = ScanPdf(1);
         std::set<std::string> expected;
@@ -541,7 +535,7 @@ TEST(SharedDatabase, SessionsThatEndWhileJobsRunCostNoDocumentTwice) {
                 EXPECT_TRUE(WaitUntil([&] { return EndSessionsOf(url, "alpha") > 0; }, 20s, 300ms))
                     << round;
         } else {
-            PostgresServer& server = Server();
+            PostgresServer& server = RunningPostgresServer();
             server.stop();
             std::this_thread::sleep_for(5s);
             server.start();
@@ -560,7 +554,7 @@ TEST(SharedDatabase, SessionsThatEndWhileJobsRunCostNoDocumentTwice) {
 // process namespace of its own, the same process number. Each knows its own
 // jobs by its runner key, and neither restarts the other's as its own.
 TEST(SharedDatabase, TwinMachinesWithTheSameHostAndProcessNumberKeepTheirJobsApart) {
-    const QString url = Server().createDatabase();
+    const QString url = RunningPostgresServer().createDatabase();
     Installation a(url), b(url, &a);
     const std::string pdf = ScanPdf(1);
     std::set<std::string> expected;
@@ -588,7 +582,7 @@ TEST(SharedDatabase, TwinMachinesWithTheSameHostAndProcessNumberKeepTheirJobsApa
 // and does not copy it again. The state is made exactly: the source is
 // linked back, same file, same name, after the runner deleted it.
 TEST(SharedDatabase, ATextPdfCopiedBeforeTheRunnerEndedIsNotCopiedAgain) {
-    const QString url = Server().createDatabase();
+    const QString url = RunningPostgresServer().createDatabase();
     Installation inst(url);
     inst.sql("UPDATE \"Task\" SET \"PDFTextIgnore\" = TRUE");
     inst.dir.write("in/letter.pdf", TextPdf(1, 800));
@@ -617,7 +611,7 @@ TEST(SharedDatabase, ATextPdfCopiedBeforeTheRunnerEndedIsNotCopiedAgain) {
 // its job taken over by another runner: it ends its own program for it and
 // writes nothing of the job, which the new owner finishes.
 TEST(SharedDatabase, ARunnerWhoseJobWasTakenOverEndsItsOwnProgram) {
-    const QString url = Server().createDatabase();
+    const QString url = RunningPostgresServer().createDatabase();
     Installation inst(url);
     inst.dir.write("in/taken.pdf", ScanPdf(1));
     auto runner = inst.start({"SCANDOR_FAKE_OCR_DELAY_MS=60000"});

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,5 +136,12 @@ QString PostgresServer::createDatabase() {
 
 PostgresServer& SharedPostgresServer() {
     static PostgresServer server;
+    return server;
+}
+
+PostgresServer& RunningPostgresServer() {
+    PostgresServer& server = SharedPostgresServer();
+    if (!server.running())
+        throw std::runtime_error("no PostgreSQL server for the tests: " + server.problem());
     return server;
 }

@@ -43,3 +43,5 @@ class PostgresServer {
 
 // The one server of a test program, started on first use.
 PostgresServer& SharedPostgresServer();
+// That server; throws with its problem when it cannot run.
+PostgresServer& RunningPostgresServer();
