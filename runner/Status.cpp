@@ -89,17 +89,24 @@ std::vector<TRunnerStatus> readRunners(const TSqlSession& sql, const std::string
     if (!shared && !SomeRunnerIsActive(RunnerLockPath(dataFolder)))
         return {};
     const QString table = Quoted(schema::RunnerTableName);
+    // A pass stamps the row's heartbeat by the database's clock too: the
+    // time since is measured on that one clock, so that a machine whose own
+    // clock is off is not taken for late, nor a late one for on time.
+    const QString columns = QString("r.\"Host\", r.\"PID\", r.\"LastPass\", "
+                                    "%1 - COALESCE(r.\"Heartbeat\", 0)")
+                                .arg(sql.NowSql());
     QSqlQuery q = sql.Run(
-        shared ? QString("SELECT r.\"Host\", r.\"PID\", r.\"LastPass\" FROM %1 r WHERE %2 "
-                         "ORDER BY r.\"Host\", r.\"PID\"")
-                     .arg(table, RunnerLockHeld("r"))
-               : QString("SELECT \"Host\", \"PID\", \"LastPass\" FROM %1 WHERE \"Active\" = "
-                         "TRUE ORDER BY \"ID\" DESC LIMIT 1")
-                     .arg(table));
+        shared ? QString("SELECT %1 FROM %2 r WHERE %3 ORDER BY r.\"Host\", r.\"PID\"")
+                     .arg(columns, table, RunnerLockHeld("r"))
+               : QString("SELECT %1 FROM %2 r WHERE r.\"Active\" = TRUE ORDER BY r.\"ID\" DESC "
+                         "LIMIT 1")
+                     .arg(columns, table));
     std::vector<TRunnerStatus> runners;
-    while (q.next())
-        runners.push_back({TextOf(q.value(0)), static_cast<long>(q.value(1).toLongLong()),
-                           q.value(2).toLongLong()});
+    while (q.next()) {
+        const std::int64_t lastPass = q.value(2).toLongLong();
+        runners.push_back({TextOf(q.value(0)), static_cast<long>(q.value(1).toLongLong()), lastPass,
+                           lastPass ? std::max<std::int64_t>(0, q.value(3).toLongLong()) : 0});
+    }
     if (!shared && runners.empty())
         runners.push_back({}); // active, but its row is not readable
     return runners;
@@ -133,14 +140,14 @@ TServiceStatus CollectStatus(TDM& dm, std::time_t now) {
         status.healthy = false;
     for (auto& runner : status.runners) {
         runner.late =
-            runner.lastPass == 0 || now - runner.lastPass > 3 * status.waitForNextRun + 60;
+            runner.lastPass == 0 || runner.secondsSincePass > 3 * status.waitForNextRun + 60;
         if (runner.late)
             status.healthy = false;
     }
     return status;
 }
 
-std::string FormatStatus(const TServiceStatus& status, std::time_t now) {
+std::string FormatStatus(const TServiceStatus& status) {
     std::string out;
     for (const auto& task : status.tasks) {
         out += "Task " + std::to_string(task.id) + (task.active ? "" : " (inactive)") + " " +
@@ -173,7 +180,7 @@ std::string FormatStatus(const TServiceStatus& status, std::time_t now) {
         out +=
             runner.lastPass
                 ? platform::localTimestamp(timespec{static_cast<std::time_t>(runner.lastPass), 0}) +
-                      " (" + std::to_string(now - runner.lastPass) + " s ago)"
+                      " (" + std::to_string(runner.secondsSincePass) + " s ago)"
                 : std::string("none yet");
         if (runner.late && runner.lastPass)
             out += ", late";
@@ -194,7 +201,7 @@ std::string Render(StatusFormat format, const TServiceStatus& status, std::time_
     case StatusFormat::Text:
         break;
     }
-    return FormatStatus(status, now);
+    return FormatStatus(status);
 }
 
 std::string RenderFailure(StatusFormat format, const std::string& error, std::time_t now) {

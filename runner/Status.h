@@ -39,7 +39,10 @@ struct TTaskStatus {
 struct TRunnerStatus {
     std::string host;
     long pid = 0;
-    std::int64_t lastPass = 0; // 0: none yet
+    std::int64_t lastPass = 0; // 0: none yet, by the runner's own clock
+    // Since the last pass by the database's clock, which every machine on
+    // a shared server reads alike; 0 with no pass yet.
+    std::int64_t secondsSincePass = 0;
     // No pass yet, or the last one lies longer back than three pauses and
     // a minute.
     bool late = false;
@@ -60,7 +63,7 @@ struct TServiceStatus {
 // Throws ESqlError when the jobs or runners cannot be read.
 TServiceStatus CollectStatus(TDM& dm, std::time_t now);
 // The figures as lines of text.
-std::string FormatStatus(const TServiceStatus& status, std::time_t now);
+std::string FormatStatus(const TServiceStatus& status);
 enum class StatusFormat {
     Text,       // lines for people
     Json,       // one JSON document, for monitoring systems

@@ -8,6 +8,7 @@
 #include "runner/StatusText.h"
 
 #include "Installation.h"
+#include "PostgresServer.h"
 #include "RunnerFixture.h"
 #include "TestDatabase.h"
 #include "Waiting.h"
@@ -20,8 +21,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <pwd.h>
 #include <random>
+#include <regex>
 #include <set>
 #include <sys/stat.h>
 #include <tuple>
@@ -327,7 +330,7 @@ TEST_F(StatusReport, NamesEveryActiveTaskTheRunnerSkipsOrCannotRead) {
         EXPECT_EQ(t.filesWaiting, e.waiting) << e.task;
     }
     // The text names the task and the reason.
-    const std::string text = FormatStatus(status, std::time(nullptr));
+    const std::string text = FormatStatus(status);
     EXPECT_NE(text.find("Task " + std::to_string(ids["no-destination"]) + " " +
                         folders["no-destination"] + "/in: "),
               std::string::npos)
@@ -571,4 +574,55 @@ TEST(StatusProgram, TurnsToAttentionWhenTheRunnerSkipsATask) {
     EXPECT_EQ(ValueOf(samples, "scandor_runners_active"), "1") << text;
     runner->kill(SIGTERM);
     EXPECT_EQ(runner->wait(10s), 0);
+}
+
+// Runners on several machines write their passes by their own clocks; one
+// whose clock is an hour off is judged by the database's clock, the one
+// clock they share. The runner is held still so that no pass comes between.
+TEST(StatusProgram, JudgesARunnerLateByTheDatabasesClockNotItsOwn) {
+    struct Case {
+        const char* what;
+        int lastPassShift; // the runner's clock against the database's
+        int heartbeatShift;
+        bool late;
+    };
+    const Case cases[] = {
+        {"its clock an hour behind", -3600, 0, false},
+        {"its clock an hour ahead", 3600, 0, false},
+        {"no pass for an hour, by a clock an hour ahead", 0, -3600, true},
+    };
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "PostgreSQL" : "SQLite");
+        const auto inst =
+            shared ? std::make_unique<Installation>(RunningPostgresServer().createDatabase())
+                   : std::make_unique<Installation>();
+        inst->sql("UPDATE \"config\" SET \"WaitForNextRun\" = 30");
+        auto runner = inst->start();
+        const auto lastPass = [&] {
+            return QuerySql(inst->dir.root(), "SELECT max(\"LastPass\") FROM \"Runner\"")
+                .toLongLong();
+        };
+        ASSERT_TRUE(WaitUntil([&] { return lastPass() > 0; }, 30s)) << runner->output();
+        runner->kill(SIGSTOP);
+        const long long pass = lastPass();
+        const long long heartbeat =
+            QuerySql(inst->dir.root(), "SELECT max(\"Heartbeat\") FROM \"Runner\"").toLongLong();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            inst->sql(QString("UPDATE \"Runner\" SET \"LastPass\" = %1, \"Heartbeat\" = %2")
+                          .arg(pass + c.lastPassShift)
+                          .arg(heartbeat + c.heartbeatShift));
+            ChildProcess status(inst->runner, {"--status"}, {"LC_ALL=C", "TMPDIR=" + inst->tmp});
+            const int code = status.wait(30s);
+            const std::string text = status.output();
+            EXPECT_EQ(code, c.late ? 1 : 0) << text;
+            EXPECT_EQ(text.find(", late") != std::string::npos, c.late) << text;
+            EXPECT_TRUE(std::regex_search(
+                text, std::regex(c.late ? R"(\(36[0-9]{2} s ago\))" : R"(\([0-9]{1,2} s ago\))")))
+                << text;
+        }
+        runner->kill(SIGCONT);
+        runner->kill(SIGTERM);
+        EXPECT_EQ(runner->wait(30s), 0);
+    }
 }
