@@ -80,10 +80,8 @@ QString TStatusPage::readFigures() {
     try {
         if (!dm_ || !dm_->myDatabase.Connected())
             dm_ = std::make_unique<TDM>(programDir_.toStdString());
-        if (dm_->myDatabase.Connected()) {
-            const std::time_t now = std::time(nullptr);
-            return GermanStatusText(CollectStatus(*dm_, now), now);
-        }
+        if (dm_->myDatabase.Connected())
+            return GermanStatusText(CollectStatus(*dm_, std::time(nullptr)));
     } catch (const std::exception& error) {
         if (!dynamic_cast<const EAbort*>(&error))
             problems += std::string(error.what()) + "\n";

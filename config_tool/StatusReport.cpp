@@ -63,27 +63,27 @@ QString taskLine(const TTaskStatus& task) {
     return line;
 }
 
-QString runnerLine(const TRunnerStatus& runner, std::time_t now) {
+QString runnerLine(const TRunnerStatus& runner) {
     QString line = QString("Runner: %1 PID %2, letzter Lauf ")
                        .arg(shown(runner.host), QString::number(runner.pid));
     if (runner.lastPass == 0)
         return line + "noch keiner\n";
     line += QString("%1 (vor %2 s)")
                 .arg(QDateTime::fromSecsSinceEpoch(runner.lastPass).toString("dd.MM.yyyy HH:mm:ss"))
-                .arg(now - runner.lastPass);
+                .arg(runner.secondsSincePass);
     return line + (runner.late ? ", verspätet\n" : "\n");
 }
 
 } // namespace
 
-QString GermanStatusText(const TServiceStatus& status, std::time_t now) {
+QString GermanStatusText(const TServiceStatus& status) {
     QString text;
     for (const auto& task : status.tasks)
         text += taskLine(task);
     if (status.runners.empty())
         text += "Runner: keiner aktiv\n";
     for (const auto& runner : status.runners)
-        text += runnerLine(runner, now);
+        text += runnerLine(runner);
     text += status.healthy ? "Status: OK\n" : "Status: ACHTUNG\n";
     return text;
 }

@@ -58,7 +58,7 @@ class StatusPage : public ConfigToolFixture {
     QString runnersFigures() {
         TDM reader(dir.root());
         const std::time_t now = std::time(nullptr);
-        return GermanStatusText(CollectStatus(reader, now), now);
+        return GermanStatusText(CollectStatus(reader, now));
     }
     // Waits until the page shows the runner's figures of the moment.
     bool showsRunnersFigures(std::chrono::seconds timeout) {
@@ -162,16 +162,18 @@ TEST(StatusReport, SaysEveryFigureOfTheRunnerInGerman) {
     skipped.id = 5;
     skipped.problems = {{TaskProblemKind::FolderAlias, "Backup folder is the source folder"}};
     status.tasks.push_back(skipped);
-    status.runners = {{"scan-1", 4711, now - 12, false},
-                      {"scan-2", 815, 0, true},
-                      {"scan-3", 9, now - 900, true}};
+    // The time since a pass comes from the database's clock; scan-1's own
+    // clock is ten minutes behind.
+    status.runners = {{"scan-1", 4711, now - 612, 12, false},
+                      {"scan-2", 815, 0, 0, true},
+                      {"scan-3", 9, now - 900, 900, true}};
     status.healthy = false;
     const auto at = [](std::time_t when) {
         return QDateTime::fromSecsSinceEpoch(when).toString("dd.MM.yyyy HH:mm:ss");
     };
-    const QString passed = at(now - 12);
+    const QString passed = at(now - 612);
     const QString late = at(now - 900);
-    EXPECT_EQ(GermanStatusText(status, now).toStdString(),
+    EXPECT_EQ(GermanStatusText(status).toStdString(),
               "Task 3 /scan/in\\nzwei: 1 Datei wartet, die älteste seit 7 min, 2 OCR-Jobs laufen "
               "(1 über ihrer Zeit), 1 fehlgeschlagen in 24 h, 1 Dokument nur aus Leerseiten, 1 "
               "Datei nicht lesbar\n"
@@ -194,5 +196,5 @@ TEST(StatusReport, SaysEveryFigureOfTheRunnerInGerman) {
                   " (vor 900 s), verspätet\n"
                   "Status: ACHTUNG\n");
     status = TServiceStatus{};
-    EXPECT_EQ(GermanStatusText(status, now), "Runner: keiner aktiv\nStatus: OK\n");
+    EXPECT_EQ(GermanStatusText(status), "Runner: keiner aktiv\nStatus: OK\n");
 }
