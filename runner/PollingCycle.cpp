@@ -100,24 +100,45 @@ void RemoveLeftoverFiles(TDM& dm, const TJobStore& jobs, const LogSink& log, boo
     }
 }
 
+// A folder of the runner's own that an earlier start made: taking it again
+// keeps restarts from leaving a folder each, and lets the sweep find what a
+// runner killed while it rendered left there. Only one that is still
+// private: nobody else can have put anything into it.
+std::optional<std::string> EarlierOwnFolder(const std::string& parent, const std::string& prefix) {
+    for (const auto& entry :
+         platform::listDirectory(parent).value_or(std::vector<platform::DirEntry>{}))
+        if (entry.kind == platform::EntryKind::Directory && entry.name.starts_with(prefix) &&
+            !platform::checkPrivateFolder(parent + "/" + entry.name))
+            return parent + "/" + entry.name;
+    return std::nullopt;
+}
+
 // Somebody else may have made the cache folder first (a shared /tmp): rather
-// than stop all work, the runner makes a private temporary folder of its own
+// than stop all work, the runner uses a private temporary folder of its own
 // beside it and points TMPDIR there, for itself, its converter and the OCR
 // programs it starts, and says so once. The new cache, or nothing when even
 // that cannot be made.
 std::optional<std::string> UseOwnCacheFolder(const std::string& refused, const std::string& problem,
                                              const LogSink& log) {
-    const auto own = platform::makeNewPrivateFolder(
-        GetTempDir(), "ScandorCache-" + std::to_string(platform::effectiveUserId()) + "-");
-    if (!own)
-        return std::nullopt;
-    platform::setEnvironment("TMPDIR", *own);
-    const std::string cache = GetCacheDir();
-    if (platform::preparePrivateFolder(cache))
-        return std::nullopt;
-    WriteLog(log, "Cache folder " + refused + " not used, it " + problem + "; using " + cache +
-                      " instead");
-    return cache;
+    const std::string parent = GetTempDir();
+    const std::string prefix = "ScandorCache-" + std::to_string(platform::effectiveUserId()) + "-";
+    const auto tryFolder =
+        [&](const std::optional<std::string>& own) -> std::optional<std::string> {
+        if (!own)
+            return std::nullopt;
+        platform::setEnvironment("TMPDIR", *own);
+        const std::string cache = GetCacheDir();
+        if (platform::preparePrivateFolder(cache)) {
+            platform::setEnvironment("TMPDIR", parent);
+            return std::nullopt;
+        }
+        WriteLog(log, "Cache folder " + refused + " not used, it " + problem + "; using " + cache +
+                          " instead");
+        return cache;
+    };
+    if (auto cache = tryFolder(EarlierOwnFolder(parent, prefix)))
+        return cache;
+    return tryFolder(platform::makeNewPrivateFolder(parent, prefix));
 }
 
 // On SQLite: waits as a standby until this runner holds the active role;
@@ -220,6 +241,8 @@ int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
         if (auto own = UseOwnCacheFolder(cacheDir, *cacheProblem, log)) {
             cacheDir = *own;
             cacheProblem.reset();
+            // The start's sweep looked into the refused folder.
+            RemoveOrphanCacheFilesOf(jobs, log, coordination.Shared());
         }
     CheckJobs({jobs, log, settings, &coordination,
                cacheProblem ? std::string() : StripTrailingBackslash(cacheDir)});

@@ -190,6 +190,49 @@ TEST(HostileCache, ACacheFolderThatIsNotPrivateIsNeverUsedAndTheWorkGoesOnBeside
     }
 }
 
+// A runner that has to work beside the refused folder takes its own folder
+// of an earlier start again, and clears what a killed rendering left there;
+// a folder of that name that is not private is never taken.
+TEST(HostileCache, ARestartedRunnerTakesItsOwnFolderAgainAndClearsWhatWasLeftThere) {
+    Installation inst;
+    inst.dir.mkdir("tmp/ScandorCache");
+    inst.dir.chmod("tmp/ScandorCache", 0777);
+    const std::string prefix = "ScandorCache-" + std::to_string(::geteuid()) + "-";
+    const std::string open = "tmp/" + prefix + "000000";
+    inst.dir.mkdir(open);
+    inst.dir.chmod(open, 0755);
+    const auto ownFolders = [&] {
+        std::vector<std::string> own;
+        for (const auto& name : inst.list("tmp"))
+            if (name.starts_with(prefix))
+                own.push_back(name);
+        return own;
+    };
+    const auto run = [&](const std::string& name, size_t calls) {
+        inst.dir.write("in/" + name, ScanPdf(1));
+        auto runner = inst.start();
+        EXPECT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == calls; }, 30s))
+            << runner->output();
+        runner->kill(SIGTERM);
+        runner->wait(10s);
+        return runner->output();
+    };
+    run("a.pdf", 1);
+    const auto first = ownFolders();
+    ASSERT_EQ(first.size(), 2u) << "the open folder was taken";
+    const std::string own = first[0] == prefix + "000000" ? first[1] : first[0];
+    for (const char* left : {"ORPHAN.tif", "ORPHAN.DAT"})
+        inst.dir.write("tmp/" + own + "/ScandorCache/" + left, "a killed rendering's");
+
+    const std::string log = run("b.pdf", 2);
+    EXPECT_EQ(ownFolders(), first);
+    EXPECT_EQ(CountOf(log, "; using " + inst.tmp + "/" + own + "/ScandorCache instead"), 1u) << log;
+    EXPECT_EQ(inst.ocrCalls()[1].arguments[0].rfind("Source=" + inst.tmp + "/" + own + "/", 0), 0u);
+    EXPECT_FALSE(inst.dir.exists("tmp/" + own + "/ScandorCache/ORPHAN.tif"));
+    EXPECT_FALSE(inst.dir.exists("tmp/" + own + "/ScandorCache/ORPHAN.DAT"));
+    EXPECT_TRUE(inst.list(open).empty());
+}
+
 // A backup volume too small for a file is not filled to the brim on every
 // pass: the copy is not begun, one line names the file and the reason, and
 // the other files go on.
