@@ -100,17 +100,18 @@ void RemoveLeftoverFiles(TDM& dm, const TJobStore& jobs, const LogSink& log, boo
     }
 }
 
-// A folder of the runner's own that an earlier start made: taking it again
+// Folders of the runner's own that earlier starts made: taking one again
 // keeps restarts from leaving a folder each, and lets the sweep find what a
-// runner killed while it rendered left there. Only one that is still
-// private: nobody else can have put anything into it.
-std::optional<std::string> EarlierOwnFolder(const std::string& parent, const std::string& prefix) {
+// runner killed while it rendered left there. Only those still private:
+// nobody else can have put anything into them.
+std::vector<std::string> EarlierOwnFolders(const std::string& parent, const std::string& prefix) {
+    std::vector<std::string> folders;
     for (const auto& entry :
          platform::listDirectory(parent).value_or(std::vector<platform::DirEntry>{}))
         if (entry.kind == platform::EntryKind::Directory && entry.name.starts_with(prefix) &&
             !platform::checkPrivateFolder(parent + "/" + entry.name))
-            return parent + "/" + entry.name;
-    return std::nullopt;
+            folders.push_back(parent + "/" + entry.name);
+    return folders;
 }
 
 // Somebody else may have made the cache folder first (a shared /tmp): rather
@@ -136,8 +137,10 @@ std::optional<std::string> UseOwnCacheFolder(const std::string& refused, const s
                           " instead");
         return cache;
     };
-    if (auto cache = tryFolder(EarlierOwnFolder(parent, prefix)))
-        return cache;
+    // One whose cache cannot be used is passed over, not replaced at every start.
+    for (const auto& own : EarlierOwnFolders(parent, prefix))
+        if (auto cache = tryFolder(own))
+            return cache;
     return tryFolder(platform::makeNewPrivateFolder(parent, prefix));
 }
 

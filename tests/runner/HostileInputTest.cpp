@@ -192,7 +192,8 @@ TEST(HostileCache, ACacheFolderThatIsNotPrivateIsNeverUsedAndTheWorkGoesOnBeside
 
 // A runner that has to work beside the refused folder takes its own folder
 // of an earlier start again, and clears what a killed rendering left there;
-// a folder of that name that is not private is never taken.
+// a folder of that name that is not private is never taken, nor one whose
+// cache is not.
 TEST(HostileCache, ARestartedRunnerTakesItsOwnFolderAgainAndClearsWhatWasLeftThere) {
     Installation inst;
     inst.dir.mkdir("tmp/ScandorCache");
@@ -231,6 +232,17 @@ TEST(HostileCache, ARestartedRunnerTakesItsOwnFolderAgainAndClearsWhatWasLeftThe
     EXPECT_FALSE(inst.dir.exists("tmp/" + own + "/ScandorCache/ORPHAN.tif"));
     EXPECT_FALSE(inst.dir.exists("tmp/" + own + "/ScandorCache/ORPHAN.DAT"));
     EXPECT_TRUE(inst.list(open).empty());
+
+    // Its cache spoilt, the folder is passed over: one new folder, taken
+    // again at the start after.
+    inst.dir.chmod("tmp/" + own + "/ScandorCache", 0777);
+    run("c.pdf", 3);
+    const auto third = ownFolders();
+    ASSERT_EQ(third.size(), 3u);
+    run("d.pdf", 4);
+    EXPECT_EQ(ownFolders(), third);
+    EXPECT_EQ(inst.ocrCalls()[3].arguments[0].rfind("Source=" + inst.tmp + "/" + own + "/", 0),
+              std::string::npos);
 }
 
 // A backup volume too small for a file is not filled to the brim on every
