@@ -292,13 +292,17 @@ void TMainFm::TaskTableAfterPost() {
     const TaskSettings task = ReadTaskSettings(*DM);
     // The runner's own check decides, so that the tool warns of exactly
     // the tasks that the runner will skip.
-    if (!FolderAliasMessage(task, std::time(nullptr)))
+    const auto alias = FindFolderAlias(task.id, task.source, task.destination, task.backup,
+                                       task.backupDateDir, std::time(nullptr));
+    if (!alias)
         return;
-    dialogs_.ShowWarning("Warnung",
-                         QString("Das Ziel- oder Backup Verzeichnis des Tasks %1 ist sein Quell "
-                                 "Verzeichnis.\nDer Task ist gespeichert, wird aber vom Runner "
-                                 "übersprungen, bis die Verzeichnisse verschieden sind.")
-                             .arg(task.id));
+    const QString which = alias->kind == TFolderAlias::Kind::SourceFolder
+                              ? "Das Ziel- oder Backup Verzeichnis des Tasks %1 ist sein Quell "
+                                "Verzeichnis."
+                              : "Das Ziel Verzeichnis des Tasks %1 ist sein Backup Verzeichnis.";
+    dialogs_.ShowWarning("Warnung", which.arg(task.id) +
+                                        "\nDer Task ist gespeichert, wird aber vom Runner "
+                                        "übersprungen, bis die Verzeichnisse verschieden sind.");
 }
 
 TMainFm::TaskStore TMainFm::checkTaskBeforeStore() {

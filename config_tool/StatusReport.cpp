@@ -20,8 +20,7 @@ QString problemKind(TaskProblemKind kind) {
     case TaskProblemKind::MissingFolder:
         return "Verzeichnis fehlt, der Task wird übersprungen";
     case TaskProblemKind::FolderAlias:
-        return "Ziel- oder Backup Verzeichnis ist das Quell Verzeichnis, der Task wird "
-               "übersprungen";
+        return "Zwei Verzeichnisse des Tasks sind dasselbe, der Task wird übersprungen";
     case TaskProblemKind::FolderAccess:
         return "Verzeichnis nicht nutzbar";
     case TaskProblemKind::UnreadableFile:

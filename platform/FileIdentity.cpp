@@ -1,5 +1,6 @@
 #include "platform/FileIdentity.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -26,6 +27,18 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 std::optional<FileIdentity> identityOfRegularEntry(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return fromStat(st);
+}
+
+std::string identityText(const FileIdentity& id) {
+    return std::to_string(id.inode) + ":" + std::to_string(id.size) + ":" +
+           std::to_string(id.modifiedSeconds) + "." + std::to_string(id.modifiedNanoseconds);
+}
+
+std::optional<FileIdentity> identityOfRegularEntryAt(int folder, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return fromStat(st);
 }

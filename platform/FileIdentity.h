@@ -27,6 +27,10 @@ struct FileIdentity {
     }
 };
 
+// The text a job row or a proof keeps of a file: "inode:size:sec.nsec",
+// what every client of a share sees alike (no device number).
+std::string identityText(const FileIdentity& id);
+
 // The identity of what the path names, links followed; nothing when it
 // cannot be examined.
 std::optional<FileIdentity> identityOf(const std::string& path);
@@ -34,6 +38,9 @@ std::optional<FileIdentity> identityOf(const std::string& path);
 // The identity of the entry itself (a link is not followed); nothing when
 // there is none or it is not a regular file.
 std::optional<FileIdentity> identityOfRegularEntry(const std::string& path);
+
+// The same for the entry `name` of the folder open on `folder`.
+std::optional<FileIdentity> identityOfRegularEntryAt(int folder, const std::string& name);
 
 // The identity of an open file.
 std::optional<FileIdentity> identityOfOpen(int fd);

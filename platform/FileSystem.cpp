@@ -41,10 +41,26 @@ bool makeDirectories(const std::string& path) {
     return isDirectory(path);
 }
 
-std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir)
-        return std::nullopt;
+namespace {
+
+EntryKind kindOfStat(mode_t mode) {
+    if (S_ISREG(mode))
+        return EntryKind::Regular;
+    if (S_ISDIR(mode))
+        return EntryKind::Directory;
+    if (S_ISLNK(mode))
+        return EntryKind::SymbolicLink;
+    if (S_ISFIFO(mode))
+        return EntryKind::Fifo;
+    if (S_ISSOCK(mode))
+        return EntryKind::Socket;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return EntryKind::Device;
+    return EntryKind::Unknown;
+}
+
+// Reads the folder open on `dir` (which closes it) to its end, sorted by name.
+std::vector<DirEntry> readEntries(DIR* dir) {
     std::vector<DirEntry> entries;
     while (dirent* e = ::readdir(dir)) {
         std::string name = e->d_name;
@@ -71,8 +87,14 @@ std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
         case DT_BLK:
             kind = EntryKind::Device;
             break;
-        default:
-            kind = entryKindOf(path + "/" + name);
+        default: {
+            // File systems that do not tell the kind in the listing.
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                kind = kindOfStat(st.st_mode);
+            else
+                kind = errno == ENOENT ? EntryKind::Missing : EntryKind::Unknown;
+        }
         }
         entries.push_back({std::move(name), kind});
     }
@@ -80,6 +102,31 @@ std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
     std::sort(entries.begin(), entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
     return entries;
+}
+
+} // namespace
+
+std::optional<std::vector<DirEntry>> listDirectory(const std::string& path) {
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return std::nullopt;
+    return readEntries(dir);
+}
+
+std::optional<std::vector<DirEntry>> listOpenDirectory(int folder) {
+    // A listing of its own: the caller's descriptor keeps its position and stays open.
+    FileDescriptor own(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!own)
+        return std::nullopt;
+    DIR* dir = ::fdopendir(own.get());
+    if (!dir)
+        return std::nullopt;
+    own.release();
+    return readEntries(dir);
+}
+
+bool removeFileAt(int folder, const std::string& name) {
+    return name.find('/') == std::string::npos && ::unlinkat(folder, name.c_str(), 0) == 0;
 }
 
 RenameResult renameNoReplace(const std::string& from, const std::string& to) {
@@ -225,6 +272,22 @@ void syncFolder(const std::string& folder) {
 
 bool removeFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
+}
+
+bool mayChangeEntriesIn(const std::string& folder) {
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool mayRemoveEntry(const std::string& path) {
+    const std::string folder = folderOf(path);
+    if (!mayChangeEntriesIn(folder))
+        return false;
+    struct stat dir {
+    }, entry{};
+    if (::stat(folder.c_str(), &dir) != 0 || ::lstat(path.c_str(), &entry) != 0)
+        return false;
+    const uid_t me = ::geteuid();
+    return !(dir.st_mode & S_ISVTX) || me == 0 || entry.st_uid == me || dir.st_uid == me;
 }
 
 bool entryExists(const std::string& path) {

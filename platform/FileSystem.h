@@ -27,6 +27,10 @@ struct DirEntry {
 // Entries of a folder sorted by name (bytewise), without "." and "..".
 // Nothing when the folder cannot be listed.
 std::optional<std::vector<DirEntry>> listDirectory(const std::string& path);
+// The same for the folder open on the descriptor `folder`, which stays open:
+// what is listed is the folder that was checked when it was opened, whatever
+// its name stands for now.
+std::optional<std::vector<DirEntry>> listOpenDirectory(int folder);
 
 enum class RenameResult { Renamed, TargetExists, Failed };
 // Renames without ever replacing an existing target.
@@ -57,6 +61,17 @@ void syncFolder(const std::string& folder);
 
 // Deletes a file; true on success.
 bool removeFile(const std::string& path);
+// Deletes the entry `name` (no separator in it) of the folder open on
+// `folder`, never a folder; true on success.
+bool removeFileAt(int folder, const std::string& name);
+// True when this process may create, rename and delete names in `folder`:
+// write and search rights, asked of the system (ACLs, a read-only mount and
+// an immutable folder count), not read off the mode bits.
+bool mayChangeEntriesIn(const std::string& folder);
+// True when this process may delete the entry `path`: it may change the
+// entries of its folder and, where the folder has the sticky bit (a shared
+// drop folder), it owns the entry or the folder, or is root.
+bool mayRemoveEntry(const std::string& path);
 // True when anything carries the name, a link to nowhere included.
 bool entryExists(const std::string& path);
 

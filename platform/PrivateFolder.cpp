@@ -13,13 +13,12 @@
 
 namespace platform {
 
-std::optional<std::string> preparePrivateFolder(const std::string& path) {
-    if (path.empty())
-        return "no folder name";
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::string("cannot be created: ") + std::strerror(errno);
-    // Examined through a descriptor that does not follow a link, so what is
-    // checked is what the name stands for now.
+namespace {
+
+// Opens `path` without following a link and checks it, so that what is
+// checked is what the name stands for now; the descriptor goes to `folder`
+// when the folder may be used.
+std::optional<std::string> openChecked(const std::string& path, FileDescriptor& folder) {
     FileDescriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir) {
         const int error = errno;
@@ -41,14 +40,31 @@ std::optional<std::string> preparePrivateFolder(const std::string& path) {
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
         return std::string("is open to group or others (mode ") + mode + ")";
     }
+    folder = std::move(dir);
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<std::string> preparePrivateFolder(const std::string& path) {
+    if (path.empty())
+        return "no folder name";
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::string("cannot be created: ") + std::strerror(errno);
+    FileDescriptor ignored;
+    return openChecked(path, ignored);
+}
+
 std::optional<std::string> checkPrivateFolder(const std::string& path) {
+    FileDescriptor ignored;
+    return openPrivateFolder(path, ignored);
+}
+
+std::optional<std::string> openPrivateFolder(const std::string& path, FileDescriptor& folder) {
     struct stat st {};
-    if (!path.empty() && ::lstat(path.c_str(), &st) != 0)
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0)
         return std::string("does not exist");
-    return preparePrivateFolder(path);
+    return openChecked(path, folder);
 }
 
 std::optional<std::string> makeNewPrivateFolder(const std::string& parent,

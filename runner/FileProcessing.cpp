@@ -35,8 +35,14 @@ void FinishFile(const TaskContext& context, const TSourceFile& source, const TFi
     else if (!platform::stillSameFile(source.path, source.file.identity) ||
              platform::isOpenForWriting(source.fd()).value_or(false))
         context.WriteLog("File changed while it was processed, kept for next run: " + source.path);
-    else if (!platform::removeFile(source.path))
-        context.WriteLog("Can not delete File: " + source.path);
+    else if (!platform::removeFile(source.path)) {
+        // Said once: the job stands for the file, so the next passes only
+        // try the delete again.
+        if (context.notices.First("cannot delete: " + source.path))
+            context.WriteLog("Can not delete File: " + source.path);
+    } else if (outcome == FileOutcome::AlreadyHandedOff) {
+        context.WriteLog("Already handed to OCR, source removed: " + source.path);
+    }
     if (PausesAfter(outcome))
         platform::pauseUnlessStopped(context.settings.waitFoNextFile);
 }
@@ -117,10 +123,8 @@ FileOutcome TakeFile(const TaskContext& context, const TSourceFile& source) {
     if (!context.jobs)
         return ProcessFile(context, source);
     const std::string identity = SourceIdentityText(source);
-    if (context.jobs->HandedOff(context.task.id, source.path, identity)) {
-        context.WriteLog("Already handed to OCR, source removed: " + source.path);
+    if (context.jobs->HandedOff(context.task.id, source.path, identity))
         return FileOutcome::AlreadyHandedOff;
-    }
     if (context.jobs->Unreadable(context.task.id, source.path, identity))
         return FileOutcome::KnownUnreadable;
     return ProcessFile(context, source);
@@ -139,12 +143,7 @@ void NoteUnreadable(const TaskContext& context, const TSourceFile& source,
 } // namespace
 
 std::string SourceIdentityText(const TSourceFile& source) {
-    return IdentityText(source.file.identity);
-}
-
-std::string IdentityText(const platform::FileIdentity& id) {
-    return std::to_string(id.inode) + ":" + std::to_string(id.size) + ":" +
-           std::to_string(id.modifiedSeconds) + "." + std::to_string(id.modifiedNanoseconds);
+    return platform::identityText(source.file.identity);
 }
 
 void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
@@ -165,6 +164,13 @@ void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
             if (context.coordination && context.coordination->Shared() &&
                 !platform::entryExists(path))
                 continue;
+            // A file the runner could not delete afterwards would be backed
+            // up and handed on, then stay: it is not taken at all.
+            if (platform::entryExists(path) && !platform::mayRemoveEntry(path)) {
+                if (context.notices.First("cannot delete: " + path))
+                    context.WriteLog("File can not be deleted, not taken: " + path);
+                continue;
+            }
             if (auto source = OpenSourceFile(context, path))
                 FinishFile(context, *source, claim, TakeFile(context, *source));
             // A long list must not leave ended programs unseen until its end.

@@ -25,7 +25,6 @@ struct TSourceFile {
 
 // The identity of the source as it was opened, as a job records it.
 std::string SourceIdentityText(const TSourceFile& source);
-std::string IdentityText(const platform::FileIdentity& identity);
 
 // Works off the list, pausing WaitFoNextFile seconds after each file handed
 // on; each file is claimed first among the runners of the database, and

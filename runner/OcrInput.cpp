@@ -3,6 +3,7 @@
 #include "converter/PDFToTiff.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
+#include "platform/PrivateFolder.h"
 #include "platform/StopSignal.h"
 #include "shared/ClientRoutines.h"
 #include "shared/OcrProof.h"
@@ -25,8 +26,14 @@ void RemoveCacheFiles(const TCacheFiles& files) {
 void RemoveOrphanCacheFiles(const std::string& cacheDir, const std::set<std::string>& inUse,
                             long quietSeconds, const LogSink& log) {
     const std::string cache = StripTrailingBackslash(cacheDir);
+    // Only a folder that is ours, and only through the descriptor that was
+    // checked: a name that somebody made a link, or a folder of another
+    // user's, would have this runner delete files that are not its own.
+    platform::FileDescriptor folder;
+    if (platform::openPrivateFolder(cache, folder))
+        return;
     for (const auto& entry :
-         platform::listDirectory(cache).value_or(std::vector<platform::DirEntry>{})) {
+         platform::listOpenDirectory(folder.get()).value_or(std::vector<platform::DirEntry>{})) {
         const std::string& name = entry.name;
         const bool ours =
             name.ends_with(".tif") || name.ends_with(".DAT") || name.ends_with(".DAT.done");
@@ -37,11 +44,11 @@ void RemoveOrphanCacheFiles(const std::string& cacheDir, const std::set<std::str
         const std::string owner = name.ends_with(".done") ? path.substr(0, path.size() - 5) : path;
         if (inUse.contains(owner))
             continue;
-        const auto identity = platform::identityOfRegularEntry(path);
+        const auto identity = platform::identityOfRegularEntryAt(folder.get(), name);
         if (quietSeconds > 0 &&
             (!identity || std::time(nullptr) - identity->modifiedSeconds < quietSeconds))
             continue;
-        if (platform::removeFile(path))
+        if (platform::removeFileAt(folder.get(), name))
             WriteLog(log, "Leftover cache file removed: " + path);
     }
 }

@@ -24,6 +24,8 @@ void RemoveCacheFiles(const TCacheFiles& files);
 // remove. Removes the TIFF, Info and proof files in `cacheDir` that no path
 // of `inUse` names and that nobody has written for `quietSeconds` (0 where
 // no other runner may be rendering into the same folder), each with a line.
+// A cache folder that is not private (a link, another user's, open to
+// others) is left alone: nothing in it is ours for certain.
 void RemoveOrphanCacheFiles(const std::string& cacheDir, const std::set<std::string>& inUse,
                             long quietSeconds, const LogSink& log);
 

@@ -100,6 +100,20 @@ void RemoveLeftoverFiles(TDM& dm, const TJobStore& jobs, const LogSink& log, boo
     }
 }
 
+// In a source folder where the runner may not delete, every original would
+// be backed up and handed on and then stay: no file is taken there. Said
+// once, and again when it comes back after being mended.
+bool SourceFolderRefusesDeletes(const TaskContext& context) {
+    const std::string key = "source not writable: " + context.task.source;
+    if (platform::mayChangeEntriesIn(context.task.source)) {
+        context.notices.Forget(key);
+        return false;
+    }
+    if (context.notices.First(key))
+        context.WriteLog("Source folder not writable, no file taken: " + context.task.source);
+    return true;
+}
+
 // Folders of the runner's own that earlier starts made: taking one again
 // keeps restarts from leaving a folder each, and lets the sweep find what a
 // runner killed while it rendered left there. Only those still private:
@@ -263,6 +277,8 @@ int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
             continue;
         if (auto skip = TaskSkipped(task, std::time(nullptr))) {
             context.WriteLog(skip->message);
+        } else if (SourceFolderRefusesDeletes(context)) {
+            continue;
         } else {
             TPendingFiles pending = ScanSource(context);
             ProcessPendingFiles(context, pending);

@@ -76,7 +76,7 @@ void readJobs(const TSqlSession& sql, const RunnerSettings& settings, TTaskStatu
             // Only while the very file that failed is still there.
             const std::string source = BytesOf(q.value(4));
             const auto identity = platform::identityOfRegularEntry(source);
-            if (identity && IdentityText(*identity) == TextOf(q.value(5)))
+            if (identity && platform::identityText(*identity) == TextOf(q.value(5)))
                 task.unreadable.push_back({source, TextOf(q.value(2)), q.value(3).toLongLong()});
         }
     }

@@ -7,21 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <QFileInfo>
-
-namespace {
-
-// Creating, renaming and deleting names in a folder needs both write and
-// search rights. Asked of the system (access rights, ACLs, a read-only
-// mount) rather than read off the mode bits. Task folders are text columns,
-// so their paths are UTF-8 and pass through QString unchanged.
-bool mayChangeEntriesIn(const std::string& folder) {
-    const QFileInfo info(QString::fromStdString(folder));
-    return info.isWritable() && info.isExecutable();
-}
-
-} // namespace
-
 const char* TaskProblemKindName(TaskProblemKind kind) {
     switch (kind) {
     case TaskProblemKind::MissingFolder:
@@ -56,7 +41,7 @@ std::vector<TTaskProblem> FolderProblems(const TaskSettings& task, std::time_t n
     for (const auto& [name, folder] :
          {std::pair{"Source", &task.source}, std::pair{"Destination", &task.destination},
           std::pair{"Backup", &task.backup}})
-        if (!mayChangeEntriesIn(*folder))
+        if (!platform::mayChangeEntriesIn(*folder))
             problems.push_back({TaskProblemKind::FolderAccess,
                                 std::string(name) + " folder not writable: " + *folder});
     return problems;

@@ -8,9 +8,9 @@
 
 namespace {
 
-std::string identityText(const platform::FileIdentity& id) {
-    return std::to_string(id.inode) + ":" + std::to_string(id.size) + ":" +
-           std::to_string(id.modifiedSeconds) + "." + std::to_string(id.modifiedNanoseconds) + "\n";
+// The proof's one line.
+std::string proofLine(const platform::FileIdentity& id) {
+    return platform::identityText(id) + "\n";
 }
 
 } // namespace
@@ -23,7 +23,7 @@ bool WriteOcrProof(const std::string& infoPath, const std::string& written) {
     const auto identity = platform::identityOfRegularEntry(written);
     if (!identity)
         return false;
-    const std::string text = identityText(*identity);
+    const std::string text = proofLine(*identity);
     platform::FileDescriptor fd =
         platform::openPrivateFile(OcrProofPath(infoPath), platform::OpenMode::WriteTruncateCreate);
     return fd && platform::writeAll(fd.get(), text.data(), text.size()) && fd.close();
@@ -38,7 +38,7 @@ OcrProofState CheckOcrProof(const std::string& infoPath, const std::string& dest
     if (!platform::readToEnd(fd.get(), recorded))
         return OcrProofState::Unknown;
     const auto now = platform::identityOfRegularEntry(destination);
-    return now && identityText(*now) == recorded ? OcrProofState::Holds : OcrProofState::Fails;
+    return now && proofLine(*now) == recorded ? OcrProofState::Holds : OcrProofState::Fails;
 }
 
 bool OcrProofHolds(const std::string& infoPath, const std::string& destination) {

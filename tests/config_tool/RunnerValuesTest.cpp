@@ -66,6 +66,7 @@ struct AliasCase {
     const char* destination;
     const char* backup;
     bool warned;
+    bool destinationIsBackup = false; // warned of that, not of the source
 };
 
 class FolderAlias : public ConfigToolFixture, public ::testing::WithParamInterface<AliasCase> {
@@ -99,9 +100,12 @@ class FolderAlias : public ConfigToolFixture, public ::testing::WithParamInterfa
         if (c.warned) {
             EXPECT_EQ(warnings()[0].title, "Warnung");
             EXPECT_EQ(warnings()[0].text,
-                      "Das Ziel- oder Backup Verzeichnis des Tasks 1 ist sein Quell Verzeichnis.\n"
-                      "Der Task ist gespeichert, wird aber vom Runner übersprungen, bis die "
-                      "Verzeichnisse verschieden sind.");
+                      QString(c.destinationIsBackup
+                                  ? "Das Ziel Verzeichnis des Tasks 1 ist sein Backup Verzeichnis."
+                                  : "Das Ziel- oder Backup Verzeichnis des Tasks 1 ist sein Quell "
+                                    "Verzeichnis.") +
+                          "\nDer Task ist gespeichert, wird aber vom Runner übersprungen, bis die "
+                          "Verzeichnisse verschieden sind.");
         }
         // Saved either way.
         EXPECT_EQ(sql("SELECT Destination FROM Task WHERE ID = 1").toString(), at(c.destination));
@@ -135,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AliasCase{"BackupIsSource", "out", "in", true},
                       AliasCase{"BackupIsSourceSpeltOtherwise", "out", "other/../in/.", true},
                       AliasCase{"DestinationIsALinkToSource", "link-to-in", "backup", true},
+                      AliasCase{"DestinationIsBackup", "backup", "backup/.", true, true},
                       AliasCase{"AllDifferent", "other", "backup", false},
                       AliasCase{"EmptyFolders", "", "", false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });

@@ -185,8 +185,8 @@ TEST(StatusReport, SaysEveryFigureOfTheRunnerInGerman) {
               "  Problem: Verzeichnis fehlt, der Task wird übersprungen: Destination folder "
               "missing: /out\n"
               "Task 5 /in: 0 Dateien warten, 0 OCR-Jobs laufen, 0 fehlgeschlagen in 24 h\n"
-              "  Problem: Ziel- oder Backup Verzeichnis ist das Quell Verzeichnis, der Task wird "
-              "übersprungen: Backup folder is the source folder\n"
+              "  Problem: Zwei Verzeichnisse des Tasks sind dasselbe, der Task wird übersprungen: "
+              "Backup folder is the source folder\n"
               "Runner: scan-1 PID 4711, letzter Lauf " +
                   passed.toStdString() +
                   " (vor 12 s)\n"

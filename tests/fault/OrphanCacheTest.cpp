@@ -16,6 +16,7 @@ TEST(OrphanCacheFiles, OnlyFilesOfNoJobAreRemovedAndOnlyOnceQuiet) {
     for (const Case c : {Case{0, 0, true}, Case{600, 5, false}, Case{600, 3600, true}}) {
         TempFolder dir;
         const std::string cache = dir.mkdir("ScandorCache");
+        dir.chmod("ScandorCache", 0700); // the runner sweeps only a private cache
         for (const char* name : {"A.tif", "A.DAT", "A.DAT.done", "B.tif", "B.DAT", "B.DAT.done",
                                  "Glyphon64.log", "other.txt"}) {
             dir.write(std::string("ScandorCache/") + name, "x");

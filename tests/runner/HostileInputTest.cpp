@@ -24,11 +24,13 @@ TEST(FolderAliases, ATaskWhoseDestinationOrBackupIsItsSourceIsSkippedAndItsFiles
         std::string destination; // relative to the installation; empty: out
         std::string backup;      // empty: backup
         bool dated = false;
+        bool destinationIsBackup = false;
     } cases[] = {
         {"backup is source/.", "", "in/.", false},
         {"backup is a link to source", "", "link-to-in", false},
         {"destination is source", "in", "", false},
         {"destination is source with a trailing slash", "in/", "", false},
+        {"destination is backup", "backup/.", "", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,8 +44,11 @@ TEST(FolderAliases, ATaskWhoseDestinationOrBackupIsItsSourceIsSkippedAndItsFiles
         inst.dir.write("in/a.pdf", pdf);
         auto runner = inst.start();
         std::string line =
-            "skipped, Destination or Backup is the Source folder: Source=" + inst.in +
-            " Destination=" + destination + " Backup=" + backup;
+            c.destinationIsBackup
+                ? "skipped, Destination is the Backup folder: Destination=" + destination +
+                      " Backup=" + backup
+                : "skipped, Destination or Backup is the Source folder: Source=" + inst.in +
+                      " Destination=" + destination + " Backup=" + backup;
         ASSERT_TRUE(runner->waitForOutput(line, 30s)) << runner->output();
         // One line a pass, and the next pass refuses again.
         for (int i = 0; i < 100 && CountOf(runner->output(), line) < 2; ++i)
@@ -190,6 +195,59 @@ TEST(HostileCache, ACacheFolderThatIsNotPrivateIsNeverUsedAndTheWorkGoesOnBeside
     }
 }
 
+// Files in a cache folder that is refused are not the runner's to remove,
+// however much they look like its leftovers: the name may be a link into
+// somebody's folder, or another installation's live cache.
+TEST(HostileCache, NothingIsRemovedFromARefusedCacheFolder) {
+    struct Case {
+        const char* name;
+        const char* folder; // where the planted files are, relative to the installation
+        void (*plant)(const Installation& inst);
+        bool needsRoot = false;
+    } cases[] = {
+        {"a link to a private folder elsewhere", "elsewhere",
+         [](const Installation& inst) {
+             std::string elsewhere = inst.dir.mkdir("elsewhere");
+             inst.dir.chmod("elsewhere", 0700);
+             ASSERT_EQ(::symlink(elsewhere.c_str(), inst.cache.c_str()), 0);
+         }},
+        {"open to everybody", "tmp/ScandorCache",
+         [](const Installation& inst) {
+             inst.dir.mkdir("tmp/ScandorCache");
+             inst.dir.chmod("tmp/ScandorCache", 0777);
+         }},
+        {"another user's", "tmp/ScandorCache",
+         [](const Installation& inst) {
+             inst.dir.mkdir("tmp/ScandorCache");
+             inst.dir.chmod("tmp/ScandorCache", 0700);
+             ASSERT_EQ(::chown(inst.cache.c_str(), 65534, 65534), 0);
+         },
+         true},
+    };
+    const char* planted[] = {"A.tif", "A.DAT", "A.DAT.done"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue; // only root can give a folder away
+        Installation inst;
+        c.plant(inst);
+        for (const char* name : planted) {
+            const std::string file = std::string(c.folder) + "/" + name;
+            inst.dir.write(file, "somebody's");
+            inst.dir.age(file, 7200); // long quiet: a leftover by its looks
+        }
+        inst.dir.write("in/a.pdf", ScanPdf(1));
+        auto runner = inst.start();
+        ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 30s))
+            << runner->output();
+        runner->kill(SIGTERM);
+        runner->wait(10s);
+        for (const char* name : planted)
+            EXPECT_EQ(inst.dir.read(std::string(c.folder) + "/" + name), "somebody's") << name;
+        EXPECT_EQ(CountOf(runner->output(), "Leftover cache file removed"), 0u) << runner->output();
+    }
+}
+
 // A runner that has to work beside the refused folder takes its own folder
 // of an earlier start again, and clears what a killed rendering left there;
 // a folder of that name that is not private is never taken, nor one whose
@@ -243,6 +301,33 @@ TEST(HostileCache, ARestartedRunnerTakesItsOwnFolderAgainAndClearsWhatWasLeftThe
     EXPECT_EQ(ownFolders(), third);
     EXPECT_EQ(inst.ocrCalls()[3].arguments[0].rfind("Source=" + inst.tmp + "/" + own + "/", 0),
               std::string::npos);
+}
+
+// A source folder in which the runner may not delete would have every
+// original backed up and handed on, and then stay there for ever: nothing is
+// taken from it, and that is said once, not in every pass.
+TEST(HostileVolume, NoFileIsTakenFromASourceFolderTheRunnerCannotDeleteIn) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a read-only source needs root";
+    Installation inst;
+    SmallDisk disk{inst.in, 1024};
+    ASSERT_TRUE(disk.mounted());
+    const std::string pdf = ScanPdf(1);
+    inst.dir.write("in/a.pdf", pdf);
+    ASSERT_TRUE(disk.makeReadOnly());
+    auto runner = inst.start();
+    const std::string line = "Source folder not writable, no file taken: " + inst.in;
+    ASSERT_TRUE(runner->waitForOutput(line, 30s)) << runner->output();
+    std::this_thread::sleep_for(2500ms); // more passes
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    const std::string output = runner->output();
+    EXPECT_EQ(CountOf(output, line), 1u) << output;
+    for (const char* never : {"Add File", "Render File", "Already handed", "Can not delete"})
+        EXPECT_EQ(CountOf(output, never), 0u) << never << "\n" << output;
+    EXPECT_TRUE(inst.ocrCalls().empty());
+    EXPECT_TRUE(inst.list("backup").empty());
+    EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf);
 }
 
 // A backup volume too small for a file is not filled to the brim on every

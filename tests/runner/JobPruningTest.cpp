@@ -11,6 +11,7 @@
 #include <csignal>
 #include <ctime>
 #include <set>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -116,4 +117,50 @@ TEST(JobPruning, AnUpgradedDatabaseKeepsFinishedJobsNinetyDays) {
     runner->kill(SIGTERM);
     runner->wait(30s);
     EXPECT_EQ(QuerySql(inst.dir.root(), "SELECT \"JobRetentionDays\" FROM \"config\"").toInt(), 90);
+}
+
+// A finished job whose file is still in the source, unchanged, is what keeps
+// the file from being handed on again (a runner that could not delete it):
+// it stays, however old. The same name with other contents is a new file,
+// and its old job goes as any other.
+TEST(JobPruning, AJobWhoseFileIsStillInTheSourceUnchangedStays) {
+    Installation inst;
+    // The task is off, so that nothing but the pruning looks at its files.
+    inst.sql("UPDATE \"Task\" SET \"Aktiv\" = 0");
+    const std::string kept = inst.dir.write("in/kept.pdf", "the very bytes");
+    const std::string changed = inst.dir.write("in/changed.pdf", "new bytes");
+    struct stat st {};
+    ASSERT_EQ(::lstat(kept.c_str(), &st), 0);
+    const QString identity = QString("%1:%2:%3.%4")
+                                 .arg(st.st_ino)
+                                 .arg(st.st_size)
+                                 .arg(st.st_mtim.tv_sec)
+                                 .arg(st.st_mtim.tv_nsec);
+    const long long old = std::time(nullptr) - 86400LL * 200;
+    const auto plant = [&](const std::string& source, const QString& sourceIdentity,
+                           const char* name) {
+        inst.sql(QString("INSERT INTO \"Job\" (\"TaskID\", \"Source\", \"Destination\", "
+                         "\"State\", \"Created\", \"Updated\", \"Host\", \"RunnerPID\", "
+                         "\"Attempts\", \"LastError\", \"SourceIdentity\") VALUES (1, '%1', "
+                         "'%2', 'done', %3, %3, 'far-away', 1, 1, '', '%4')")
+                     .arg(QString::fromStdString(source), name)
+                     .arg(old)
+                     .arg(sourceIdentity));
+    };
+    plant(kept, identity, "kept");
+    plant(kept, "7:" + identity, "kept, with a device number in front");
+    plant(changed, identity, "changed");
+    plant(inst.in + "/gone.pdf", identity, "gone");
+    auto runner = inst.start();
+    EXPECT_TRUE(runner->waitForOutput("Finished jobs older than the retention removed: 2", 30s))
+        << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(30s);
+    std::set<std::string> left;
+    for (const char* name : {"kept", "kept, with a device number in front", "changed", "gone"})
+        if (QuerySql(inst.dir.root(),
+                     QString("SELECT count(*) FROM \"Job\" WHERE \"Destination\" = '%1'").arg(name))
+                .toInt() > 0)
+            left.insert(name);
+    EXPECT_EQ(left, (std::set<std::string>{"kept", "kept, with a device number in front"}));
 }

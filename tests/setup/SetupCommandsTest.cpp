@@ -231,6 +231,13 @@ TEST_F(SetupCommands, WarnsOfFoldersTheRunnerWouldSkipAndStoresTheTaskAnyway) {
     EXPECT_NE(r.err.find("Warning: Task 1 skipped, Destination or Backup is the Source folder"),
               std::string::npos)
         << r.err;
+    // The destination is the backup folder: the copy would take the output's name.
+    r = RunSetup(dir, {"task", "add", in, out, out + "/"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: Task 2 skipped, Destination is the Backup folder: Destination=" +
+                         out + " Backup=" + out + "/"),
+              std::string::npos)
+        << r.err;
     // Shares may be mounted only where the runner works: a folder missing
     // here is said, not refused.
     r = RunSetup(dir, {"task", "add", in, out, dir.path("no\nsuch")});
@@ -239,7 +246,7 @@ TEST_F(SetupCommands, WarnsOfFoldersTheRunnerWouldSkipAndStoresTheTaskAnyway) {
         r.err.find("Warning: the backup folder " + dir.path("no\\nsuch") + " does not exist here"),
         std::string::npos)
         << r.err;
-    EXPECT_EQ(Tasks(dir).size(), 2u);
+    EXPECT_EQ(Tasks(dir).size(), 3u);
 }
 
 TEST_F(SetupCommands, SettingsAreShownAsTheyAreSetAndOnlyTheFirstRowChanges) {
