@@ -9,9 +9,9 @@
 #include "runner/SourceScan.h"
 #include "runner/StatusJson.h"
 #include "runner/StatusPrometheus.h"
+#include "runner/StatusText.h"
 #include "runner/TaskContext.h"
 #include "shared/ClientRoutines.h"
-#include "shared/LogText.h"
 #include "shared/data/Data.h"
 #include "shared/data/Schema.h"
 #include "shared/data/SqlSession.h"
@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -151,8 +152,7 @@ std::string FormatStatus(const TServiceStatus& status) {
     std::string out;
     for (const auto& task : status.tasks) {
         out += "Task " + std::to_string(task.id) + (task.active ? "" : " (inactive)") + " " +
-               EscapeControlCharacters(task.source) + ": " + std::to_string(task.filesWaiting) +
-               " waiting";
+               StatusLineText(task.source) + ": " + std::to_string(task.filesWaiting) + " waiting";
         if (task.filesWaiting > 0)
             out += ", oldest " + std::to_string(task.oldestMinutes) + " min";
         out += ", " + std::to_string(task.jobsRunning) + " OCR running";
@@ -165,18 +165,19 @@ std::string FormatStatus(const TServiceStatus& status) {
             out += ", " + std::to_string(task.unreadable.size()) + " unreadable";
         out += "\n";
         for (const auto& problem : task.problems)
-            out += "  problem: " + EscapeControlCharacters(problem.text) + "\n";
+            out += "  problem: " + StatusLineText(problem.text) + "\n";
         for (const auto& file : task.unreadable)
-            out += "  unreadable: " + EscapeControlCharacters(file.destination) + ": " +
-                   EscapeControlCharacters(file.lastError) + "\n";
+            out += "  unreadable: " + StatusLineText(file.destination) + ": " +
+                   StatusLineText(file.lastError) + "\n";
         for (const auto& failed : task.failedLastDay)
-            out += "  failed: " + EscapeControlCharacters(failed.destination) + ": " +
-                   EscapeControlCharacters(failed.lastError) + "\n";
+            out += "  failed: " + StatusLineText(failed.destination) + ": " +
+                   StatusLineText(failed.lastError) + "\n";
     }
     if (status.runners.empty())
         out += "Runner: none active\n";
     for (const auto& runner : status.runners) {
-        out += "Runner: " + runner.host + " PID " + std::to_string(runner.pid) + ", last pass ";
+        out += "Runner: " + StatusLineText(runner.host) + " PID " + std::to_string(runner.pid) +
+               ", last pass ";
         out +=
             runner.lastPass
                 ? platform::localTimestamp(timespec{static_cast<std::time_t>(runner.lastPass), 0}) +
@@ -222,6 +223,14 @@ int RunStatus(StatusFormat format) {
     // The data module's messages are lines for people: in the text they go
     // where the text goes, beside a document they would break it.
     ConsoleMode = format == StatusFormat::Text;
+    // The module says why it gave up and then raises the bare abort: the
+    // document names the module's reason, not "Operation abgebrochen".
+    std::string reason;
+    const auto keepReason = [&](const std::string& message) {
+        if (reason.empty())
+            reason = message;
+    };
+    const auto previous = std::exchange(ShowMessageDialog, keepReason);
     const std::time_t now = std::time(nullptr);
     std::string out, error;
     int code = 1;
@@ -234,9 +243,12 @@ int RunStatus(StatusFormat format) {
         } else {
             error = "DB connect error";
         }
+    } catch (const EAbort& e) {
+        error = reason.empty() ? e.what() : reason;
     } catch (const std::exception& e) {
         error = e.what();
     }
+    ShowMessageDialog = previous;
     if (!error.empty()) {
         if (format != StatusFormat::Text)
             std::fprintf(stderr, "%s\n", error.c_str());

@@ -40,7 +40,7 @@ class Exposition {
   private:
     static std::string labelValue(const std::string& bytes) {
         std::string out;
-        for (char c : Utf8Text(bytes)) {
+        for (char c : StatusLineText(bytes)) {
             if (c == '\\')
                 out += "\\\\";
             else if (c == '"')

@@ -1,5 +1,6 @@
 #include "runner/StatusText.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -38,23 +39,49 @@ std::size_t sequenceLength(std::string_view text) {
     return length;
 }
 
-} // namespace
+const char hex[] = "0123456789abcdef";
 
-std::string Utf8Text(std::string_view bytes) {
-    static const char hex[] = "0123456789abcdef";
+void appendHex(std::string& out, const char* prefix, unsigned value, int digits) {
+    out += prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += hex[(value >> shift) & 0xf];
+}
+
+// The text of `bytes`; `controls` also writes control characters visibly.
+std::string Shown(std::string_view bytes, bool controls) {
     std::string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {
-        if (const std::size_t length = sequenceLength(bytes)) {
-            out.append(bytes.substr(0, length));
-            bytes.remove_prefix(length);
-            continue;
-        }
+        const std::size_t length = sequenceLength(bytes);
         const auto byte = static_cast<unsigned char>(bytes[0]);
-        out += "\\x";
-        out += hex[byte >> 4];
-        out += hex[byte & 0xf];
-        bytes.remove_prefix(1);
+        if (length == 0) {
+            appendHex(out, "\\x", byte, 2);
+        } else if (byte == '\\') {
+            out += "\\\\";
+        } else if (controls && byte == '\n') {
+            out += "\\n";
+        } else if (controls && byte == '\r') {
+            out += "\\r";
+        } else if (controls && byte == '\t') {
+            out += "\\t";
+        } else if (controls && (byte < 0x20 || byte == 0x7f)) {
+            appendHex(out, "\\x", byte, 2);
+        } else if (controls && byte == 0xc2 && static_cast<unsigned char>(bytes[1]) < 0xa0) {
+            appendHex(out, "\\u", static_cast<unsigned char>(bytes[1]), 4); // C1: U+0080..U+009F
+        } else {
+            out.append(bytes.substr(0, length));
+        }
+        bytes.remove_prefix(std::max<std::size_t>(length, 1));
     }
     return out;
+}
+
+} // namespace
+
+std::string Utf8Text(std::string_view bytes) {
+    return Shown(bytes, false);
+}
+
+std::string StatusLineText(std::string_view bytes) {
+    return Shown(bytes, true);
 }

@@ -7,11 +7,15 @@
 #include <string_view>
 
 // The bytes as valid UTF-8: every well-formed UTF-8 sequence (no overlong
-// forms, no surrogates, nothing above U+10FFFF) is kept as it is, and every
+// forms, no surrogates, nothing above U+10FFFF) is kept as it is, every
 // other byte becomes the four characters \xNN (lower-case hex), the
-// spelling the log uses for control characters. A name that is valid UTF-8
-// comes out unchanged. A backslash is kept as it is, so a name that really
-// holds "\xff" reads like the byte 0xFF; such names do not occur on shares
-// that Windows clients write to, and the text is for finding the file, not
-// for naming it in a program.
+// spelling the log uses for control characters, and a backslash becomes
+// two, so that a name that really holds the four characters "\xff" never
+// reads like the byte 0xFF. Two different names never give the same text.
 std::string Utf8Text(std::string_view bytes);
+
+// Utf8Text with every control character written visibly as well, for a
+// line that people or line-based tools read (the text status, Prometheus
+// labels): \n, \r and \t, any other C0 character and DEL as \xNN, a C1
+// character (U+0080 to U+009F, which some terminals obey) as \uNNNN.
+std::string StatusLineText(std::string_view bytes);

@@ -200,7 +200,9 @@ TEST(Utf8Text, KeepsWellFormedUtf8AndEscapesEveryOtherByte) {
         const char* what;
         std::string bytes, expected;
     } cases[] = {
-        {"ASCII with quotes and a line end", "a \"b\"\n\\c", "a \"b\"\n\\c"},
+        {"ASCII with quotes and a line end", "a \"b\"\n", "a \"b\"\n"},
+        {"a backslash, doubled", "a\\c", "a\\\\c"},
+        {"the four characters \\xff, unlike the byte", "\\xff", "\\\\xff"},
         {"two-, three- and four-byte characters", "\xc3\xbc \xe2\x82\xac \xf0\x9f\x98\x80",
          "\xc3\xbc \xe2\x82\xac \xf0\x9f\x98\x80"},
         {"Latin-1", "M\xfcller.pdf", "M\\xfcller.pdf"},
@@ -226,9 +228,47 @@ TEST(Utf8Text, KeepsWellFormedUtf8AndEscapesEveryOtherByte) {
             b = static_cast<char>(random() % 2 ? 0x80 + random() % 0x80 : random() % 0x100);
         const std::string text = Utf8Text(bytes);
         ASSERT_TRUE(IsValidUtf8(text)) << Hex(bytes).toStdString();
-        if (IsValidUtf8(bytes)) {
+        if (IsValidUtf8(bytes) && bytes.find('\\') == std::string::npos) {
             ASSERT_EQ(text, bytes) << Hex(bytes).toStdString();
         }
+    }
+}
+
+TEST(StatusLineText, WritesEveryControlCharacterVisiblyAndNoTwoNamesAlike) {
+    const struct {
+        const char* what;
+        std::string bytes, expected;
+    } cases[] = {
+        {"line end, return, tab", "a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"escape and DEL", "\x1b[31m\x7f", "\\x1b[31m\\x7f"},
+        {"C1 next line and CSI",
+         "a\xc2\x85"
+         "b\xc2\x9b",
+         "a\\u0085b\\u009b"},
+        {"no-break space is no control", "\xc2\xa0\xc3\xbc", "\xc2\xa0\xc3\xbc"},
+        {"a byte that is no UTF-8", "\xff", "\\xff"},
+        {"the four characters \\xff", "\\xff", "\\\\xff"},
+        {"a backslash before n", "\\n", "\\\\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusLineText(c.bytes), c.expected) << c.what;
+    // Different names never read the same, and no control character is left.
+    std::mt19937 random(7);
+    std::map<std::string, std::string> seen;
+    for (int round = 0; round < 5000; ++round) {
+        std::string bytes(random() % 6, '\0');
+        for (char& b : bytes) {
+            const char pool[] = {'\\', 'x',  'f',    'n',    'u',    '0',   '8',
+                                 '5',  '\n', '\x1b', '\xc2', '\x85', '\xff'};
+            b = pool[random() % sizeof pool];
+        }
+        const std::string text = StatusLineText(bytes);
+        for (unsigned char c : text)
+            ASSERT_TRUE(c >= 0x20 && c != 0x7f) << Hex(bytes).toStdString();
+        ASSERT_EQ(text.find("\xc2\x85"), std::string::npos) << Hex(bytes).toStdString();
+        const auto [it, fresh] = seen.emplace(text, bytes);
+        ASSERT_TRUE(fresh || it->second == bytes)
+            << Hex(bytes).toStdString() << " and " << Hex(it->second).toStdString();
     }
 }
 
@@ -472,23 +512,25 @@ TEST_F(StatusReport, JsonAndPrometheusStayValidWhateverTheNames) {
     EXPECT_TRUE(json["runners"].toArray().isEmpty());
     const QJsonObject task = json["tasks"].toArray().at(0).toObject();
     EXPECT_EQ(task["id"].toInt(), id);
-    EXPECT_EQ(task["source"].toString().toStdString(), source);
+    EXPECT_EQ(task["source"].toString().toStdString(), Utf8Text(source));
     EXPECT_TRUE(task["active"].toBool());
     EXPECT_EQ(task["waiting"].toInt(), 0);
     const QJsonObject failed = task["failed"].toArray().at(0).toObject();
-    EXPECT_EQ(failed["file"].toString().toStdString(), "/out/M\\xfcller \"x\"\n\\.pdf");
+    EXPECT_EQ(failed["file"].toString().toStdString(), "/out/M\\xfcller \"x\"\n\\\\.pdf");
     EXPECT_EQ(failed["error"].toString(), "it \"broke\"");
     ASSERT_EQ(task["problems"].toArray().size(), 1);
     const QJsonObject problem = task["problems"].toArray().at(0).toObject();
     EXPECT_EQ(problem["kind"].toString(), "unreadable_file");
     EXPECT_EQ(problem["text"].toString().toStdString(),
-              "Not a regular file, never read: " + source + "/\\xff \"f\"\n.pdf (FIFO)");
+              "Not a regular file, never read: " + Utf8Text(source) + "/\\xff \"f\"\n.pdf (FIFO)");
 
     const std::string text = StatusPrometheus(status, now);
     EXPECT_TRUE(IsValidUtf8(text)) << text;
     const auto samples = ParsePrometheus(text);
     const std::string task_ = std::to_string(id);
-    EXPECT_EQ(ValueOf(samples, "scandor_task_info", {{"task", task_}, {"source", source}}), "1")
+    EXPECT_EQ(ValueOf(samples, "scandor_task_info",
+                      {{"task", task_}, {"source", StatusLineText(source)}}),
+              "1")
         << text;
     EXPECT_EQ(ValueOf(samples, "scandor_status_ok"), "0");
     EXPECT_EQ(ValueOf(samples, "scandor_status_up"), "1");
@@ -504,7 +546,7 @@ TEST_F(StatusReport, JsonAndPrometheusStayValidWhateverTheNames) {
     withRunner.runners.push_back({"host \"a\"\n\xff", 42, now - 5, 5, false});
     const auto runnerSamples = ParsePrometheus(StatusPrometheus(withRunner, now));
     EXPECT_EQ(ValueOf(runnerSamples, "scandor_runner_last_pass_timestamp_seconds",
-                      {{"host", "host \"a\"\n\\xff"}, {"pid", "42"}}),
+                      {{"host", "host \"a\"\\n\\xff"}, {"pid", "42"}}),
               std::to_string(now - 5));
     const QJsonObject runner =
         ParseJson(StatusJson(withRunner, now))["runners"].toArray().at(0).toObject();
@@ -574,6 +616,23 @@ TEST(StatusProgram, TurnsToAttentionWhenTheRunnerSkipsATask) {
     EXPECT_EQ(ValueOf(samples, "scandor_runners_active"), "1") << text;
     runner->kill(SIGTERM);
     EXPECT_EQ(runner->wait(10s), 0);
+}
+
+// A database that cannot be read is named with the engine's reason in the
+// document, not with the bare abort that follows it.
+TEST(StatusProgram, TheDocumentNamesWhyTheDatabaseCannotBeRead) {
+    Installation inst;
+    std::string garbage(8192, 'x');
+    inst.dir.write("Data/scandor.db", garbage);
+    ChildProcess run(inst.runner, {"--status", "--json"}, {"LC_ALL=C", "TMPDIR=" + inst.tmp});
+    EXPECT_EQ(run.wait(30s), 1);
+    // The reason goes to standard error as well, before the document.
+    const std::string output = run.output();
+    const QJsonObject json = ParseJson(output.substr(std::min(output.find('{'), output.size())));
+    EXPECT_EQ(json["status"].toString(), "ATTENTION");
+    EXPECT_NE(json["error"].toString().toStdString().find("file is not a database"),
+              std::string::npos)
+        << run.output();
 }
 
 // Runners on several machines write their passes by their own clocks; one
