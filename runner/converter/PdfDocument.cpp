@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include <mupdf/pdf.h>
@@ -109,6 +110,67 @@ PdfDocument::PdfDocument(fz_context* ctx, const std::string& path) {
         throw ConverterError("PDF load Error");
     if (needsPassword)
         throw ConverterError("File is encrypted!");
+    checkPageTree(ctx);
+}
+
+namespace {
+
+// Real page trees are a few levels deep. MuPDF follows one as deep as it
+// goes and gives up on a very deep one with the words for a cycle.
+constexpr std::size_t MaxPageTreeDepth = 100;
+// A tree that uses the same nodes again and again can have many more paths
+// than objects: the look stops there and leaves the rest to the rendering.
+constexpr long MaxPageTreeSteps = 200000;
+
+struct TreeNode {
+    pdf_obj* node;
+    int kids;     // entries of its Kids array
+    int next = 0; // the kid to look at next
+    int number;   // its object number, 0 for a direct object
+};
+
+} // namespace
+
+void PdfDocument::checkPageTree(fz_context* ctx) {
+    pdf_document* pdf = pdf_specifics(ctx, document_.get());
+    pdf_obj* root = nullptr;
+    int rootKids = 0, rootNumber = 0;
+    if (!pdf || !MuTry(ctx, [&] {
+            root = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages");
+            rootKids = pdf_array_len(ctx, pdf_dict_get(ctx, root, PDF_NAME(Kids)));
+            rootNumber = pdf_to_num(ctx, root);
+        }))
+        return; // the page count says what is wrong
+    std::vector<TreeNode> path{{root, rootKids, 0, rootNumber}};
+    std::set<int> onPath{rootNumber};
+    for (long steps = 0; !path.empty() && steps < MaxPageTreeSteps; ++steps) {
+        TreeNode& parent = path.back();
+        if (parent.next >= parent.kids) {
+            onPath.erase(parent.number);
+            path.pop_back();
+            continue;
+        }
+        pdf_obj* kid = nullptr;
+        bool inner = false;
+        int kids = 0, number = 0;
+        const bool read = MuTry(ctx, [&] {
+            kid = pdf_array_get(ctx, pdf_dict_get(ctx, parent.node, PDF_NAME(Kids)), parent.next);
+            pdf_obj* grandKids = pdf_dict_get(ctx, kid, PDF_NAME(Kids));
+            inner = pdf_is_array(ctx, grandKids);
+            kids = pdf_array_len(ctx, grandKids);
+            number = pdf_to_num(ctx, kid);
+        });
+        checkReads();
+        ++parent.next;
+        if (!read || !inner)
+            continue; // a page, or what the rendering of that page will report
+        if (number != 0 && onPath.contains(number))
+            throw ConverterError("cycle in page tree");
+        if (path.size() >= MaxPageTreeDepth)
+            throw ConverterError("page tree too deep");
+        path.push_back({kid, kids, 0, number});
+        onPath.insert(number);
+    }
 }
 
 void PdfDocument::checkReads() const {

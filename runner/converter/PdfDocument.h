@@ -21,7 +21,9 @@ class PdfDocument {
     // the file needs a password and "PDF load Error" when it cannot be
     // opened or read as a PDF. A file that cannot be opened, and a failing
     // read, are of cause System ("PDF read Error" for a read): the same bytes
-    // may well be read next time.
+    // may well be read next time. A page tree deeper than any real one
+    // throws "page tree too deep", one that leads back into itself "cycle in
+    // page tree".
     PdfDocument(fz_context* ctx, const std::string& path);
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
@@ -46,6 +48,8 @@ class PdfDocument {
     void checkReads() const;
 
   private:
+    void checkPageTree(fz_context* ctx);
+
     std::atomic<int> readError_{0};
     std::mutex lock_;
     MuDocument document_;

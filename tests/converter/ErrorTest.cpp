@@ -2,7 +2,10 @@
 // `hasText` left alone, and the spill file gone with the converter.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "ConverterFixture.h"
 #include "MuPdfTools.h"
@@ -33,6 +36,44 @@ std::string BrokenTreePdf() {
     std::string pdf = OnePagePdf();
     const std::string tree = "/Pages 2 0 R";
     pdf.replace(pdf.find(tree), tree.size(), "/Pages [2]  ");
+    return pdf;
+}
+
+// The page tree names itself as its kid, in place of the page (the
+// object number is overwritten in its own width, so the offsets hold).
+std::string CyclicPageTreePdf() {
+    std::string pdf = OnePagePdf();
+    const size_t kid = pdf.find("/Kids [") + 7;
+    const size_t digits = pdf.find(' ', kid) - kid;
+    pdf.replace(kid, digits, "2" + std::string(digits - 1, ' '));
+    return pdf;
+}
+
+// One page below a chain of 100,000 page-tree nodes: deep, but no cycle.
+std::string DeepPageTreePdf() {
+    const int depth = 100000;
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int node = 2; node < depth + 2; ++node)
+        objects.push_back("<< /Type /Pages " +
+                          (node > 2 ? "/Parent " + std::to_string(node - 1) + " 0 R " : "") +
+                          "/Kids [" + std::to_string(node + 1) + " 0 R] /Count 1 >>");
+    objects.push_back("<< /Type /Page /Parent " + std::to_string(depth + 1) +
+                      " 0 R /MediaBox [0 0 72 72] >>");
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    char entry[32];
+    for (const size_t offset : offsets) {
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -80,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NoPages", NoPagesPdf, "PDF has no pages"},
         ErrorCase{"BrokenPageTree", BrokenTreePdf, "PDF has no pages"},
         // The library's own message.
-        ErrorCase{"PageMissingFromTheTree", MissingPagePdf, "cannot find page 2 in page tree", 1}),
+        ErrorCase{"PageMissingFromTheTree", MissingPagePdf, "cannot find page 2 in page tree", 1},
+        ErrorCase{"DeepPageTree", DeepPageTreePdf, "page tree too deep"},
+        ErrorCase{"CyclicPageTree", CyclicPageTreePdf, "cycle in page tree"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 class RenderFailure : public ::testing::Test, public ConverterFixture {};
