@@ -114,14 +114,19 @@ void settle(TJob& job, const TJobCheck& check, const std::string& why = {}) {
     // written: a job found running again must still find its proof.
     if (delivered == Delivery::Yes) {
         job.state = "done";
+        job.lastError.clear(); // an earlier attempt's failure is history now
         if (writeOrLeave(job, check))
             RemoveCacheFiles(cacheFiles(job));
         return;
     }
-    job.lastError = !why.empty() ? why
-                    : job.exitStatus
-                        ? "ended with status " + std::to_string(*job.exitStatus) + " without output"
-                        : "ended without output";
+    // A job recorded but never started (its runner ended in between, or a
+    // stop came first) has no program that could have failed.
+    const bool startedBefore = job.attempts > 0;
+    if (startedBefore)
+        job.lastError = !why.empty()     ? why
+                        : job.exitStatus ? "ended with status " + std::to_string(*job.exitStatus) +
+                                               " without output"
+                                         : "ended without output";
     if (job.attempts >= OcrAttempts) {
         copyOriginal(job, log);
         job.state = "failed";
@@ -134,7 +139,8 @@ void settle(TJob& job, const TJobCheck& check, const std::string& why = {}) {
         renderAgainIfNeeded(job, check.settings);
         if (auto started = StartJobProcess(job))
             program.emplace(std::move(*started));
-        WriteLog(log, "OCR neu gestartet, Versuch " + std::to_string(job.attempts) + " von " +
+        WriteLog(log, std::string(startedBefore ? "OCR neu gestartet" : "OCR gestartet") +
+                          ", Versuch " + std::to_string(job.attempts) + " von " +
                           std::to_string(OcrAttempts) + ": " + job.destination);
     } catch (const std::exception& e) {
         job.pid = 0;
@@ -221,6 +227,7 @@ bool TakeOver(TJob& job, TJobStore& store, long long runnerId, const std::string
     job.runnerId = runnerId;
     if (delivered) {
         job.state = "done";
+        job.lastError.clear();
         if (store.Update(job) && sameMachine)
             RemoveCacheFiles(cacheFiles(job));
         return false;

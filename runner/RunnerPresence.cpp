@@ -3,6 +3,7 @@
 #include "platform/Process.h"
 #include "shared/data/Schema.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -60,6 +61,7 @@ void TRunnerPresence::ensureRow() {
 void TRunnerPresence::beat() {
     sql_.Run(QString("UPDATE %1 SET \"Heartbeat\" = %2 WHERE \"ID\" = ?").arg(table, sql_.NowSql()),
              {rowId_});
+    lastBeat_ = std::time(nullptr);
 }
 
 TRunnerPresence::~TRunnerPresence() {
@@ -149,8 +151,19 @@ bool TRunnerPresence::activateOnServer() {
 bool TRunnerPresence::activateOnFile() {
     platform::FileDescriptor fd =
         platform::openFile(lockPath_, platform::OpenMode::ReadWriteCreate, 0644);
-    if (!fd || !platform::tryLockExclusive(fd.get()))
+    if (!fd || !platform::tryLockExclusive(fd.get())) {
+        // A standby gives a sign of life now and then, so that the active
+        // runner can tell its row from the row of a runner that was killed.
+        if (std::time(nullptr) - lastBeat_ >= StandbyBeatSeconds) {
+            try {
+                ensureRow();
+                beat();
+            } catch (const ESqlError& e) {
+                note("Runner row not updated", e);
+            }
+        }
         return false;
+    }
     // Fixed width, so a shorter number never leaves digits of a longer one.
     std::string pid = std::to_string(platform::currentProcessId());
     pid.resize(pidWidth - 1, ' ');
@@ -184,8 +197,15 @@ void TRunnerPresence::RecordPass(long graceSeconds) {
         sql_.Run(QString("UPDATE %1 SET \"LastPass\" = ?, \"Heartbeat\" = %2 WHERE \"ID\" = ?")
                      .arg(table, sql_.NowSql()),
                  {static_cast<qlonglong>(std::time(nullptr)), rowId_});
-        if (!coordination_.Shared())
+        if (!coordination_.Shared()) {
+            // Rows of killed runners: a standby beats well within the grace.
+            sql_.Run(QString("DELETE FROM %1 WHERE \"ID\" <> ? AND COALESCE(\"Heartbeat\", 0) < "
+                             "%2 - ?")
+                         .arg(table, sql_.NowSql()),
+                     {rowId_, static_cast<qlonglong>(
+                                  std::max<long>(graceSeconds, 3 * StandbyBeatSeconds))});
             return;
+        }
         // Rows of runners that were killed, or cut off for longer than the
         // grace: one that returns puts its row back.
         sql_.Run(QString("DELETE FROM %1 r WHERE NOT %2")

@@ -16,6 +16,7 @@
 #include "runner/WriteLog.h"
 #include "shared/data/SqlSession.h"
 
+#include <ctime>
 #include <string>
 
 class TRunnerPresence {
@@ -36,8 +37,9 @@ class TRunnerPresence {
     bool Active() const { return active_; }
     // The process that holds the active role, as it wrote it; 0 when unknown.
     long ActivePid() const;
-    // Writes the pass's time and a sign of life, and on a server removes the
-    // rows of runners dead for longer than `graceSeconds`.
+    // Writes the pass's time and a sign of life, and removes the rows of
+    // runners dead for longer than `graceSeconds` (on SQLite: without a sign
+    // of life for that long, which a standby gives every ten seconds).
     void RecordPass(long graceSeconds);
     // After the connection was made anew: the server-side lock went with the
     // old connection, so the role must be taken again (TryActivate).
@@ -60,6 +62,8 @@ class TRunnerPresence {
     bool active_ = false;
     bool lockHeldElsewhereSaid_ = false;
     long long rowId_ = 0;
+    std::time_t lastBeat_ = 0;
+    static constexpr long StandbyBeatSeconds = 10;
 };
 
 // The lock file of the runners working on the database in `dataFolder`.

@@ -72,9 +72,35 @@ TEST(OcrJobs, AProgramThatFailsOnceIsStartedAgainAndTheJobEndsDone) {
     EXPECT_NE(runner->output().find("OCR neu gestartet, Versuch 2 von 3: " + inst.out + "/a.pdf"),
               std::string::npos)
         << runner->output();
+    // The first attempt's failure is history once the document is done.
+    EXPECT_EQ(jobs(inst, "COALESCE(LastError, '') = ''"), 1);
     // Its cache files are gone with the job.
     EXPECT_TRUE(inst.list("tmp/ScandorCache").empty());
     EXPECT_FALSE(inst.dir.exists("in/a.pdf"));
+}
+
+// A job whose start could not be written down is started at the next look:
+// that is its first start, not a restart, and no failure is recorded for it.
+TEST(OcrJobs, AJobNeverStartedIsStartedAtTheNextLookAsItsFirstAttempt) {
+    Installation inst;
+    // The write of the first start is passed over once, as if the runner
+    // had ended between recording the job and writing its program down.
+    inst.sql("CREATE TABLE Once (n INTEGER); INSERT INTO Once VALUES (1)");
+    QuerySql(inst.dir.root(),
+             "CREATE TRIGGER HeldOnce BEFORE UPDATE ON Job WHEN OLD.Attempts = 0 AND "
+             "(SELECT count(*) FROM Once) > 0 BEGIN DELETE FROM Once; SELECT RAISE(IGNORE); END");
+    inst.dir.write("in/a.pdf", ScanPdf(1));
+    auto runner = inst.start();
+    ASSERT_TRUE(WaitUntil([&] { return jobs(inst, "State = 'done'") == 1; }, 60s))
+        << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    const std::string log = runner->output();
+    EXPECT_NE(log.find("OCR gestartet, Versuch 1 von 3: " + inst.out + "/a.pdf"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("neu gestartet"), std::string::npos) << log;
+    EXPECT_EQ(inst.ocrCalls().size(), 1u);
+    EXPECT_EQ(jobs(inst, "Attempts = 1 AND COALESCE(LastError, '') = ''"), 1);
 }
 
 TEST(OcrJobs, AfterThreeFailuresTheOriginalArrivesInTheDestination) {
@@ -450,6 +476,31 @@ TEST(ActiveRunner, ASecondRunnerStandsByAndTakesOverWhenTheFirstIsKilled) {
     // Every file once: six starts for six files, and the standby took none while waiting.
     EXPECT_EQ(inst.ocrCalls().size(), 6u);
     EXPECT_EQ(CountOf(second->output(), "Add File: "), 2u) << second->output();
+}
+
+// The rows of runners that were killed do not pile up on SQLite: the active
+// runner removes those without a sign of life, and keeps a standby's.
+TEST(ActiveRunner, RowsOfKilledRunnersGoAndAStandbysRowStays) {
+    Installation inst;
+    inst.sql("INSERT INTO \"Runner\" (\"Host\", \"PID\", \"Started\", \"Active\", \"Heartbeat\") "
+             "VALUES ('killed', 1, 1, FALSE, strftime('%s', 'now') - 3600)");
+    auto first = inst.start();
+    ASSERT_TRUE(first->waitForOutput("Scandor Run", 30s));
+    auto second = inst.start();
+    ASSERT_TRUE(second->waitForOutput("Standby: runner", 30s)) << second->output();
+    const auto rows = [&] {
+        return QuerySql(inst.dir.root(), "SELECT count(*) FROM \"Runner\"").toInt();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return rows() == 2; }, 30s)) << first->output();
+    std::this_thread::sleep_for(2500ms); // more passes
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(QuerySql(inst.dir.root(), "SELECT count(*) FROM \"Runner\" WHERE \"Host\" = 'killed'")
+                  .toInt(),
+              0);
+    first->kill(SIGTERM);
+    second->kill(SIGTERM);
+    first->wait(10s);
+    second->wait(10s);
 }
 
 TEST(Status, ReportsTheFiguresAndTellsHealthyFromNot) {
