@@ -9,9 +9,9 @@
 #include "runner/SourceScan.h"
 #include "runner/StatusJson.h"
 #include "runner/StatusPrometheus.h"
-#include "runner/StatusText.h"
 #include "runner/TaskContext.h"
 #include "shared/ClientRoutines.h"
+#include "shared/VisibleText.h"
 #include "shared/data/Data.h"
 #include "shared/data/Schema.h"
 #include "shared/data/SqlSession.h"
@@ -152,7 +152,7 @@ std::string FormatStatus(const TServiceStatus& status) {
     std::string out;
     for (const auto& task : status.tasks) {
         out += "Task " + std::to_string(task.id) + (task.active ? "" : " (inactive)") + " " +
-               StatusLineText(task.source) + ": " + std::to_string(task.filesWaiting) + " waiting";
+               VisibleText(task.source) + ": " + std::to_string(task.filesWaiting) + " waiting";
         if (task.filesWaiting > 0)
             out += ", oldest " + std::to_string(task.oldestMinutes) + " min";
         out += ", " + std::to_string(task.jobsRunning) + " OCR running";
@@ -165,18 +165,18 @@ std::string FormatStatus(const TServiceStatus& status) {
             out += ", " + std::to_string(task.unreadable.size()) + " unreadable";
         out += "\n";
         for (const auto& problem : task.problems)
-            out += "  problem: " + StatusLineText(problem.text) + "\n";
+            out += "  problem: " + VisibleText(problem.text) + "\n";
         for (const auto& file : task.unreadable)
-            out += "  unreadable: " + StatusLineText(file.destination) + ": " +
-                   StatusLineText(file.lastError) + "\n";
+            out += "  unreadable: " + VisibleText(file.destination) + ": " +
+                   VisibleText(file.lastError) + "\n";
         for (const auto& failed : task.failedLastDay)
-            out += "  failed: " + StatusLineText(failed.destination) + ": " +
-                   StatusLineText(failed.lastError) + "\n";
+            out += "  failed: " + VisibleText(failed.destination) + ": " +
+                   VisibleText(failed.lastError) + "\n";
     }
     if (status.runners.empty())
         out += "Runner: none active\n";
     for (const auto& runner : status.runners) {
-        out += "Runner: " + StatusLineText(runner.host) + " PID " + std::to_string(runner.pid) +
+        out += "Runner: " + VisibleText(runner.host) + " PID " + std::to_string(runner.pid) +
                ", last pass ";
         out +=
             runner.lastPass

@@ -1,6 +1,6 @@
 #include "runner/StatusJson.h"
 
-#include "runner/StatusText.h"
+#include "shared/VisibleText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

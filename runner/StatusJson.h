@@ -1,7 +1,7 @@
 #pragma once
 // `ScandorRun --status --json`: the figures of the status as one JSON
 // document for monitoring systems. Names (paths, errors, hosts) are passed
-// through Utf8Text (StatusText.h), so the document is valid UTF-8 whatever
+// through Utf8Text (shared/VisibleText.h), so the document is valid UTF-8 whatever
 // bytes a file name holds.
 //
 //   {"status": "OK" | "ATTENTION", "time": <Unix seconds>,

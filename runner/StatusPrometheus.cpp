@@ -1,6 +1,6 @@
 #include "runner/StatusPrometheus.h"
 
-#include "runner/StatusText.h"
+#include "shared/VisibleText.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,7 +40,7 @@ class Exposition {
   private:
     static std::string labelValue(const std::string& bytes) {
         std::string out;
-        for (char c : StatusLineText(bytes)) {
+        for (char c : VisibleText(bytes)) {
             if (c == '\\')
                 out += "\\\\";
             else if (c == '"')

@@ -3,7 +3,7 @@
 // Prometheus text exposition format, for node_exporter's textfile collector
 // (all gauges, each with HELP and TYPE; per task the label task="<ID>").
 // Label values (a task's source, a runner's host) pass through
-// StatusLineText (StatusText.h) and are then escaped as the format asks
+// VisibleText (shared/VisibleText.h) and are then escaped as the format asks
 // (\\, \", \n).
 // Alerts: scandor_status_ok == 0 is what `--status` calls ATTENTION;
 // scandor_status_up == 0 means the database could not be read.

@@ -7,6 +7,7 @@
 
 #include "shared/ClientRoutines.h"
 #include "shared/ProgramOptions.h"
+#include "shared/VisibleText.h"
 #include "shared/data/DatabaseUrl.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     } catch (const EBadInput& e) {
         return RefuseCall("ScandorSetup", e.what());
     } catch (const std::exception& e) {
-        std::cerr << "ScandorSetup: " << e.what() << "\n";
+        std::cerr << "ScandorSetup: " << VisibleText(e.what()) << "\n";
     }
     return 1;
 }

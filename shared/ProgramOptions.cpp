@@ -1,6 +1,6 @@
 #include "shared/ProgramOptions.h"
 
-#include "shared/LogText.h"
+#include "shared/VisibleText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,7 +39,7 @@ std::optional<int> AnswerHelpOrVersion(const ProgramHelp& program,
 
 int RefuseCall(std::string_view name, std::string_view problem) {
     // The problem may quote what was typed, a file name among it.
-    writeAll(stderr, std::string(name) + ": " + EscapeControlCharacters(problem) + "\nTry '" +
+    writeAll(stderr, std::string(name) + ": " + VisibleText(problem) + "\nTry '" +
                          std::string(name) + " --help' for the usage.\n");
     return UsageExitStatus;
 }

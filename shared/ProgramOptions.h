@@ -28,5 +28,6 @@ std::optional<int> AnswerHelpOrVersion(const ProgramHelp& program,
                                        const std::vector<std::string>& args);
 
 // Writes "<name>: <problem>" and where the usage is to standard error and
-// returns UsageExitStatus.
+// returns UsageExitStatus. The problem quotes what was typed: every control
+// character and every byte that is no UTF-8 is written visibly (VisibleText).
 int RefuseCall(std::string_view name, std::string_view problem);

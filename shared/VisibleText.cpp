@@ -1,4 +1,4 @@
-#include "runner/StatusText.h"
+#include "shared/VisibleText.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -82,6 +82,6 @@ std::string Utf8Text(std::string_view bytes) {
     return Shown(bytes, false);
 }
 
-std::string StatusLineText(std::string_view bytes) {
+std::string VisibleText(std::string_view bytes) {
     return Shown(bytes, true);
 }

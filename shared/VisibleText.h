@@ -1,8 +1,9 @@
 #pragma once
 // File names and paths are bytes (a Latin-1 name from an old file server, a
-// stray 0xFF), while JSON and the Prometheus text format must be valid
-// UTF-8. Both formats pass every name through this one mapping, so a name
-// reads the same in each.
+// stray 0xFF, an escape sequence), while JSON and the Prometheus text format
+// must be valid UTF-8 and a terminal must not be steered by them. The status
+// formats and the messages of the shell pass every name through these
+// mappings, so a name reads the same everywhere.
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,6 @@ std::string Utf8Text(std::string_view bytes);
 
 // Utf8Text with every control character written visibly as well, for a
 // line that people or line-based tools read (the text status, Prometheus
-// labels): \n, \r and \t, any other C0 character and DEL as \xNN, a C1
-// character (U+0080 to U+009F, which some terminals obey) as \uNNNN.
-std::string StatusLineText(std::string_view bytes);
+// labels, a refused value on the terminal): \n, \r and \t, any other C0 character and DEL as \xNN,
+// a C1 character (U+0080 to U+009F, which some terminals obey) as \uNNNN.
+std::string VisibleText(std::string_view bytes);

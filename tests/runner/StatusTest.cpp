@@ -5,7 +5,7 @@
 #include "runner/Status.h"
 #include "runner/StatusJson.h"
 #include "runner/StatusPrometheus.h"
-#include "runner/StatusText.h"
+#include "shared/VisibleText.h"
 
 #include "Installation.h"
 #include "PostgresServer.h"
@@ -234,7 +234,7 @@ TEST(Utf8Text, KeepsWellFormedUtf8AndEscapesEveryOtherByte) {
     }
 }
 
-TEST(StatusLineText, WritesEveryControlCharacterVisiblyAndNoTwoNamesAlike) {
+TEST(VisibleText, WritesEveryControlCharacterVisiblyAndNoTwoNamesAlike) {
     const struct {
         const char* what;
         std::string bytes, expected;
@@ -251,7 +251,7 @@ TEST(StatusLineText, WritesEveryControlCharacterVisiblyAndNoTwoNamesAlike) {
         {"a backslash before n", "\\n", "\\\\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(StatusLineText(c.bytes), c.expected) << c.what;
+        EXPECT_EQ(VisibleText(c.bytes), c.expected) << c.what;
     // Different names never read the same, and no control character is left.
     std::mt19937 random(7);
     std::map<std::string, std::string> seen;
@@ -262,7 +262,7 @@ TEST(StatusLineText, WritesEveryControlCharacterVisiblyAndNoTwoNamesAlike) {
                                  '5',  '\n', '\x1b', '\xc2', '\x85', '\xff'};
             b = pool[random() % sizeof pool];
         }
-        const std::string text = StatusLineText(bytes);
+        const std::string text = VisibleText(bytes);
         for (unsigned char c : text)
             ASSERT_TRUE(c >= 0x20 && c != 0x7f) << Hex(bytes).toStdString();
         ASSERT_EQ(text.find("\xc2\x85"), std::string::npos) << Hex(bytes).toStdString();
@@ -528,9 +528,9 @@ TEST_F(StatusReport, JsonAndPrometheusStayValidWhateverTheNames) {
     EXPECT_TRUE(IsValidUtf8(text)) << text;
     const auto samples = ParsePrometheus(text);
     const std::string task_ = std::to_string(id);
-    EXPECT_EQ(ValueOf(samples, "scandor_task_info",
-                      {{"task", task_}, {"source", StatusLineText(source)}}),
-              "1")
+    EXPECT_EQ(
+        ValueOf(samples, "scandor_task_info", {{"task", task_}, {"source", VisibleText(source)}}),
+        "1")
         << text;
     EXPECT_EQ(ValueOf(samples, "scandor_status_ok"), "0");
     EXPECT_EQ(ValueOf(samples, "scandor_status_up"), "1");

@@ -161,7 +161,9 @@ TEST_F(SetupCommands, BadInputChangesNothingAndExitsWithTwo) {
         {{"task", "set", "1", "PDFA1=maybe"}, "PDFA1 takes yes or no"},
         {{"task", "set", "1", "Source=relative/in"}, "Source must be an absolute path"},
         {{"task", "set", "1", "Backup="}, "Backup must be an absolute path"},
-        {{"task", "set", "1", "Source=/in\xff"}, "Source is not UTF-8 text"},
+        {{"task", "set", "1", "Source=/in\xff"}, "Source is not UTF-8 text: /in\\xff\n"},
+        {{"task", "set", "1", "Colour\x1b[2J=\x9b"}, "unknown column \"Colour\\x1b[2J\""},
+        {{"task", "set", "1", "PDFA1=\xc2\x9b"}, "PDFA1 takes yes or no, not \"\\u009b\""},
         {{"task", "set", "1", "Source=" + tooLong}, "Source holds at most 512 characters"},
         {{"task", "set", "1", "PDFA1=yes", "pdfa1=no"}, "PDFA1 given twice"},
         {{"task", "set", "1", "PDFA1"}, "expected COLUMN=VALUE, not \"PDFA1\""},
@@ -202,6 +204,8 @@ TEST_F(SetupCommands, BadInputChangesNothingAndExitsWithTwo) {
         EXPECT_EQ(r.status, 2) << c.message << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        // What was typed comes back visibly, never as bytes that steer a terminal.
+        EXPECT_EQ(r.err.find_first_of("\x1b\x9b\xff"), std::string::npos) << r.err;
     }
     EXPECT_EQ(Tasks(dir), tasks);
     EXPECT_EQ(Rows(dir.root(), "SELECT * FROM \"config\""), settings);
