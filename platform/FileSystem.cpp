@@ -43,22 +43,6 @@ bool makeDirectories(const std::string& path) {
 
 namespace {
 
-EntryKind kindOfStat(mode_t mode) {
-    if (S_ISREG(mode))
-        return EntryKind::Regular;
-    if (S_ISDIR(mode))
-        return EntryKind::Directory;
-    if (S_ISLNK(mode))
-        return EntryKind::SymbolicLink;
-    if (S_ISFIFO(mode))
-        return EntryKind::Fifo;
-    if (S_ISSOCK(mode))
-        return EntryKind::Socket;
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return EntryKind::Device;
-    return EntryKind::Unknown;
-}
-
 // Reads the folder open on `dir` (which closes it) to its end, sorted by name.
 std::vector<DirEntry> readEntries(DIR* dir) {
     std::vector<DirEntry> entries;
@@ -91,7 +75,7 @@ std::vector<DirEntry> readEntries(DIR* dir) {
             // File systems that do not tell the kind in the listing.
             struct stat st {};
             if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-                kind = kindOfStat(st.st_mode);
+                kind = entryKindOfMode(st.st_mode);
             else
                 kind = errno == ENOENT ? EntryKind::Missing : EntryKind::Unknown;
         }

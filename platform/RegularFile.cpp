@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 
 namespace platform {
-namespace {
-
-EntryKind kindOf(mode_t mode) {
+EntryKind entryKindOfMode(unsigned mode) {
     if (S_ISREG(mode))
         return EntryKind::Regular;
     if (S_ISDIR(mode))
@@ -23,13 +21,11 @@ EntryKind kindOf(mode_t mode) {
     return EntryKind::Unknown;
 }
 
-} // namespace
-
 EntryKind entryKindOf(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return EntryKind::Missing;
-    return kindOf(st.st_mode);
+    return entryKindOfMode(st.st_mode);
 }
 
 const char* describe(EntryKind kind) {
@@ -60,7 +56,8 @@ namespace {
 // stall the caller), and keeps the descriptor only for a regular file, with
 // blocking reads again. `kind` says what the name turned out to be.
 FileDescriptor openPlainFile(const std::string& path, int flags, unsigned rights, EntryKind& kind) {
-    FileDescriptor fd(::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, static_cast<mode_t>(rights)));
+    FileDescriptor fd(::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                             static_cast<mode_t>(rights)));
     if (!fd) {
         const int error = errno;
         kind = error == ELOOP ? EntryKind::SymbolicLink : entryKindOf(path);
@@ -74,7 +71,7 @@ FileDescriptor openPlainFile(const std::string& path, int flags, unsigned rights
         kind = EntryKind::Unknown;
         return {};
     }
-    kind = kindOf(st.st_mode);
+    kind = entryKindOfMode(st.st_mode);
     if (kind != EntryKind::Regular) {
         errno = EINVAL;
         return {};
@@ -109,7 +106,9 @@ FileDescriptor openPrivateFile(const std::string& path, OpenMode mode) {
     return openPlainFile(path, openFlags(mode), 0600, kind);
 }
 
-std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string descriptorPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
 
 std::optional<bool> isOpenForWriting(int fd) {
     // A read lease is refused exactly while some descriptor on the machine

@@ -15,14 +15,16 @@ namespace platform {
 
 // What the name itself is (a link is not followed).
 EntryKind entryKindOf(const std::string& path);
+// The same for the mode bits of a stat result.
+EntryKind entryKindOfMode(unsigned mode);
 // "symbolic link", "FIFO", ... for a log line.
 const char* describe(EntryKind kind);
 
 struct OpenedFile {
-    FileDescriptor fd;       // valid only for a regular file
+    FileDescriptor fd; // valid only for a regular file
     EntryKind kind = EntryKind::Missing;
-    FileIdentity identity;   // as it was when opened
-    int error = 0;           // errno when it could not be opened
+    FileIdentity identity; // as it was when opened
+    int error = 0;         // errno when it could not be opened
 };
 
 // Opens `path` for reading if, and only if, the name stands for a regular

@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -131,7 +132,10 @@ TEST(Settings, APauseOfZeroBetweenPassesIsTakenAsOneSecond) {
 }
 
 // A cache folder that somebody else made first is never used, and costs
-// nothing: the runner works in a private folder of its own beside it.
+// nothing: the runner works in a private folder of its own beside it. Files
+// in the refused folder are not the runner's to remove, however much they
+// look like its leftovers: the name may be a link into somebody's folder,
+// or another installation's live cache.
 TEST(HostileCache, ACacheFolderThatIsNotPrivateIsNeverUsedAndTheWorkGoesOnBesideIt) {
     struct Case {
         const char* name;
@@ -162,12 +166,21 @@ TEST(HostileCache, ACacheFolderThatIsNotPrivateIsNeverUsedAndTheWorkGoesOnBeside
          },
          "belongs to user 65534", true},
     };
+    const std::vector<std::string> planted = {"A.DAT", "A.DAT.done", "A.tif"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && ::geteuid() != 0)
             continue; // only root can give a folder away
         Installation inst;
         c.plant(inst);
+        // Where the name leads, files that look like leftovers, long quiet.
+        const std::string folder = inst.dir.exists("elsewhere") ? "elsewhere" : "tmp/ScandorCache";
+        const bool aFolder = c.reason != std::string("is not a folder");
+        if (aFolder)
+            for (const auto& name : planted) {
+                inst.dir.write(folder + "/" + name, "somebody's");
+                inst.dir.age(folder + "/" + name, 7200);
+            }
         const std::string pdf = ScanPdf(1);
         inst.dir.write("in/a.pdf", pdf);
         auto runner = inst.start();
@@ -184,67 +197,15 @@ TEST(HostileCache, ACacheFolderThatIsNotPrivateIsNeverUsedAndTheWorkGoesOnBeside
         const std::string source = inst.ocrCalls()[0].arguments[0];
         EXPECT_EQ(source.rfind("Source=" + inst.tmp + "/ScandorCache-", 0), 0u) << source;
         EXPECT_EQ(inst.dir.read("backup/a.pdf"), pdf);
-        if (inst.dir.exists("elsewhere")) {
-            EXPECT_TRUE(inst.list("elsewhere").empty());
-        }
-        if (c.reason == std::string("is not a folder")) {
-            EXPECT_EQ(inst.dir.read("tmp/ScandorCache"), "x");
-        } else if (inst.dir.exists("tmp/ScandorCache") && !inst.dir.exists("elsewhere")) {
-            EXPECT_TRUE(inst.list("tmp/ScandorCache").empty()) << "the refused folder was used";
-        }
-    }
-}
-
-// Files in a cache folder that is refused are not the runner's to remove,
-// however much they look like its leftovers: the name may be a link into
-// somebody's folder, or another installation's live cache.
-TEST(HostileCache, NothingIsRemovedFromARefusedCacheFolder) {
-    struct Case {
-        const char* name;
-        const char* folder; // where the planted files are, relative to the installation
-        void (*plant)(const Installation& inst);
-        bool needsRoot = false;
-    } cases[] = {
-        {"a link to a private folder elsewhere", "elsewhere",
-         [](const Installation& inst) {
-             std::string elsewhere = inst.dir.mkdir("elsewhere");
-             inst.dir.chmod("elsewhere", 0700);
-             ASSERT_EQ(::symlink(elsewhere.c_str(), inst.cache.c_str()), 0);
-         }},
-        {"open to everybody", "tmp/ScandorCache",
-         [](const Installation& inst) {
-             inst.dir.mkdir("tmp/ScandorCache");
-             inst.dir.chmod("tmp/ScandorCache", 0777);
-         }},
-        {"another user's", "tmp/ScandorCache",
-         [](const Installation& inst) {
-             inst.dir.mkdir("tmp/ScandorCache");
-             inst.dir.chmod("tmp/ScandorCache", 0700);
-             ASSERT_EQ(::chown(inst.cache.c_str(), 65534, 65534), 0);
-         },
-         true},
-    };
-    const char* planted[] = {"A.tif", "A.DAT", "A.DAT.done"};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.needsRoot && ::geteuid() != 0)
-            continue; // only root can give a folder away
-        Installation inst;
-        c.plant(inst);
-        for (const char* name : planted) {
-            const std::string file = std::string(c.folder) + "/" + name;
-            inst.dir.write(file, "somebody's");
-            inst.dir.age(file, 7200); // long quiet: a leftover by its looks
-        }
-        inst.dir.write("in/a.pdf", ScanPdf(1));
-        auto runner = inst.start();
-        ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 30s))
-            << runner->output();
-        runner->kill(SIGTERM);
-        runner->wait(10s);
-        for (const char* name : planted)
-            EXPECT_EQ(inst.dir.read(std::string(c.folder) + "/" + name), "somebody's") << name;
         EXPECT_EQ(CountOf(runner->output(), "Leftover cache file removed"), 0u) << runner->output();
+        if (!aFolder) {
+            EXPECT_EQ(inst.dir.read("tmp/ScandorCache"), "x");
+            continue;
+        }
+        // Neither used nor swept.
+        EXPECT_EQ(inst.list(folder), planted);
+        for (const auto& name : planted)
+            EXPECT_EQ(inst.dir.read(folder + "/" + name), "somebody's") << name;
     }
 }
 
