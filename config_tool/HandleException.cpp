@@ -7,8 +7,8 @@
 void HandleException(const std::exception& error) {
     if (dynamic_cast<const EAbort*>(&error))
         return;
-    if (ApplicationErrorHandler)
-        ApplicationErrorHandler(error.what());
+    if (DM)
+        DM->ReportError(error.what());
     else
         qWarning("%s", error.what());
 }

@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-// The application's error box (ApplicationErrorHandler) with the error's
+// The application's error box (the data module's sink) with the error's
 // text; nothing for the silent abort.
 void HandleException(const std::exception& error);
 

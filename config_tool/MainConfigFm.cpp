@@ -14,9 +14,9 @@
 #include "TaskPanel.h"
 #include "ToolApplication.h"
 
-#include "runner/TaskContext.h"
-#include "runner/TaskFolders.h"
 #include "shared/data/Data.h"
+#include "site/SiteSettings.h"
+#include "site/TaskFolders.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -26,12 +26,10 @@ int main(int argc, char** argv) {
     SetUpApplication(application);
     // A picture is made unattended: messages go to standard error.
     auto report = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
-    ShowMessageDialog = report;
-    ApplicationErrorHandler = report;
 
     TQtDialogs dialogs;
     auto window = std::make_unique<TMainFm>(dialogs);
-    auto dataModule = std::make_unique<TDM>(argv[1]);
+    auto dataModule = std::make_unique<TDM>(argv[1], TMessageSink{report, report});
     DM = dataModule.get();
     window->BindDataModule();
     // A picture of an empty window would hide the fault: fail instead (the
@@ -66,7 +64,6 @@ int main(int argc, char** argv) {
     window.reset();
     DM = nullptr;
     dataModule.reset();
-    RemoveMessageHooks();
     if (!saved) {
         std::fprintf(stderr, "cannot write %s\n", failed);
         return 1;

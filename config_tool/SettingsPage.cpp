@@ -6,9 +6,9 @@
 #include "DataMapper.h"
 
 #include "Placement.h"
-#include "runner/TaskContext.h"
 #include "shared/data/Schema.h"
 #include "shared/data/ValueLimits.h"
+#include "site/SiteSettings.h"
 
 #include <QCheckBox>
 #include <QEvent>

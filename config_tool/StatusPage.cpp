@@ -2,8 +2,8 @@
 
 #include "StatusReport.h"
 
-#include "runner/Status.h"
 #include "shared/data/Data.h"
+#include "site/Status.h"
 
 #include <QDateTime>
 #include <QFontDatabase>
@@ -14,32 +14,6 @@
 #include <ctime>
 #include <functional>
 #include <utility>
-
-namespace {
-
-// While it lives, the data module's messages and errors become text for the
-// page instead of boxes.
-class MessagesToText {
-  public:
-    explicit MessagesToText(std::string& text)
-        : message_(std::exchange(ShowMessageDialog, collector(text))),
-          error_(std::exchange(ApplicationErrorHandler, collector(text))) {}
-    ~MessagesToText() {
-        ShowMessageDialog = std::move(message_);
-        ApplicationErrorHandler = std::move(error_);
-    }
-    MessagesToText(const MessagesToText&) = delete;
-    MessagesToText& operator=(const MessagesToText&) = delete;
-
-  private:
-    static std::function<void(const std::string&)> collector(std::string& text) {
-        return [&text](const std::string& message) { text += message + "\n"; };
-    }
-    std::function<void(const std::string&)> message_;
-    std::function<void(const std::string&)> error_;
-};
-
-} // namespace
 
 TStatusPage::TStatusPage(QWidget* parent) : QWidget(parent) {
     StandLabel = new QLabel(this);
@@ -75,11 +49,14 @@ void TStatusPage::Disconnect() {
 }
 
 QString TStatusPage::readFigures() {
-    std::string problems;
-    MessagesToText redirect(problems);
+    // The data module's messages and errors become text for the page
+    // instead of boxes.
+    std::string& problems = messages_;
+    problems.clear();
+    const auto collect = [this](const std::string& message) { messages_ += message + "\n"; };
     try {
         if (!dm_ || !dm_->myDatabase.Connected())
-            dm_ = std::make_unique<TDM>(programDir_.toStdString());
+            dm_ = std::make_unique<TDM>(programDir_.toStdString(), TMessageSink{collect, collect});
         if (dm_->myDatabase.Connected())
             return GermanStatusText(CollectStatus(*dm_, std::time(nullptr)));
     } catch (const std::exception& error) {

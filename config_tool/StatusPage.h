@@ -10,6 +10,7 @@
 // the page instead of a box, since it would come back with every refresh.
 #include <QWidget>
 #include <memory>
+#include <string>
 
 class QLabel;
 class QPlainTextEdit;
@@ -45,4 +46,6 @@ class TStatusPage : public QWidget {
     QString readFigures();
     QString programDir_;
     std::unique_ptr<TDM> dm_;
+    // What the page's data module said during the read in hand.
+    std::string messages_;
 };

@@ -1,7 +1,7 @@
 #include "StatusReport.h"
 
-#include "runner/Status.h"
 #include "shared/LogText.h"
+#include "site/Status.h"
 
 #include <QDateTime>
 

@@ -30,18 +30,13 @@ bool SetUpApplication(QApplication& application) {
     return true;
 }
 
-void InstallMessageHooks(TDialogs& dialogs) {
-    ShowMessageDialog = [&dialogs](const std::string& text) {
-        dialogs.ShowMessage(ApplicationTitle, QString::fromStdString(text));
-    };
-    ApplicationErrorHandler = [&dialogs](const std::string& text) {
-        dialogs.ShowError(ApplicationTitle, QString::fromStdString(text));
-    };
-}
-
-void RemoveMessageHooks() {
-    ShowMessageDialog = nullptr;
-    ApplicationErrorHandler = nullptr;
+TMessageSink DialogMessageSink(TDialogs& dialogs) {
+    return {[&dialogs](const std::string& text) {
+                dialogs.ShowMessage(ApplicationTitle, QString::fromStdString(text));
+            },
+            [&dialogs](const std::string& text) {
+                dialogs.ShowError(ApplicationTitle, QString::fromStdString(text));
+            }};
 }
 
 bool LoadQtTranslations(const QLocale& locale) {

@@ -1,7 +1,9 @@
 #pragma once
 // What the program sets up around its window: the application's title,
-// look and message hooks. The tests set up the same, so they see the
+// look and where messages go. The tests set up the same, so they see the
 // window the user sees.
+#include "shared/data/Data.h"
+
 class QApplication;
 class QLocale;
 class TDialogs;
@@ -21,8 +23,7 @@ bool SetUpApplication(QApplication& application);
 // no texts for (C, as under a service manager) gets German, the language of
 // the window. False when no translation could be loaded at all.
 bool LoadQtTranslations(const QLocale& locale);
-// The data module's dialog messages and the application's error box go
-// through `dialogs`, titled with the application title.
-void InstallMessageHooks(TDialogs& dialogs);
-// Takes the hooks away again (before `dialogs` goes).
-void RemoveMessageHooks();
+// The data module's dialog messages and the application's error box
+// through `dialogs`, titled with the application title; `dialogs` must
+// outlive the data module that is given it.
+TMessageSink DialogMessageSink(TDialogs& dialogs);

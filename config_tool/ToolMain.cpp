@@ -1,6 +1,7 @@
 #include "ToolMain.h"
 
 #include "MainConfigFm.h"
+#include "ToolApplication.h"
 
 #include "platform/StopSignal.h"
 #include "shared/data/Data.h"
@@ -18,7 +19,7 @@ int RunConfigTool(QApplication& application, TDialogs& dialogs,
     std::unique_ptr<QSocketNotifier> stopWatch;
 
     auto window = std::make_unique<TMainFm>(dialogs);
-    auto dataModule = std::make_unique<TDM>();
+    auto dataModule = std::make_unique<TDM>(std::string(), DialogMessageSink(dialogs));
     DM = dataModule.get();
     window->BindDataModule();
 

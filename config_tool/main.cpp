@@ -42,10 +42,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     bool styled = SetUpApplication(application);
     TQtDialogs dialogs;
-    InstallMessageHooks(dialogs);
     if (!styled)
         dialogs.ShowError(ApplicationTitle, QString("Stil '%1' nicht gefunden").arg(StyleName));
-    int result = RunConfigTool(application, dialogs);
-    RemoveMessageHooks();
-    return result;
+    return RunConfigTool(application, dialogs);
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <signal.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -30,10 +31,33 @@ std::vector<char*> argumentVector(const std::string& program,
     return argv;
 }
 
+// The caller's environment with TMPDIR set to `temporaryFolder` (as it is
+// when that is empty), made before the fork: the child of a process with
+// threads may only make async-signal-safe calls.
+std::vector<std::string> childEnvironment(const std::string& temporaryFolder) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (temporaryFolder.empty() || std::string_view(*entry).substr(0, 7) != "TMPDIR=")
+            entries.emplace_back(*entry);
+    if (!temporaryFolder.empty())
+        entries.push_back("TMPDIR=" + temporaryFolder);
+    return entries;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (auto& text : strings)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // In the forked child: becomes the program, or reports why not through
-// `report` and ends. Never returns.
+// `report` and ends. Never returns. `envp` is the program's environment,
+// the caller's when null.
 [[noreturn]] void execProgram(const std::string& program, const std::vector<char*>& argv,
-                              std::optional<unsigned> fileCreationMask, int report) {
+                              std::optional<unsigned> fileCreationMask, int report,
+                              char* const* envp = nullptr) {
     int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
         ::dup2(null, 0);
@@ -50,7 +74,10 @@ std::vector<char*> argumentVector(const std::string& program,
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     // No descriptor of the caller reaches the program.
     ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execv(program.c_str(), argv.data());
+    if (envp)
+        ::execve(program.c_str(), argv.data(), envp);
+    else
+        ::execv(program.c_str(), argv.data());
     int err = errno;
     [[maybe_unused]] auto n = ::write(report, &err, sizeof err);
     ::_exit(127);
@@ -136,8 +163,11 @@ bool HeldChild::release() {
 
 std::optional<HeldChild> startHeldChild(const std::string& program,
                                         const std::vector<std::string>& arguments,
-                                        std::optional<unsigned> fileCreationMask) {
+                                        std::optional<unsigned> fileCreationMask,
+                                        const std::string& temporaryFolder) {
     const std::vector<char*> argv = argumentVector(program, arguments);
+    std::vector<std::string> environment = childEnvironment(temporaryFolder);
+    const std::vector<char*> envp = pointersTo(environment);
     int report[2], go[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return std::nullopt;
@@ -166,7 +196,7 @@ std::optional<HeldChild> startHeldChild(const std::string& program,
         } while (n < 0 && errno == EINTR);
         if (n != 1)
             ::_exit(127);
-        execProgram(program, argv, fileCreationMask, report[1]);
+        execProgram(program, argv, fileCreationMask, report[1], envp.data());
     }
     ::close(report[1]);
     ::close(go[0]);
@@ -280,10 +310,6 @@ long currentThreadId() {
 int processorCount() {
     const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<int>(n) : 1;
-}
-
-void setEnvironment(const std::string& name, const std::string& value) {
-    ::setenv(name.c_str(), value.c_str(), 1);
 }
 
 void restartWithEnvironment(const std::string& name, const std::string& value, char** argv) {

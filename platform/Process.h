@@ -44,9 +44,12 @@ class HeldChild {
     int go_;
     int report_;
 };
+// `temporaryFolder`, when not empty, is the program's TMPDIR; the rest of
+// its environment is the caller's.
 std::optional<HeldChild> startHeldChild(const std::string& program,
                                         const std::vector<std::string>& arguments,
-                                        std::optional<unsigned> fileCreationMask = std::nullopt);
+                                        std::optional<unsigned> fileCreationMask = std::nullopt,
+                                        const std::string& temporaryFolder = {});
 
 struct EndedChild {
     long pid;
@@ -79,10 +82,6 @@ long currentThreadId();
 
 // Processors available now; at least 1.
 int processorCount();
-
-// Sets an environment variable of this process and of the programs it
-// starts from now on.
-void setEnvironment(const std::string& name, const std::string& value);
 
 // Sets the environment variable and starts the running program afresh, in
 // the same process, with the arguments `argv` (null-terminated). Returns

@@ -3,13 +3,14 @@
 #include "shared/data/Schema.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace {
 
 // The two-number keys of runner and job locks; file locks use one 64-bit
 // number, which the server keeps apart from these.
-constexpr int RunnerLockClass = 0x53434e52; // "SCNR"
-constexpr int JobLockClass = 0x53434e4a;    // "SCNJ"
+constexpr int JobLockClass = 0x53434e4a; // "SCNJ"
 
 // FNV-1a over task and path bytes: the same file gives the same key on
 // every machine, whatever its compiler or byte order.
@@ -27,19 +28,12 @@ qint64 fileKey(int taskId, const std::string& path) {
     return static_cast<qint64>(hash);
 }
 
-QVariantList jobKey(long long jobId) {
-    return {JobLockClass, static_cast<int>(jobId)};
-}
-
-// The rows of pg_locks for the lock of the runner whose row key is the SQL
-// expression `rowKey`. Advisory locks belong to a database: the same key
-// may be held by a runner of another database on the same server.
-QString runnerLockRows(const QString& rowKey) {
-    return QString("l.locktype = 'advisory' AND l.granted AND l.database = (SELECT oid FROM "
-                   "pg_database WHERE datname = current_database()) AND l.classid = %1 AND "
-                   "l.objid::bigint = %2 AND l.objsubid = 2")
-        .arg(RunnerLockClass)
-        .arg(rowKey);
+// The second number of a two-number key is 32 bits on the server: a row
+// key that does not fit is refused, never narrowed into another row's.
+std::optional<QVariantList> twoNumberKey(int lockClass, long long rowId) {
+    if (rowId < 0 || rowId > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return QVariantList{lockClass, static_cast<qint32>(rowId)};
 }
 
 } // namespace
@@ -72,18 +66,20 @@ TClaim TCoordination::ClaimFile(int taskId, const std::string& path) {
     return tryLock("SELECT pg_try_advisory_lock(?)", {fileKey(taskId, path)});
 }
 
-bool TCoordination::HoldsFile(int taskId, const std::string& path) {
+Answer TCoordination::HoldsFile(int taskId, const std::string& path) {
     if (!Shared())
-        return true;
+        return Answer::Yes;
     const auto key = static_cast<std::uint64_t>(fileKey(taskId, path));
     try {
         const auto held = sql_.Single(
             "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = "
             "pg_backend_pid() AND granted AND classid = ? AND objid = ? AND objsubid = 1",
             {static_cast<qlonglong>(key >> 32), static_cast<qlonglong>(key & 0xffffffffu)});
-        return held && held->toInt() > 0;
+        if (!held)
+            return Answer::Unknown;
+        return held->toInt() > 0 ? Answer::Yes : Answer::No;
     } catch (const ESqlError&) {
-        return false; // the caller keeps the file and says why
+        return Answer::Unknown;
     }
 }
 
@@ -95,35 +91,42 @@ void TCoordination::ReleaseFile(int taskId, const std::string& path) {
 TClaim TCoordination::ClaimJob(long long jobId) {
     if (!Shared())
         return {};
-    return tryLock("SELECT pg_try_advisory_lock(?, ?)", jobKey(jobId));
+    const auto key = twoNumberKey(JobLockClass, jobId);
+    if (!key)
+        return {ClaimResult::Failed, "job key out of range: " + std::to_string(jobId)};
+    return tryLock("SELECT pg_try_advisory_lock(?, ?)", *key);
 }
 
 void TCoordination::ReleaseJob(long long jobId) {
-    if (Shared())
-        unlock("SELECT pg_advisory_unlock(?, ?)", jobKey(jobId));
+    if (const auto key = twoNumberKey(JobLockClass, jobId); Shared() && key)
+        unlock("SELECT pg_advisory_unlock(?, ?)", *key);
 }
 
 TClaim TCoordination::LockRunner(long long runnerRowId) {
-    return tryLock("SELECT pg_try_advisory_lock(?, ?)",
-                   {RunnerLockClass, static_cast<int>(runnerRowId)});
+    const auto key = twoNumberKey(RunnerLockClass, runnerRowId);
+    if (!key)
+        return {ClaimResult::Failed, "runner key out of range: " + std::to_string(runnerRowId)};
+    return tryLock("SELECT pg_try_advisory_lock(?, ?)", *key);
 }
 
-bool TCoordination::HoldsRunnerLock(long long runnerRowId) {
+Answer TCoordination::HoldsRunnerLock(long long runnerRowId) {
     try {
         const auto held = sql_.Single(
             QString("SELECT count(*) FROM pg_locks l WHERE %1 AND l.pid = pg_backend_pid()")
-                .arg(runnerLockRows("?")),
+                .arg(RunnerLockRows("?")),
             {static_cast<qlonglong>(runnerRowId)});
-        return held && held->toInt() > 0;
+        if (!held)
+            return Answer::Unknown;
+        return held->toInt() > 0 ? Answer::Yes : Answer::No;
     } catch (const ESqlError&) {
-        return false;
+        return Answer::Unknown;
     }
 }
 
 int TCoordination::EndOtherHoldersOfRunnerLock(long long runnerRowId) {
     QSqlQuery q = sql_.Run(QString("SELECT pg_terminate_backend(l.pid) FROM pg_locks l WHERE %1 "
                                    "AND l.pid <> pg_backend_pid()")
-                               .arg(runnerLockRows("?")),
+                               .arg(RunnerLockRows("?")),
                            {static_cast<qlonglong>(runnerRowId)});
     int ended = 0;
     while (q.next())
@@ -131,7 +134,7 @@ int TCoordination::EndOtherHoldersOfRunnerLock(long long runnerRowId) {
     return ended;
 }
 
-bool TCoordination::OwnerAlive(const TJob& job, long graceSeconds) {
+Answer TCoordination::OwnerAlive(const TJob& job, long graceSeconds) {
     try {
         // Jobs of earlier versions name their runner by host and process.
         const auto alive =
@@ -145,45 +148,25 @@ bool TCoordination::OwnerAlive(const TJob& job, long graceSeconds) {
                                   .arg(Quoted(schema::RunnerTableName),
                                        RunnerAliveSql(sql_, "r", graceSeconds)),
                               {TextValue(job.host), static_cast<qlonglong>(job.runnerPid)});
-        return !alive || alive->toInt() > 0;
+        if (!alive)
+            return Answer::Unknown;
+        return alive->toInt() > 0 ? Answer::Yes : Answer::No;
     } catch (const ESqlError&) {
-        return true;
+        return Answer::Unknown;
     }
 }
 
-QString RunnerLockHeld(const QString& runnerRow) {
-    return QString("EXISTS (SELECT 1 FROM pg_locks l WHERE %1)")
-        .arg(runnerLockRows(runnerRow + ".\"ID\""));
-}
-
-QString RunnerAliveSql(const TSqlSession& sql, const QString& runnerRow, long graceSeconds) {
-    // A server that started anew within the grace has not yet heard from the
-    // runners that are reconnecting to it: the signs of life they gave its
-    // previous run prove nothing either way.
-    return QString("(%1 OR COALESCE(%2.\"Heartbeat\", 0) >= %3 - %4 OR "
-                   "pg_postmaster_start_time() >= now() - make_interval(secs => %4))")
-        .arg(RunnerLockHeld(runnerRow), runnerRow, sql.NowSql())
-        .arg(graceSeconds);
-}
-
-long RunnerGraceSeconds(int waitForNextRun) {
-    // Its pauses grow to WaitForNextRun, a try to connect takes up to 10 s,
-    // and then it writes its sign of life before its next pass.
-    return 2L * std::max(1, waitForNextRun) + 30;
-}
-
-TFileClaim::TFileClaim(TCoordination* coordination, int taskId, std::string path)
-    : coordination_(coordination), taskId_(taskId), path_(std::move(path)) {
-    if (coordination_)
-        claim_ = coordination_->ClaimFile(taskId_, path_);
-}
+TFileClaim::TFileClaim(TCoordination& coordination, int taskId, std::string path)
+    : coordination_(coordination), taskId_(taskId), path_(std::move(path)),
+      claim_(coordination_.ClaimFile(taskId_, path_)) {}
 
 TFileClaim::~TFileClaim() {
-    if (coordination_ && claim_.result == ClaimResult::Taken)
-        coordination_->ReleaseFile(taskId_, path_);
+    if (claim_.result == ClaimResult::Taken)
+        coordination_.ReleaseFile(taskId_, path_);
 }
 
 bool TFileClaim::stillHeld() const {
-    return !coordination_ ||
-           (claim_.result == ClaimResult::Taken && coordination_->HoldsFile(taskId_, path_));
+    // A claim not known to be held may have passed to another runner.
+    return claim_.result == ClaimResult::Taken &&
+           coordination_.HoldsFile(taskId_, path_) == Answer::Yes;
 }

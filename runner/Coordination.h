@@ -10,6 +10,7 @@
 #include "runner/WriteLog.h"
 #include "shared/data/JobRow.h"
 #include "shared/data/SqlSession.h"
+#include "site/RunnerLiveness.h"
 
 #include <QString>
 #include <cstdint>
@@ -35,11 +36,12 @@ class TCoordination {
     // True when several runners may work on the database at once.
     bool Shared() const { return sql_.Shared(); }
 
+    // Claims throw nothing: a database that does not answer gives Failed
+    // with its words.
     TClaim ClaimFile(int taskId, const std::string& path);
-    // Whether this runner's connection still holds the claim; false also
-    // when the database cannot tell, since a claim not known to be held may
-    // have passed to another runner.
-    bool HoldsFile(int taskId, const std::string& path);
+    // Whether this runner's connection still holds the claim (always on
+    // SQLite); Unknown when the database cannot tell. Throws nothing.
+    Answer HoldsFile(int taskId, const std::string& path);
     void ReleaseFile(int taskId, const std::string& path);
 
     TClaim ClaimJob(long long jobId);
@@ -47,9 +49,9 @@ class TCoordination {
 
     // A runner's own lock, held for as long as its connection lives.
     TClaim LockRunner(long long runnerRowId);
-    // Whether this very connection holds that runner lock now; false also
-    // when the database cannot tell.
-    bool HoldsRunnerLock(long long runnerRowId);
+    // Whether this very connection holds that runner lock now; Unknown
+    // when the database cannot tell. Throws nothing.
+    Answer HoldsRunnerLock(long long runnerRowId);
     // Ends the other sessions of the server that hold that runner lock: only
     // an old connection of this very runner can, one the server has not yet
     // noticed gone. The number of sessions ended. Throws ESqlError.
@@ -61,10 +63,9 @@ class TCoordination {
     // Whether the runner that owns `job` still lives: it holds its lock, or
     // it gave a sign of life in the database's clock within `graceSeconds`
     // (longer than a runner waits for a lost connection, so that one that is
-    // only reconnecting is not taken for dead). A runner whose state cannot
-    // be read counts as alive, since taking over its jobs on a guess could
-    // start a document twice.
-    bool OwnerAlive(const TJob& job, long graceSeconds);
+    // only reconnecting is not taken for dead). Unknown when its state
+    // cannot be read. Throws nothing.
+    Answer OwnerAlive(const TJob& job, long graceSeconds);
 
   private:
     TClaim tryLock(const QString& sql, const QVariantList& key);
@@ -79,29 +80,19 @@ class TCoordination {
 // A file claim for the length of one file's processing.
 class TFileClaim {
   public:
-    TFileClaim(TCoordination* coordination, int taskId, std::string path);
+    TFileClaim(TCoordination& coordination, int taskId, std::string path);
     ~TFileClaim();
     TFileClaim(const TFileClaim&) = delete;
     TFileClaim& operator=(const TFileClaim&) = delete;
 
     const TClaim& claim() const { return claim_; }
     ClaimResult result() const { return claim_.result; }
-    // See TCoordination::HoldsFile; always true without coordination.
+    // See TCoordination::HoldsFile.
     bool stillHeld() const;
 
   private:
-    TCoordination* coordination_;
+    TCoordination& coordination_;
     int taskId_;
     std::string path_;
     TClaim claim_;
 };
-
-// An SQL condition: the runner of the Runner row named `runnerRow` (an
-// alias in the query) holds its lock, that is, it is alive.
-QString RunnerLockHeld(const QString& runnerRow);
-// An SQL condition: that runner holds its lock or gave a sign of life in the
-// last `graceSeconds` of the database's clock.
-QString RunnerAliveSql(const TSqlSession& sql, const QString& runnerRow, long graceSeconds);
-// How long a runner without its lock is still counted alive: longer than its
-// pauses between two tries of a lost connection (at most WaitForNextRun).
-long RunnerGraceSeconds(int waitForNextRun);

@@ -2,7 +2,8 @@
 // Nothing in a destination or backup folder is ever overwritten: an older
 // file of the name is renamed aside ("name #001.pdf") before a new one takes
 // the name. The backup, the copy of a PDF that has text and the delivery of
-// a failed job's original all go this one way.
+// a failed job's original all go this one way. Nothing here throws: a
+// failure is the answer false.
 #include "runner/WriteLog.h"
 
 #include <string>

@@ -93,39 +93,29 @@ TJob NewJob(const TaskContext& context, const TSourceFile& source, const std::st
     const TRunnerId me = ThisRunner();
     job.host = me.host;
     job.runnerPid = me.pid;
-    job.runnerId = context.coordination ? context.coordination->Runner() : 0;
+    job.runnerId = context.coordination.Runner();
     return job;
 }
 
-// Records what became of a file that is not handed to OCR as a finished
-// job; the engine's words when that failed.
-std::optional<std::string> RecordOutcome(const TaskContext& context, const TSourceFile& source,
-                                         const std::string& backupPath,
-                                         const std::string& destination, const std::string& state,
-                                         const std::string& reason = {}) {
-    if (!context.jobs)
-        return std::nullopt;
+// Records what became of a file that is not handed to OCR as a job of
+// that outcome. Throws ESqlError.
+void RecordOutcome(const TaskContext& context, const TSourceFile& source,
+                   const std::string& backupPath, const std::string& destination, JobState state,
+                   const std::string& reason = {}) {
     TJob job = NewJob(context, source, backupPath, destination);
     job.state = state;
     job.lastError = reason;
-    try {
-        context.jobs->Add(job);
-    } catch (const ESqlError& e) {
-        return e.what();
-    }
-    return std::nullopt;
+    context.jobs.Add(job);
 }
 
 // A runner that ended between recording a file's job and deleting the file
 // leaves it in the source folder: it is not handed off a second time. A file
 // that could not be rendered is not rendered again while it is unchanged.
 FileOutcome TakeFile(const TaskContext& context, const TSourceFile& source) {
-    if (!context.jobs)
-        return ProcessFile(context, source);
     const std::string identity = SourceIdentityText(source);
-    if (context.jobs->HandedOff(context.task.id, source.path, identity))
+    if (context.jobs.HandedOff(context.task.id, source.path, identity))
         return FileOutcome::AlreadyHandedOff;
-    if (context.jobs->Unreadable(context.task.id, source.path, identity))
+    if (context.jobs.Unreadable(context.task.id, source.path, identity))
         return FileOutcome::KnownUnreadable;
     return ProcessFile(context, source);
 }
@@ -135,9 +125,13 @@ FileOutcome TakeFile(const TaskContext& context, const TSourceFile& source) {
 void NoteUnreadable(const TaskContext& context, const TSourceFile& source,
                     const std::string& backupPath, const std::string& destination,
                     const std::string& reason) {
-    // It is only rendered again next pass.
-    if (auto error = RecordOutcome(context, source, backupPath, destination, "unreadable", reason))
-        WriteLogOnce(context.log, context.notices, "Unreadable file not recorded: " + *error);
+    try {
+        RecordOutcome(context, source, backupPath, destination, JobState::Unreadable, reason);
+    } catch (const ESqlError& e) {
+        // It is only rendered again next pass.
+        WriteLogOnce(context.log, context.notices,
+                     std::string("Unreadable file not recorded: ") + e.what());
+    }
 }
 
 } // namespace
@@ -161,8 +155,7 @@ void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
             if (claim.result() == ClaimResult::HeldElsewhere)
                 continue;
             // Another runner may have finished the file a moment ago.
-            if (context.coordination && context.coordination->Shared() &&
-                !platform::entryExists(path))
+            if (context.coordination.Shared() && !platform::entryExists(path))
                 continue;
             // A file the runner could not delete afterwards would be backed
             // up and handed on, then stay: it is not taken at all.
@@ -174,9 +167,8 @@ void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
             if (auto source = OpenSourceFile(context, path))
                 FinishFile(context, *source, claim, TakeFile(context, *source));
             // A long list must not leave ended programs unseen until its end.
-            if (context.jobs)
-                SettleEndedChildren({*context.jobs, context.log, context.settings,
-                                     context.coordination, context.cacheDir});
+            SettleEndedChildren({context.jobs, context.log, context.settings, context.coordination,
+                                 context.cacheDir});
         }
     } catch (const std::exception& e) {
         context.WriteLog(e.what());
@@ -224,8 +216,11 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         context.WriteLog("Alle Seiten leer: " + path);
         // Recorded before the source goes, so that the document is accounted
         // for and a runner that ends right now does not take it again.
-        if (auto error = RecordOutcome(context, source, backupPath, destination, "blank")) {
-            context.WriteLog("Job not recorded, kept for next run: " + path + " (" + *error + ")");
+        try {
+            RecordOutcome(context, source, backupPath, destination, JobState::Blank);
+        } catch (const ESqlError& e) {
+            context.WriteLog("Job not recorded, kept for next run: " + path + " (" + e.what() +
+                             ")");
             return FileOutcome::HandOffFailed;
         }
         return FileOutcome::AllPagesBlank;
@@ -240,8 +235,12 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         // Recorded before the source goes, so that a runner that ends right
         // now does not copy it a second time; the copy is complete already,
         // so a record that fails keeps nothing back.
-        if (auto failure = RecordOutcome(context, source, backupPath, destination, "copied"))
-            WriteLogOnce(context.log, context.notices, "Copied file not recorded: " + *failure);
+        try {
+            RecordOutcome(context, source, backupPath, destination, JobState::Copied);
+        } catch (const ESqlError& e) {
+            WriteLogOnce(context.log, context.notices,
+                         std::string("Copied file not recorded: ") + e.what());
+        }
         return FileOutcome::CopiedTextPdf;
     }
     context.WriteLog("Speicher neue Datei " + destination);
@@ -251,7 +250,7 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         job.infoPath = cache.info;
         job.arguments = arguments;
         job.pages = rendering.pages;
-        job.state = "running";
+        job.state = JobState::Running;
         StartOcrApp(context, job);
     } catch (const std::exception& e) {
         context.WriteLog(e.what());

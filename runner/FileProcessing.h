@@ -29,10 +29,10 @@ std::string SourceIdentityText(const TSourceFile& source);
 // Works off the list, pausing WaitFoNextFile seconds after each file handed
 // on; each file is claimed first among the runners of the database, and
 // one that another runner holds is passed over. An error ends the list for
-// this pass.
+// this pass with its line; nothing is thrown.
 void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending);
 // Everything up to the hand-off; deleting the source is the caller's, from
-// the outcome.
+// the outcome. Every failure is an outcome with its line; nothing is thrown.
 FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source);
 // Whether the file may go on to `path`: false while an older file there is
 // held open for writing, with one line a pass counting the seconds since
@@ -43,5 +43,6 @@ bool IsFileInUse(const std::string& path);
 // receives where the copy is. A copy that would leave less than the
 // volume's reserve free is not begun; its line is written once for the
 // file, and `reportedBefore` tells the caller when it was written already.
+// False on any failure; throws nothing.
 bool BackupFile(const TaskContext& context, const TSourceFile& source,
                 std::string* backupPath = nullptr, bool* reportedBefore = nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/FileIdentity.h"
 #include "platform/StopSignal.h"
+#include "shared/data/JobRow.h"
 #include "shared/data/Schema.h"
 
 #include <QStringList>
@@ -27,13 +28,15 @@ long PruneFinishedJobs(const TSqlSession& sql, int retentionDays, std::time_t no
         return 0;
     const qlonglong before = static_cast<qlonglong>(now) - 86400LL * retentionDays;
     const QString table = Quoted(schema::JobTableName);
+    const QString finished =
+        StateIn({JobState::Done, JobState::Failed, JobState::Blank, JobState::Copied});
     // Read in key order from where the last batch ended, so that rows kept
     // for their files are read once, not again in every batch.
     const QString candidates =
-        QString("SELECT \"ID\", \"Source\", \"SourceIdentity\" FROM %1 WHERE \"State\" IN "
-                "('done', 'failed', 'blank', 'copied') AND \"Updated\" < ? AND \"ID\" > ? "
-                "ORDER BY \"ID\" LIMIT %2")
-            .arg(table)
+        QString(
+            "SELECT \"ID\", \"Source\", \"SourceIdentity\" FROM %1 WHERE %2 AND \"Updated\" < ? "
+            "AND \"ID\" > ? ORDER BY \"ID\" LIMIT %3")
+            .arg(table, finished)
             .arg(batchSize);
     long deleted = 0;
     qlonglong after = 0;
@@ -55,9 +58,8 @@ long PruneFinishedJobs(const TSqlSession& sql, int retentionDays, std::time_t no
                 marks << "?";
             // The state is asked again: a row changed since it was read stays.
             const int removed =
-                sql.Run(QString("DELETE FROM %1 WHERE \"ID\" IN (%2) AND \"State\" IN "
-                                "('done', 'failed', 'blank', 'copied') AND \"Updated\" < ?")
-                            .arg(table, marks.join(", ")),
+                sql.Run(QString("DELETE FROM %1 WHERE \"ID\" IN (%2) AND %3 AND \"Updated\" < ?")
+                            .arg(table, marks.join(", "), finished),
                         gone + QVariantList{before})
                     .numRowsAffected();
             deleted += std::max(removed, 0);

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <ctime>
+#include <stdexcept>
 
 namespace {
 
@@ -26,13 +27,6 @@ QVariantList values(const TJob& job) {
     return values;
 }
 
-QString selectList() {
-    QStringList names;
-    for (const auto& column : JobRowColumns())
-        names << Quoted(column.def.name);
-    return names.join(", ");
-}
-
 // The jobs of one runner: its key tells it from a twin of the same
 // host name and process number; rows of earlier versions have none.
 const char* const startedByRunner =
@@ -47,6 +41,8 @@ QVariantList runnerValues(long long runnerId, const std::string& host, long runn
 TJobStore::TJobStore(const TSqlSession& sql) : sql_(sql) {}
 
 TJob TJobStore::Add(TJob job) {
+    if (!MayBeBornAs(job.state))
+        throw std::logic_error(std::string("a job is not recorded as ") + JobStateName(job.state));
     job.created = job.updated = std::time(nullptr);
     job.id = sql_.Insert(schema::JobTableName, valueColumns(), values(job));
     written(job);
@@ -54,13 +50,17 @@ TJob TJobStore::Add(TJob job) {
 }
 
 bool TJobStore::Update(TJob& job) {
+    // Only a running job changes, and only to what its life allows.
+    if (!MayBecome(JobState::Running, job.state))
+        throw std::logic_error(std::string("a running job does not become ") +
+                               JobStateName(job.state));
     job.updated = std::time(nullptr);
     QStringList sets;
     for (const auto& name : valueColumns())
         sets << Quoted(name) + " = ?";
     QSqlQuery q = sql_.Run(
-        QString("UPDATE %1 SET %2 WHERE \"ID\" = ? AND %3 AND \"Attempts\" = ?")
-            .arg(table, sets.join(", "), startedByRunner),
+        QString("UPDATE %1 SET %2 WHERE \"ID\" = ? AND %3 AND %4 AND \"Attempts\" = ?")
+            .arg(table, sets.join(", "), StateIn({JobState::Running}), startedByRunner),
         values(job) << QVariant(static_cast<qlonglong>(job.id))
                     << runnerValues(job.stored.runnerId, job.stored.host, job.stored.runnerPid)
                     << QVariant(job.stored.attempts));
@@ -72,7 +72,7 @@ bool TJobStore::Update(TJob& job) {
 
 void TJobStore::written(TJob& job) {
     job.stored = job.owner();
-    if (job.state == "running" && job.pid > 0)
+    if (job.state == JobState::Running && job.pid > 0)
         programs_[job.id] = {job.stored, job.pid, job.processStart, job.destination};
     else
         programs_.erase(job.id);
@@ -82,12 +82,13 @@ std::vector<TJobStore::TProgram> TJobStore::ProgramsOfLostJobs() {
     std::vector<TProgram> lost;
     for (auto it = programs_.begin(); it != programs_.end();) {
         const auto current = Get(it->first);
-        if (current && current->state == "running" && current->owner() == it->second.owner) {
+        if (current && current->state == JobState::Running &&
+            current->owner() == it->second.owner) {
             ++it;
             continue;
         }
         // Settled by this runner through another way, or taken over.
-        if (current && current->state == "running")
+        if (current && current->state == JobState::Running)
             lost.push_back(it->second);
         it = programs_.erase(it);
     }
@@ -95,23 +96,11 @@ std::vector<TJobStore::TProgram> TJobStore::ProgramsOfLostJobs() {
 }
 
 std::vector<TJob> TJobStore::select(const QString& condition, const QVariantList& values) const {
-    QSqlQuery q = sql_.Run(
-        QString("SELECT %1 FROM %2 WHERE %3 ORDER BY \"ID\"").arg(selectList(), table, condition),
-        values);
-    std::vector<TJob> jobs;
-    while (q.next()) {
-        TJob job;
-        int index = 0;
-        for (const auto& column : JobRowColumns())
-            column.write(job, q.value(index++));
-        job.stored = job.owner();
-        jobs.push_back(std::move(job));
-    }
-    return jobs;
+    return SelectJobs(sql_, condition, values);
 }
 
-std::vector<TJob> TJobStore::InState(const std::string& state) const {
-    return select("\"State\" = ?", {TextValue(state)});
+std::vector<TJob> TJobStore::InState(JobState state) const {
+    return select("\"State\" = ?", {TextValue(JobStateName(state))});
 }
 
 std::optional<TJob> TJobStore::Get(long long id) const {
@@ -124,12 +113,11 @@ std::optional<TJob> TJobStore::Get(long long id) const {
 bool TJobStore::HandedOff(int taskId, const std::string& source,
                           const std::string& identity) const {
     // Jobs of earlier versions put the device number in front.
-    const auto count = sql_.Single(
-        QString("SELECT count(*) FROM %1 WHERE \"Source\" = ? AND \"TaskID\" = ? AND "
-                "(\"SourceIdentity\" = ? OR \"SourceIdentity\" LIKE ?) AND \"State\" <> "
-                "'unreadable'")
-            .arg(table),
-        {BytesValue(source), taskId, TextValue(identity), TextValue("%:" + identity)});
+    const auto count =
+        sql_.Single(QString("SELECT count(*) FROM %1 WHERE \"Source\" = ? AND \"TaskID\" = ? AND "
+                            "(\"SourceIdentity\" = ? OR \"SourceIdentity\" LIKE ?) AND NOT %2")
+                        .arg(table, StateIn({JobState::Unreadable})),
+                    {BytesValue(source), taskId, TextValue(identity), TextValue("%:" + identity)});
     return count && count->toInt() > 0;
 }
 
@@ -137,8 +125,8 @@ std::optional<std::string> TJobStore::Unreadable(int taskId, const std::string& 
                                                  const std::string& identity) const {
     const auto reason =
         sql_.Single(QString("SELECT \"LastError\" FROM %1 WHERE \"Source\" = ? AND \"TaskID\" = ? "
-                            "AND \"SourceIdentity\" = ? AND \"State\" = 'unreadable'")
-                        .arg(table),
+                            "AND \"SourceIdentity\" = ? AND %2")
+                        .arg(table, StateIn({JobState::Unreadable})),
                     {BytesValue(source), taskId, TextValue(identity)});
     if (!reason)
         return std::nullopt;
@@ -147,9 +135,9 @@ std::optional<std::string> TJobStore::Unreadable(int taskId, const std::string& 
 
 std::optional<TJob> TJobStore::RunningChild(long long runnerId, const std::string& host,
                                             long runnerPid, long pid) const {
-    auto jobs =
-        select(QString("\"State\" = 'running' AND %1 AND \"ProcessID\" = ?").arg(startedByRunner),
-               runnerValues(runnerId, host, runnerPid) << static_cast<qlonglong>(pid));
+    auto jobs = select(QString("%1 AND %2 AND \"ProcessID\" = ?")
+                           .arg(StateIn({JobState::Running}), startedByRunner),
+                       runnerValues(runnerId, host, runnerPid) << static_cast<qlonglong>(pid));
     if (jobs.empty())
         return std::nullopt;
     return std::move(jobs.front());
@@ -157,9 +145,8 @@ std::optional<TJob> TJobStore::RunningChild(long long runnerId, const std::strin
 
 void TJobStore::NoteExit(long long runnerId, const std::string& host, long runnerPid, long pid,
                          int exitStatus) {
-    sql_.Run(QString("UPDATE %1 SET \"ExitStatus\" = ? WHERE \"State\" = 'running' AND %2 AND "
-                     "\"ProcessID\" = ?")
-                 .arg(table, startedByRunner),
+    sql_.Run(QString("UPDATE %1 SET \"ExitStatus\" = ? WHERE %2 AND %3 AND \"ProcessID\" = ?")
+                 .arg(table, StateIn({JobState::Running}), startedByRunner),
              QVariantList{exitStatus} << runnerValues(runnerId, host, runnerPid)
                                       << static_cast<qlonglong>(pid));
 }

@@ -16,11 +16,14 @@ class TJobStore {
   public:
     explicit TJobStore(const TSqlSession& sql);
 
-    // Records a new job and returns it with its ID. Throws ESqlError.
+    // Records a new job and returns it with its ID. Throws ESqlError, and
+    // std::logic_error for a state no job is born in (see JobState.h).
     TJob Add(TJob job);
-    // Writes every column of the job back, provided its row still has the
-    // owner and attempt this runner last read or wrote (`job.stored`); false
-    // when another runner has taken the job over meanwhile. Throws ESqlError.
+    // Writes every column of the running job back, provided its row is still
+    // running with the owner and attempt this runner last read or wrote
+    // (`job.stored`); false when another runner has taken the job over or
+    // settled it meanwhile. Throws ESqlError, and std::logic_error for a
+    // state a running job may not go to.
     bool Update(TJob& job);
 
     // A program this runner started (or watches) for a running job.
@@ -36,7 +39,7 @@ class TJobStore {
     // ESqlError.
     std::vector<TProgram> ProgramsOfLostJobs();
     // Throw ESqlError.
-    std::vector<TJob> InState(const std::string& state) const;
+    std::vector<TJob> InState(JobState state) const;
     std::optional<TJob> Get(long long id) const;
     // Whether a job was recorded for this very source file (see
     // TJob::sourceIdentity); the path is compared byte for byte.

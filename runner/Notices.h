@@ -2,6 +2,7 @@
 // Lines worth writing once in the life of the runner, not in every pass: a
 // link or a FIFO planted in a source folder stays there until somebody
 // removes it, and a line every few seconds would bury everything else.
+// Nothing here throws.
 #include "runner/WriteLog.h"
 
 #include <ctime>

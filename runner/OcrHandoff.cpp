@@ -85,23 +85,16 @@ void StartOcrApp(const TaskContext& context, TJob& job) {
     job.program = OcrProgramPath(context.settings);
     if (!platform::isFile(job.program))
         throw std::runtime_error("File not exists, Glyphon64.exe");
-    if (context.jobs) {
-        try {
-            job = context.jobs->Add(job);
-        } catch (const ESqlError& e) {
-            throw std::runtime_error("Job not recorded, kept for next run: " + job.source + " (" +
-                                     e.what() + ")");
-        }
-    }
-    auto program = StartJobProcess(job);
-    // The program starts only once its process is written down: a runner
-    // that dies, or a database that fails, in between leaves a job that was
-    // never started, which the next look at the jobs starts.
     try {
-        if ((!context.jobs || context.jobs->Update(job)) && program)
-            program->release();
+        job = context.jobs.Add(job);
     } catch (const ESqlError& e) {
-        context.WriteLog("OCR job not written down, started at the next look: " + job.destination +
-                         " (" + e.what() + ")");
+        throw std::runtime_error("Job not recorded, kept for next run: " + job.source + " (" +
+                                 e.what() + ")");
     }
+    // A job that is recorded but not written down with its program is
+    // started at the next look at the jobs.
+    const TProgramStart start = StartJobProgram(context.jobs, job, context.cacheDir);
+    if (start.result == ProgramStart::NotWrittenDown)
+        context.WriteLog("OCR job not written down, started at the next look: " + job.destination +
+                         " (" + start.error + ")");
 }

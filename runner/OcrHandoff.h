@@ -42,6 +42,7 @@ std::string OcrProgramPath(const RunnerSettings& settings);
 //
 // The job is recorded (in the context's job store) before the program
 // starts, so that no program runs that no job stands for; a job that cannot
-// be recorded throws and starts nothing. Its process, once started, is
-// written to the job at once or, if the database is gone, when it is back.
+// be recorded throws std::runtime_error and starts nothing. The program
+// starts once it is written to the job (StartJobProgram); a job that cannot
+// be written then is started at the next look at the jobs.
 void StartOcrApp(const TaskContext& context, TJob& job);

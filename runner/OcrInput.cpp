@@ -59,6 +59,9 @@ TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCac
     ConverterOptions options;
     options.stopRequested = platform::stopRequested;
     options.pageTimeLimit = std::chrono::seconds(pageTimeLimit);
+    // The cache folder, checked by the pass: never the one TMPDIR names if
+    // that was refused.
+    options.spillFolder = platform::folderOf(files.tiff);
     TPDFToTiff converter(options);
     try {
         converter.PDFRenderFromFile(pdfPath, rendering.hasText);

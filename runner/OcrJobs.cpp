@@ -113,7 +113,7 @@ void settle(TJob& job, const TJobCheck& check, const std::string& why = {}) {
     // The cache files, the proof among them, go only once the outcome is
     // written: a job found running again must still find its proof.
     if (delivered == Delivery::Yes) {
-        job.state = "done";
+        job.state = JobState::Done;
         job.lastError.clear(); // an earlier attempt's failure is history now
         if (writeOrLeave(job, check))
             RemoveCacheFiles(cacheFiles(job));
@@ -129,19 +129,13 @@ void settle(TJob& job, const TJobCheck& check, const std::string& why = {}) {
                                          : "ended without output";
     if (job.attempts >= OcrAttempts) {
         copyOriginal(job, log);
-        job.state = "failed";
+        job.state = JobState::Failed;
         if (writeOrLeave(job, check))
             RemoveCacheFiles(cacheFiles(job));
         return;
     }
-    std::optional<platform::HeldChild> program;
     try {
         renderAgainIfNeeded(job, check.settings);
-        if (auto started = StartJobProcess(job))
-            program.emplace(std::move(*started));
-        WriteLog(log, std::string(startedBefore ? "OCR neu gestartet" : "OCR gestartet") +
-                          ", Versuch " + std::to_string(job.attempts) + " von " +
-                          std::to_string(OcrAttempts) + ": " + job.destination);
     } catch (const std::exception& e) {
         job.pid = 0;
         job.lastError = e.what();
@@ -152,11 +146,26 @@ void settle(TJob& job, const TJobCheck& check, const std::string& why = {}) {
             ++job.attempts;
             WriteLog(log, e.what());
         }
+        writeOrLeave(job, check);
+        return;
     }
-    // The program starts only once its process is written down; one that
-    // nobody knew of would write the document a second time at the retry.
-    if (writeOrLeave(job, check) && program)
-        program->release();
+    const TProgramStart start = StartJobProgram(check.store, job, check.cacheDir);
+    switch (start.result) {
+    case ProgramStart::Started:
+    case ProgramStart::NotStarted:
+        WriteLog(log, std::string(startedBefore ? "OCR neu gestartet" : "OCR gestartet") +
+                          ", Versuch " + std::to_string(job.attempts) + " von " +
+                          std::to_string(OcrAttempts) + ": " + job.destination);
+        break;
+    case ProgramStart::NotWrittenDown:
+        WriteLog(log, "OCR job not written down, started at the next look: " + job.destination +
+                          " (" + start.error + ")");
+        break;
+    case ProgramStart::TakenOver:
+        WriteLog(log,
+                 "OCR job taken over by another runner meanwhile, left to it: " + job.destination);
+        break;
+    }
 }
 
 } // namespace
@@ -165,14 +174,25 @@ TRunnerId ThisRunner() {
     return {platform::hostName(), platform::currentProcessId()};
 }
 
-std::optional<platform::HeldChild> StartJobProcess(TJob& job) {
+TProgramStart StartJobProgram(TJobStore& store, TJob& job, const std::string& cacheDir) {
     ++job.attempts;
     job.exitStatus.reset();
     job.attemptStarted = std::time(nullptr);
-    auto program = platform::startHeldChild(job.program, job.arguments, job.fileMask);
+    std::optional<platform::HeldChild> program =
+        platform::startHeldChild(job.program, job.arguments, job.fileMask,
+                                 cacheDir.empty() ? std::string() : platform::folderOf(cacheDir));
     job.pid = program ? program->pid() : 0;
     job.processStart = platform::processStartTime(job.pid).value_or(0);
-    return program;
+    try {
+        if (!store.Update(job))
+            return {ProgramStart::TakenOver, {}};
+    } catch (const ESqlError& e) {
+        return {ProgramStart::NotWrittenDown, e.what()};
+    }
+    if (!program)
+        return {ProgramStart::NotStarted, {}};
+    program->release();
+    return {ProgramStart::Started, {}};
 }
 
 namespace {
@@ -200,7 +220,7 @@ void MoveCacheFiles(TJob& job, const std::string& cacheDir) {
 bool TakeOver(TJob& job, TJobStore& store, long long runnerId, const std::string& cacheDir,
               const LogSink& log) {
     const auto current = store.Get(job.id);
-    if (!current || current->state != "running" || current->owner() != job.owner())
+    if (!current || current->state != JobState::Running || current->owner() != job.owner())
         return false;
     job = *current;
     const TRunnerId me = ThisRunner();
@@ -226,7 +246,7 @@ bool TakeOver(TJob& job, TJobStore& store, long long runnerId, const std::string
     job.runnerPid = me.pid;
     job.runnerId = runnerId;
     if (delivered) {
-        job.state = "done";
+        job.state = JobState::Done;
         job.lastError.clear();
         if (store.Update(job) && sameMachine)
             RemoveCacheFiles(cacheFiles(job));
@@ -250,11 +270,11 @@ void endIfOverdue(TJob& job, const TJobCheck& check) {
 }
 
 void CheckJob(TJob& job, bool mine, const TJobCheck& check) {
-    TCoordination* coordination = check.coordination;
-    if (!mine && coordination->ClaimJob(job.id).result != ClaimResult::Taken)
+    TCoordination& coordination = check.coordination;
+    if (!mine && coordination.ClaimJob(job.id).result != ClaimResult::Taken)
         return;
     try {
-        if (mine || TakeOver(job, check.store, coordination->Runner(), check.cacheDir, check.log)) {
+        if (mine || TakeOver(job, check.store, coordination.Runner(), check.cacheDir, check.log)) {
             // A child that ended since the last collection still tells how.
             if (!JobProcessRuns(job) && !job.exitStatus && job.runnerPid == ThisRunner().pid)
                 job.exitStatus = platform::collectChild(job.pid);
@@ -267,14 +287,14 @@ void CheckJob(TJob& job, bool mine, const TJobCheck& check) {
         WriteLog(check.log, e.what());
     }
     if (!mine)
-        coordination->ReleaseJob(job.id);
+        coordination.ReleaseJob(job.id);
 }
 
 } // namespace
 
 void SettleEndedChildren(const TJobCheck& check) {
     const TRunnerId me = ThisRunner();
-    const long long key = check.coordination ? check.coordination->Runner() : 0;
+    const long long key = check.coordination.Runner();
     for (const auto& ended : platform::reapChildren()) {
         check.store.NoteExit(key, me.host, me.pid, ended.pid, ended.exitStatus);
         auto job = check.store.RunningChild(key, me.host, me.pid, ended.pid);
@@ -290,7 +310,7 @@ void SettleEndedChildren(const TJobCheck& check) {
 
 void CheckJobs(const TJobCheck& check) {
     const TRunnerId me = ThisRunner();
-    TCoordination* coordination = check.coordination;
+    TCoordination& coordination = check.coordination;
     try {
         // A runner that was cut off long enough to be counted dead finds its
         // jobs taken over: the new owner starts them again, so its own
@@ -298,16 +318,18 @@ void CheckJobs(const TJobCheck& check) {
         for (const auto& program : check.store.ProgramsOfLostJobs())
             EndLostProgram(program, check.log);
         SettleEndedChildren(check);
-        const bool shared = coordination && coordination->Shared();
+        const bool shared = coordination.Shared();
         const long grace = RunnerGraceSeconds(check.settings.waitForNextRun);
-        for (TJob& job : check.store.InState("running")) {
+        for (TJob& job : check.store.InState(JobState::Running)) {
             if (platform::stopRequested())
                 return;
             const bool mine = !shared            ? job.host == me.host
-                              : job.runnerId > 0 ? job.runnerId == coordination->Runner()
+                              : job.runnerId > 0 ? job.runnerId == coordination.Runner()
                                                  : job.host == me.host && job.runnerPid == me.pid;
-            if (mine ||
-                (shared && !check.cacheDir.empty() && !coordination->OwnerAlive(job, grace)))
+            if (mine || (shared && !check.cacheDir.empty() &&
+                         // Taking over the jobs of a runner not known to be dead
+                         // could start a document twice.
+                         coordination.OwnerAlive(job, grace) == Answer::No))
                 CheckJob(job, mine, check);
         }
     } catch (const ESqlError& e) {

@@ -25,9 +25,27 @@ TRunnerId ThisRunner();
 // number started when the job's did).
 bool JobProcessRuns(const TJob& job);
 
-// Starts the job's program held, and records the process, the attempt and
-// the time in the job: the caller writes the job down, then releases it.
-std::optional<platform::HeldChild> StartJobProcess(TJob& job);
+// How a start of a job's program went.
+enum class ProgramStart {
+    Started,        // written down, and running now
+    NotStarted,     // the program could not be started; the failed attempt is written down
+    NotWrittenDown, // the job could not be written: the program never ran
+    TakenOver,      // another runner has the job now: the program never ran
+};
+struct TProgramStart {
+    ProgramStart result;
+    std::string error; // the engine's words when NotWrittenDown
+};
+
+// The one way a job's program starts, at the first hand-off and at every
+// retry: a new attempt of the recorded job is started held, the job is
+// written down with its process, and only then does the program run. A
+// program nobody knew of would write the document a second time at the next
+// attempt; one that never ran is started at the next look at the jobs.
+// The program's TMPDIR is the folder of `cacheDir`, the runner's cache (as
+// inherited when empty), so that it finds its own files beside the TIFF.
+// Throws nothing but std::logic_error for a job that is not running.
+TProgramStart StartJobProgram(TJobStore& store, TJob& job, const std::string& cacheDir);
 
 // What a look at the jobs works with. On a database that several runners
 // share, the jobs of a runner that is gone are taken over by whichever
@@ -37,7 +55,7 @@ struct TJobCheck {
     TJobStore& store;
     const LogSink& log;
     const RunnerSettings& settings;
-    TCoordination* coordination = nullptr;
+    TCoordination& coordination;
     std::string cacheDir;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // The paths of one task's source files that wait to be processed, in the
 // order found. A local of the pass: filled by the scan, worked off by the
-// file processing.
+// file processing. Nothing here throws; First on an empty list is a fault
+// of the caller.
 #include <string>
 #include <vector>
 

@@ -15,6 +15,7 @@
 #include "runner/TaskContext.h"
 #include "shared/ClientRoutines.h"
 #include "shared/data/Data.h"
+#include "site/TaskFolders.h"
 
 #include <algorithm>
 #include <memory>
@@ -30,7 +31,7 @@ std::optional<std::set<std::string>> FoldersBeingWritten(const TJobStore& jobs) 
     std::set<std::string> folders;
     try {
         const std::string host = platform::hostName();
-        for (const TJob& job : jobs.InState("running"))
+        for (const TJob& job : jobs.InState(JobState::Running))
             if (job.host != host || JobProcessRuns(job))
                 folders.insert(platform::folderOf(job.destination));
     } catch (const ESqlError&) {
@@ -42,15 +43,16 @@ std::optional<std::set<std::string>> FoldersBeingWritten(const TJobStore& jobs) 
 // The cache files that no running job names: left by a runner killed while
 // it rendered, or before it recorded the job. Nothing when the jobs cannot
 // be read.
-void RemoveOrphanCacheFilesOf(const TJobStore& jobs, const LogSink& log, bool othersMayRender) {
+void RemoveOrphanCacheFilesOf(const TJobStore& jobs, const std::string& cacheDir,
+                              const LogSink& log, bool othersMayRender) {
     std::set<std::string> inUse;
     try {
-        for (const TJob& job : jobs.InState("running"))
+        for (const TJob& job : jobs.InState(JobState::Running))
             inUse.insert({job.tiffPath, job.infoPath});
     } catch (const ESqlError&) {
         return;
     }
-    RemoveOrphanCacheFiles(GetCacheDir(), inUse, othersMayRender ? 600 : 0, log);
+    RemoveOrphanCacheFiles(cacheDir, inUse, othersMayRender ? 600 : 0, log);
 }
 
 // A runner killed in the middle of a copy leaves the hidden temporary file
@@ -75,7 +77,7 @@ void RemoveLeftoverFiles(TDM& dm, const TJobStore& jobs, const LogSink& log, boo
                     if (month.kind == platform::EntryKind::Directory)
                         folders.push_back(task.backup + "/" + year.name + "/" + month.name);
     }
-    RemoveOrphanCacheFilesOf(jobs, log, othersMayCopy);
+    RemoveOrphanCacheFilesOf(jobs, GetCacheDir(), log, othersMayCopy);
     const auto beingWritten = FoldersBeingWritten(jobs);
     for (const auto& folder : folders) {
         const bool destination =
@@ -130,9 +132,9 @@ std::vector<std::string> EarlierOwnFolders(const std::string& parent, const std:
 
 // Somebody else may have made the cache folder first (a shared /tmp): rather
 // than stop all work, the runner uses a private temporary folder of its own
-// beside it and points TMPDIR there, for itself, its converter and the OCR
-// programs it starts, and says so once. The new cache, or nothing when even
-// that cannot be made.
+// beside it, for its renderings and as the TMPDIR of the OCR programs it
+// starts, and says so once. The new cache, or nothing when even that cannot
+// be made.
 std::optional<std::string> UseOwnCacheFolder(const std::string& refused, const std::string& problem,
                                              const LogSink& log) {
     const std::string parent = GetTempDir();
@@ -141,12 +143,9 @@ std::optional<std::string> UseOwnCacheFolder(const std::string& refused, const s
         [&](const std::optional<std::string>& own) -> std::optional<std::string> {
         if (!own)
             return std::nullopt;
-        platform::setEnvironment("TMPDIR", *own);
-        const std::string cache = GetCacheDir();
-        if (platform::preparePrivateFolder(cache)) {
-            platform::setEnvironment("TMPDIR", parent);
+        const std::string cache = *own + "/ScandorCache";
+        if (platform::preparePrivateFolder(cache))
             return std::nullopt;
-        }
         WriteLog(log, "Cache folder " + refused + " not used, it " + problem + "; using " + cache +
                           " instead");
         return cache;
@@ -180,7 +179,6 @@ bool WaitForDatabase(TDM& dm, const LogSink& log, const TSqlSession& sql, TRunne
                      const std::string& error, int longestPause) {
     WriteLog(log, "Database connection lost, no file is taken until it is back: " + error);
     const std::time_t lost = std::time(nullptr);
-    std::string ignored;
     for (int pause = 1;; pause = std::min(2 * pause, std::max(longestPause, 1))) {
         if (!platform::pauseUnlessStopped(pause))
             return false;
@@ -190,7 +188,7 @@ bool WaitForDatabase(TDM& dm, const LogSink& log, const TSqlSession& sql, TRunne
         } catch (const std::exception&) {
             continue;
         }
-        if (sql.Ping(ignored))
+        if (!sql.Ping())
             break;
     }
     WriteLog(log,
@@ -200,6 +198,9 @@ bool WaitForDatabase(TDM& dm, const LogSink& log, const TSqlSession& sql, TRunne
 }
 
 void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
+    // A database without its tables is said by the data module and ends the
+    // runner (EAbort) before anything of the runner's own is written there.
+    dm.OpenManyDataSet({&dm.ConfigTable, &dm.TaskTable});
     const TSqlSession sql(dm.myDatabase.ConnectionName());
     TCoordination coordination(sql, log, notices);
     TRunnerPresence presence(sql, RunnerLockPath(dm.myDatabase.Directory().toStdString()),
@@ -212,10 +213,11 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
     TJobStore jobs(sql);
     TJobPruning pruning;
     RemoveLeftoverFiles(dm, jobs, log, coordination.Shared());
+    TCacheChoice cache;
     int pause = ReadRunnerSettings(dm).waitForNextRun;
     while (!platform::stopRequested()) {
-        std::string error;
-        if (!sql.Ping(error) && !WaitForDatabase(dm, log, sql, presence, error, pause))
+        if (const auto failure = sql.Ping();
+            failure && !WaitForDatabase(dm, log, sql, presence, failure->what(), pause))
             return;
         // Without its lock on the server the others count this runner dead
         // and take its work over: it takes nothing until it holds the lock.
@@ -224,7 +226,7 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
             continue;
         }
         try {
-            pause = RunPass(dm, log, notices, jobs, coordination);
+            pause = RunPass(dm, log, notices, jobs, coordination, cache);
             if (const long pruned = pruning.PruneIfDue(sql, ReadRunnerSettings(dm).jobRetentionDays,
                                                        std::time(nullptr));
                 pruned > 0)
@@ -246,32 +248,45 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
 
 // The only place that reads the task table: each row once, into the value
 // that the task's steps get.
+std::optional<std::string> TCacheChoice::Folder(const TJobStore& jobs, const LogSink& log,
+                                                bool othersMayRender, std::string& problem) {
+    // Once the runner works beside a refused folder, it stays there.
+    if (!own_.empty() && !platform::preparePrivateFolder(own_))
+        return own_;
+    const std::string cacheDir = GetCacheDir();
+    auto cacheProblem = platform::preparePrivateFolder(cacheDir);
+    if (!cacheProblem)
+        return cacheDir;
+    auto own = UseOwnCacheFolder(cacheDir, *cacheProblem, log);
+    if (!own) {
+        problem = "Cache folder " + cacheDir + " not used, it " + *cacheProblem;
+        return std::nullopt;
+    }
+    own_ = *own;
+    // The start's sweep looked into the refused folder.
+    RemoveOrphanCacheFilesOf(jobs, own_, log, othersMayRender);
+    return own_;
+}
+
 int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
-            TCoordination& coordination) {
+            TCoordination& coordination, TCacheChoice& cache) {
     dm.OpenManyDataSet({&dm.ConfigTable, &dm.TaskTable});
     const RunnerSettings settings = ReadRunnerSettings(dm);
     // Rendered pages are the documents' contents: they go nowhere that
     // another user could have prepared, and no file is taken without them.
-    std::string cacheDir = GetCacheDir();
-    auto cacheProblem = platform::preparePrivateFolder(cacheDir);
-    if (cacheProblem)
-        if (auto own = UseOwnCacheFolder(cacheDir, *cacheProblem, log)) {
-            cacheDir = *own;
-            cacheProblem.reset();
-            // The start's sweep looked into the refused folder.
-            RemoveOrphanCacheFilesOf(jobs, log, coordination.Shared());
-        }
-    CheckJobs({jobs, log, settings, &coordination,
-               cacheProblem ? std::string() : StripTrailingBackslash(cacheDir)});
-    if (cacheProblem) {
-        WriteLog(log,
-                 "Cache folder " + cacheDir + " not used, it " + *cacheProblem + "; no file taken");
+    std::string cacheProblem;
+    const std::optional<std::string> folder =
+        cache.Folder(jobs, log, coordination.Shared(), cacheProblem);
+    const std::string cacheDir = folder ? StripTrailingBackslash(*folder) : std::string();
+    CheckJobs({jobs, log, settings, coordination, cacheDir});
+    if (!folder) {
+        WriteLog(log, cacheProblem + "; no file taken");
         return settings.waitForNextRun;
     }
     TTable& tasks = dm.TaskTable;
     for (; !tasks.Eof() && !platform::stopRequested(); tasks.Next()) {
-        const TaskContext context{ReadTaskSettings(dm), settings, cacheDir, log, notices, &jobs,
-                                  &coordination};
+        const TaskContext context{ReadTaskSettings(dm), settings, cacheDir, log, notices, jobs,
+                                  coordination};
         const TaskSettings& task = context.task;
         if (!task.aktiv)
             continue;

@@ -12,18 +12,6 @@ constexpr size_t pidWidth = 21;
 const QString table = Quoted(schema::RunnerTableName);
 } // namespace
 
-std::string RunnerLockPath(const std::string& dataFolder) {
-    return dataFolder + "/ScandorRun.lock";
-}
-
-bool SomeRunnerIsActive(const std::string& lockPath) {
-    platform::FileDescriptor fd = platform::openFile(lockPath, platform::OpenMode::Read);
-    if (!fd)
-        return false;
-    // A lock we can take is a lock nobody holds; it goes again with `fd`.
-    return !platform::tryLockExclusive(fd.get());
-}
-
 TRunnerPresence::TRunnerPresence(const TSqlSession& sql, std::string lockPath,
                                  TCoordination& coordination, const LogSink& log, TNotices& notices)
     : sql_(sql), lockPath_(std::move(lockPath)), coordination_(coordination), log_(log),
@@ -87,7 +75,8 @@ bool TRunnerPresence::stillHoldsRole() {
     // A session the server ended (a restart, a cut) takes the lock with it
     // while the connection object may look fine; and a runner whose row a
     // peer removed is counted dead. Either way its work may be taken over.
-    bool holds = coordination_.HoldsRunnerLock(rowId_);
+    // Not known to be held is not held: the others may count it dead.
+    bool holds = coordination_.HoldsRunnerLock(rowId_) == Answer::Yes;
     if (holds) {
         try {
             const auto rows = sql_.Single(

@@ -9,7 +9,8 @@
 // no job, since the others would count it dead and take its work over. The
 // Runner table shows who is there and when each last made a pass, and keeps
 // each runner's last sign of life in the server's clock, which spares a
-// runner that is only reconnecting from being taken for dead.
+// runner that is only reconnecting from being taken for dead. Nothing here
+// throws: a failure of the Runner table costs a line, written once.
 #include "platform/FileDescriptor.h"
 #include "runner/Coordination.h"
 #include "runner/Notices.h"
@@ -65,8 +66,3 @@ class TRunnerPresence {
     std::time_t lastBeat_ = 0;
     static constexpr long StandbyBeatSeconds = 10;
 };
-
-// The lock file of the runners working on the database in `dataFolder`.
-std::string RunnerLockPath(const std::string& dataFolder);
-// True when some runner holds the active role on that database now.
-bool SomeRunnerIsActive(const std::string& lockPath);

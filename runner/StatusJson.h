@@ -1,8 +1,8 @@
 #pragma once
 // `ScandorRun --status --json`: the figures of the status as one JSON
 // document for monitoring systems. Names (paths, errors, hosts) are passed
-// through Utf8Text (shared/VisibleText.h), so the document is valid UTF-8 whatever
-// bytes a file name holds.
+// through Utf8Text (shared/VisibleText.h), so the document is valid UTF-8
+// whatever bytes a file name holds. Nothing here throws.
 //
 //   {"status": "OK" | "ATTENTION", "time": <Unix seconds>,
 //    "wait_for_next_run": <seconds>,
@@ -17,7 +17,7 @@
 // TaskProblemKindName. When the database cannot be read the document is
 // {"status": "ATTENTION", "time": ..., "error": <why>, "tasks": [],
 // "runners": []}.
-#include "runner/Status.h"
+#include "site/Status.h"
 
 #include <ctime>
 #include <string>

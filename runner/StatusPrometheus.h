@@ -6,8 +6,9 @@
 // VisibleText (shared/VisibleText.h) and are then escaped as the format asks
 // (\\, \", \n).
 // Alerts: scandor_status_ok == 0 is what `--status` calls ATTENTION;
-// scandor_status_up == 0 means the database could not be read.
-#include "runner/Status.h"
+// scandor_status_up == 0 means the database could not be read. Nothing here
+// throws.
+#include "site/Status.h"
 
 #include <ctime>
 #include <string>

@@ -15,6 +15,7 @@ class LogSink {
 
 // One console line: the local date and time in the locale's formats, ": ",
 // the message and one blank. Control characters of the message (from file
-// names) are written escaped, so one call is always one line. Flushed at once (the runner often
-// writes into a pipe or the journal).
+// names) are written escaped, so one call is always one line. Flushed at
+// once (the runner often writes into a pipe or the journal). Throws nothing:
+// a line that cannot be written is lost, never the work it tells of.
 void WriteLog(const LogSink& log, const std::string& message);

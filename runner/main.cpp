@@ -2,7 +2,7 @@
 // from the database beside it; its only options report and end.
 #include "platform/LocaleText.h"
 #include "runner/PollingCycle.h"
-#include "runner/Status.h"
+#include "runner/StatusOutput.h"
 #include "shared/ProgramOptions.h"
 
 #include <QCoreApplication>

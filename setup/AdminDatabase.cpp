@@ -22,36 +22,6 @@ QString taskTable() {
     return Quoted(schema::TaskTableName);
 }
 
-// Ends in a rollback unless committed, so a failed command changes nothing.
-class TTransaction {
-  public:
-    explicit TTransaction(const TSqlSession& sql) : sql_(sql) {
-        // SQLite: take the write lock now, waiting for a runner that
-        // writes, rather than fail on the first write after a read.
-        sql_.Execute(sql_.Engine() == SqlEngine::SQLite ? "BEGIN IMMEDIATE" : "BEGIN");
-    }
-    ~TTransaction() {
-        if (committed_)
-            return;
-        try {
-            sql_.Execute("ROLLBACK");
-        } catch (const ESqlError&) {
-            // The connection is gone, and with it the transaction.
-        }
-    }
-    TTransaction(const TTransaction&) = delete;
-    TTransaction& operator=(const TTransaction&) = delete;
-
-    void Commit() {
-        sql_.Execute("COMMIT");
-        committed_ = true;
-    }
-
-  private:
-    const TSqlSession& sql_;
-    bool committed_ = false;
-};
-
 QString setList(const std::vector<ColumnValue>& values, QVariantList& bound) {
     QStringList parts;
     for (const auto& value : values) {
@@ -104,28 +74,16 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
 } // namespace
 
 TAdminDatabase::TAdminDatabase(const std::string& folder) {
-    // The data module reports what goes wrong while it connects and opens
-    // the tables through these hooks; here they become the error.
-    std::string problem;
-    {
-        const auto keep = [&problem](const std::string& message) {
-            problem += (problem.empty() ? "" : "; ") + message;
-        };
-        struct Hooks {
-            explicit Hooks(const std::function<void(const std::string&)>& hook) {
-                ApplicationErrorHandler = hook;
-                ShowMessageDialog = hook;
-            }
-            ~Hooks() {
-                ApplicationErrorHandler = nullptr;
-                ShowMessageDialog = nullptr;
-            }
-        } hooks(keep);
-        dm_ = std::make_unique<TDM>(folder);
-    }
+    // What the data module reports while it connects and opens the tables
+    // becomes the error; kept as long as the module, which may say more.
+    auto problem = std::make_shared<std::string>();
+    const auto keep = [problem](const std::string& message) {
+        *problem += (problem->empty() ? "" : "; ") + message;
+    };
+    dm_ = std::make_unique<TDM>(folder, TMessageSink{keep, keep});
     if (!dm_->myDatabase.Connected() || !dm_->TaskTable.Active() || !dm_->ConfigTable.Active())
-        throw std::runtime_error(problem.empty() ? "cannot open the database in " + folder + "/Data"
-                                                 : problem);
+        throw std::runtime_error(
+            problem->empty() ? "cannot open the database in " + folder + "/Data" : *problem);
     // The rows the module read on opening are not used: every command
     // reads what it needs inside its own transaction.
     dm_->CloseManyDataSet({&dm_->TaskTable, &dm_->ConfigTable});
@@ -185,44 +143,44 @@ int TAdminDatabase::AddTask(const std::vector<ColumnValue>& values) const {
         columns << value.column->name;
         bound << value.value;
     }
-    TTransaction transaction(sql);
-    const qint64 id = sql.Insert(schema::TaskTableName, columns, bound);
-    transaction.Commit();
+    qint64 id = 0;
+    sql.InTransaction([&] { id = sql.Insert(schema::TaskTableName, columns, bound); });
     return static_cast<int>(id);
 }
 
 void TAdminDatabase::ChangeTask(int id, const std::vector<ColumnValue>& values) const {
     const TSqlSession sql(dm_->myDatabase.ConnectionName());
-    TTransaction transaction(sql);
-    QSqlQuery current =
-        sql.Run("SELECT \"BlankPageTol\" FROM " + taskTable() + " WHERE \"ID\" = ?", {id});
-    if (!current.next())
-        throw EBadInput("there is no task " + std::to_string(id));
-    const int tolerance = current.value(0).isNull() ? 0 : current.value(0).toInt();
-    current.finish();
+    // A failed command changes nothing.
+    sql.InTransaction([&] {
+        QSqlQuery current =
+            sql.Run("SELECT \"BlankPageTol\" FROM " + taskTable() + " WHERE \"ID\" = ?", {id});
+        if (!current.next())
+            throw EBadInput("there is no task " + std::to_string(id));
+        const int tolerance = current.value(0).isNull() ? 0 : current.value(0).toInt();
+        current.finish();
 
-    // As in the window: blank-page removal switched on without a
-    // tolerance gets the default one.
-    std::vector<ColumnValue> changes = values;
-    const bool removing = std::any_of(changes.begin(), changes.end(), [](const ColumnValue& v) {
-        return std::string_view(v.column->name) == "BlankPageDel" && v.value.toBool();
+        // As in the window: blank-page removal switched on without a
+        // tolerance gets the default one.
+        std::vector<ColumnValue> changes = values;
+        const bool removing = std::any_of(changes.begin(), changes.end(), [](const ColumnValue& v) {
+            return std::string_view(v.column->name) == "BlankPageDel" && v.value.toBool();
+        });
+        if (removing && tolerance == 0 && !gives(changes, "BlankPageTol"))
+            changes.push_back({&taskColumn("BlankPageTol"), DefaultBlankPageTolerance});
+
+        QVariantList bound;
+        const QString assignments = setList(changes, bound);
+        bound << id;
+        sql.Run("UPDATE " + taskTable() + " SET " + assignments + " WHERE \"ID\" = ?", bound);
     });
-    if (removing && tolerance == 0 && !gives(changes, "BlankPageTol"))
-        changes.push_back({&taskColumn("BlankPageTol"), DefaultBlankPageTolerance});
-
-    QVariantList bound;
-    const QString assignments = setList(changes, bound);
-    bound << id;
-    sql.Run("UPDATE " + taskTable() + " SET " + assignments + " WHERE \"ID\" = ?", bound);
-    transaction.Commit();
 }
 
 void TAdminDatabase::RemoveTask(int id) const {
     const TSqlSession sql(dm_->myDatabase.ConnectionName());
-    TTransaction transaction(sql);
-    if (sql.Run("DELETE FROM " + taskTable() + " WHERE \"ID\" = ?", {id}).numRowsAffected() < 1)
-        throw EBadInput("there is no task " + std::to_string(id));
-    transaction.Commit();
+    sql.InTransaction([&] {
+        if (sql.Run("DELETE FROM " + taskTable() + " WHERE \"ID\" = ?", {id}).numRowsAffected() < 1)
+            throw EBadInput("there is no task " + std::to_string(id));
+    });
 }
 
 std::vector<std::string> TAdminDatabase::TaskFolderWarnings(int id) const {
@@ -279,24 +237,24 @@ void TAdminDatabase::ChangeSettings(const std::vector<ColumnValue>& values) cons
     const TSqlSession sql(dm_->myDatabase.ConnectionName());
     const QString table = Quoted(schema::ConfigTableName);
     const QString rowId = PhysicalRowIdColumn(sql.Engine());
-    TTransaction transaction(sql);
-    QVariantList bound;
-    const QString assignments = setList(values, bound);
-    // The programs read and edit only the first row.
-    const int changed =
-        sql.Run("UPDATE " + table + " SET " + assignments + " WHERE " + rowId + " = (SELECT " +
-                    rowId + " FROM " + table + " ORDER BY " + rowId + " LIMIT 1)",
-                bound)
-            .numRowsAffected();
-    if (changed < 1) {
-        QStringList columns, marks;
-        for (const auto& value : values) {
-            columns << Quoted(value.column->name);
-            marks << "?";
+    sql.InTransaction([&] {
+        QVariantList bound;
+        const QString assignments = setList(values, bound);
+        // The programs read and edit only the first row.
+        const int changed =
+            sql.Run("UPDATE " + table + " SET " + assignments + " WHERE " + rowId + " = (SELECT " +
+                        rowId + " FROM " + table + " ORDER BY " + rowId + " LIMIT 1)",
+                    bound)
+                .numRowsAffected();
+        if (changed < 1) {
+            QStringList columns, marks;
+            for (const auto& value : values) {
+                columns << Quoted(value.column->name);
+                marks << "?";
+            }
+            sql.Run("INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" +
+                        marks.join(", ") + ")",
+                    bound);
         }
-        sql.Run("INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" +
-                    marks.join(", ") + ")",
-                bound);
-    }
-    transaction.Commit();
+    });
 }

@@ -3,57 +3,46 @@
 #include "platform/DurableFile.h"
 #include "shared/data/DatabaseUrl.h"
 #include "shared/data/Schema.h"
+#include "shared/data/SqlSession.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 namespace {
 
-void exec(QSqlQuery& query, const QString& sql) {
-    if (!query.exec(sql))
-        throw std::runtime_error(query.lastError().text().toStdString() +
-                                 " in: " + sql.toStdString());
-}
-
 // Makes the tables, the config row and the task in one transaction, so
 // that a failed set-up leaves no half-made database.
 void fill(QSqlDatabase& db, const std::optional<DemoTask>& task) {
-    const SqlEngine engine = EngineOf(db);
-    QSqlQuery q(db);
+    const TSqlSession sql(db.connectionName());
+    const SqlEngine engine = sql.Engine();
     if (engine == SqlEngine::SQLite)
-        exec(q, "PRAGMA journal_mode=WAL");
-    exec(q, "BEGIN");
-    exec(q, schema::CreateTableSql(schema::TaskTableName, schema::TaskColumns(), engine));
-    exec(q, QString("CREATE INDEX \"TaskID\" ON \"%1\" (\"ID\")").arg(schema::TaskTableName));
-    exec(q, schema::CreateTableSql(schema::ConfigTableName, schema::ConfigColumns(), engine));
-    for (const auto& statement : schema::RunnerTablesSql(engine))
-        exec(q, statement);
-    // A pass every 10 seconds, a second between files, the built-in OCR.
-    exec(q, QString("INSERT INTO \"%1\" (\"WaitForNextRun\", \"WaitFoNextFile\", "
-                    "\"OcrAppName\", \"OcrAppPath\", \"OcrAppParam\", \"TempDir\", "
-                    "\"UseExOCR\") VALUES (10, 1, '', '', '', '', FALSE)")
-                .arg(schema::ConfigTableName));
-    if (task) {
-        if (!q.prepare(QString("INSERT INTO \"%1\" (\"Aktiv\", \"Source\", \"Destination\", "
-                               "\"Backup\", \"PDFA1\", \"FileLiveTime\", \"BlankPageDel\", "
-                               "\"BlankPageTol\", \"BackupDateDir\", \"PDFTextIgnore\") "
-                               "VALUES (TRUE, ?, ?, ?, FALSE, 0, FALSE, 24, FALSE, FALSE)")
-                           .arg(schema::TaskTableName)))
-            throw std::runtime_error(q.lastError().text().toStdString());
-        q.addBindValue(task->source);
-        q.addBindValue(task->destination);
-        q.addBindValue(task->backup);
-        if (!q.exec())
-            throw std::runtime_error(q.lastError().text().toStdString());
-    }
-    exec(q, "COMMIT");
-    q.finish();
+        sql.Execute("PRAGMA journal_mode=WAL");
+    sql.InTransaction([&] {
+        sql.Execute(schema::CreateTableSql(schema::TaskTableName, schema::TaskColumns(), engine));
+        sql.Execute(
+            QString("CREATE INDEX \"TaskID\" ON \"%1\" (\"ID\")").arg(schema::TaskTableName));
+        sql.Execute(
+            schema::CreateTableSql(schema::ConfigTableName, schema::ConfigColumns(), engine));
+        for (const auto& statement : schema::RunnerTablesSql(engine))
+            sql.Execute(statement);
+        // A pass every 10 seconds, a second between files, the built-in OCR.
+        sql.Execute(QString("INSERT INTO \"%1\" (\"WaitForNextRun\", \"WaitFoNextFile\", "
+                            "\"OcrAppName\", \"OcrAppPath\", \"OcrAppParam\", \"TempDir\", "
+                            "\"UseExOCR\") VALUES (10, 1, '', '', '', '', FALSE)")
+                        .arg(schema::ConfigTableName));
+        if (task)
+            sql.Run(QString("INSERT INTO \"%1\" (\"Aktiv\", \"Source\", \"Destination\", "
+                            "\"Backup\", \"PDFA1\", \"FileLiveTime\", \"BlankPageDel\", "
+                            "\"BlankPageTol\", \"BackupDateDir\", \"PDFTextIgnore\") "
+                            "VALUES (TRUE, ?, ?, ?, FALSE, 0, FALSE, 24, FALSE, FALSE)")
+                        .arg(schema::TaskTableName),
+                    {task->source, task->destination, task->backup});
+    });
 }
 
 // Fills the empty file at `path` with a new database.

@@ -13,8 +13,6 @@
 #include <iostream>
 
 bool ConsoleMode = false;
-std::function<void(const std::string&)> ShowMessageDialog;
-std::function<void(const std::string&)> ApplicationErrorHandler;
 TDM* DM = nullptr;
 
 namespace {
@@ -36,7 +34,7 @@ TField& field(TTable& table, const char* name) {
 
 } // namespace
 
-TDM::TDM(std::string programDir)
+TDM::TDM(std::string programDir, TMessageSink sink)
     : myDatabase(nextSessionName()), TaskTable("TaskTable", schema::TaskTableName, "ID"),
       ConfigTable("ConfigTable", schema::ConfigTableName, ""),
       dsTaskTable(buildTable(TaskTable, schema::TaskColumns())),
@@ -60,7 +58,8 @@ TDM::TDM(std::string programDir)
       ConfigTableOcrAppParam(field(ConfigTable, "OcrAppParam")),
       ConfigTableTempDir(field(ConfigTable, "TempDir")),
       ConfigTableUseExOCR(field(ConfigTable, "UseExOCR")),
-      programDir_(programDir.empty() ? GetProgramDir() : std::move(programDir)) {
+      programDir_(programDir.empty() ? GetProgramDir() : std::move(programDir)),
+      sink_(std::move(sink)) {
     myDatabase.RegisterTable(TaskTable);
     myDatabase.RegisterTable(ConfigTable);
     myDatabase.AfterConnect = [this] { myDatabaseAfterConnect(); };
@@ -69,10 +68,7 @@ TDM::TDM(std::string programDir)
     } catch (const EAbort&) {
         // The message has been given already.
     } catch (const std::exception& e) {
-        if (ApplicationErrorHandler)
-            ApplicationErrorHandler(e.what());
-        else
-            ShowMessageEx(e.what());
+        ReportError(e.what());
     }
 }
 
@@ -106,6 +102,8 @@ bool TDM::ConnectDB() {
         connected = myDatabase.Connected();
         if (connected)
             UpdateDB();
+    } catch (const EAbort&) {
+        throw;
     } catch (const std::exception& e) {
         throw EDataSetError(e.what());
     }
@@ -113,40 +111,53 @@ bool TDM::ConnectDB() {
 }
 
 void TDM::UpdateDB() {
-    // Brings an older database up to date: adds the runner's tables and each
-    // missing column of the newer Task table, turns the paths of older jobs
-    // into bytes, leaves what exists, and is silent about failures.
-    try {
-        QSqlDatabase db = QSqlDatabase::database(myDatabase.ConnectionName(), false);
-        QHash<QString, QString> columns;
-        QString error;
-        if (!DeclaredColumnTypes(db, schema::TaskTableName, columns, error))
-            return;
-        const QStringList present = columns.keys();
-        if (present.isEmpty())
-            return; // no Task table: nothing to upgrade
-        const SqlEngine engine = EngineOf(db);
-        for (const auto& statement : schema::RunnerTablesSql(engine)) {
-            QSqlQuery create(db);
-            create.exec(statement);
-        }
-        for (const auto& [table, newer] :
-             {std::pair{schema::TaskTableName, &schema::TaskUpgradeColumns()},
-              std::pair{schema::ConfigTableName, &schema::ConfigUpgradeColumns()},
-              std::pair{schema::RunnerTableName, &schema::RunnerUpgradeColumns()}}) {
-            QHash<QString, QString> existing;
-            if (!DeclaredColumnTypes(db, table, existing, error) || existing.isEmpty())
+    // A failure said once already ends every later connect silently.
+    if (!upgradeFailure_.empty())
+        throw EAbort();
+    // Brings an older database up to date: adds each missing column of the
+    // newer Task and config tables and leaves what exists. Like the upgrade
+    // statement it stands for, it ignores its failures: a table that then
+    // lacks a column fails to open, with the engine's words.
+    QSqlDatabase db = QSqlDatabase::database(myDatabase.ConnectionName(), false);
+    QHash<QString, QString> columns;
+    QString error;
+    if (!DeclaredColumnTypes(db, schema::TaskTableName, columns, error) || columns.isEmpty())
+        return; // no Task table: nothing to upgrade
+    const SqlEngine engine = EngineOf(db);
+    for (const auto& [table, newer] :
+         {std::pair{schema::TaskTableName, &schema::TaskUpgradeColumns()},
+          std::pair{schema::ConfigTableName, &schema::ConfigUpgradeColumns()}}) {
+        QHash<QString, QString> existing;
+        if (!DeclaredColumnTypes(db, table, existing, error) || existing.isEmpty())
+            continue;
+        for (const auto& column : *newer) {
+            if (existing.contains(QString(column.name).toLower()))
                 continue;
-            for (const auto& column : *newer) {
-                if (existing.contains(QString(column.name).toLower()))
-                    continue;
-                QSqlQuery alter(db);
-                alter.exec(QString("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
-                               .arg(table, column.name, ColumnSql(column, engine)));
-            }
+            QSqlQuery alter(db);
+            alter.exec(QString("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
+                           .arg(table, column.name, ColumnSql(column, engine)));
         }
-        UpgradeJobTable(TSqlSession(myDatabase.ConnectionName()));
-    } catch (...) {
+    }
+    // The runners' own tables: runners working on a table that cannot hold
+    // what they write would lose track of their jobs. A failure is said and
+    // ends the program.
+    const TSqlSession sql(myDatabase.ConnectionName());
+    try {
+        for (const auto& statement : schema::RunnerTablesSql(engine))
+            sql.Execute(statement);
+        QHash<QString, QString> existing;
+        if (!DeclaredColumnTypes(db, schema::RunnerTableName, existing, error))
+            throw ESqlError(error.toStdString());
+        for (const auto& column : schema::RunnerUpgradeColumns())
+            if (!existing.contains(QString(column.name).toLower()))
+                sql.Execute(
+                    QString("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
+                        .arg(schema::RunnerTableName, column.name, ColumnSql(column, engine)));
+        UpgradeJobTable(sql);
+    } catch (const ESqlError& e) {
+        upgradeFailure_ =
+            std::string("The job and runner tables cannot be brought up to date: ") + e.what();
+        throw EDataSetError(upgradeFailure_);
     }
 }
 
@@ -221,8 +232,15 @@ void TDM::ShowMessageEx(const std::string& Msg) {
             throw EInOutError("I/O error writing to the console");
         return;
     }
-    if (ShowMessageDialog)
-        ShowMessageDialog(Msg);
+    if (sink_.message)
+        sink_.message(Msg);
     else
         std::cerr << Msg << std::endl;
+}
+
+void TDM::ReportError(const std::string& error) {
+    if (sink_.error)
+        sink_.error(error);
+    else
+        ShowMessageEx(error);
 }

@@ -15,20 +15,24 @@
 // dialog. Set once by the runner before the data module is created.
 extern bool ConsoleMode;
 
-// How a program shows a message without the console (the tool: a dialog).
-// Without a handler the message goes to standard error.
-extern std::function<void(const std::string&)> ShowMessageDialog;
-// The application's handler for errors that leave the module's creation
-// (the tool: its error box). Without one: the console line of ShowMessageEx.
-extern std::function<void(const std::string&)> ApplicationErrorHandler;
+// Where a data module's messages go outside ConsoleMode. Each program gives
+// its own: the tool its dialog and its error box, a status or a shell a
+// collector.
+struct TMessageSink {
+    // What ShowMessageEx says; without one, standard error.
+    std::function<void(const std::string&)> message;
+    // An error that leaves the module's creation, and the application's
+    // errors (ReportError); without one, ShowMessageEx.
+    std::function<void(const std::string&)> error;
+};
 
 class TDM {
   public:
     // Creates the module and runs DataModuleCreate. Errors of the creation
-    // are handed to ApplicationErrorHandler (the abort signal silently);
-    // the module then exists, unconnected or with tables closed.
-    // `programDir` is the folder beside which the database lies.
-    explicit TDM(std::string programDir = {});
+    // go to the sink's error (the abort signal silently); the module then
+    // exists, unconnected or with tables closed. `programDir` is the folder
+    // beside which the database lies. Throws nothing of the database.
+    explicit TDM(std::string programDir = {}, TMessageSink sink = {});
     ~TDM();
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;
@@ -63,7 +67,9 @@ class TDM {
     TField& ConfigTableUseExOCR;
 
     // Points the database at <program folder>/Data, connects and upgrades.
-    // True when connected; throws EDataSetError with the engine's text.
+    // True when connected; throws EDataSetError with the engine's text, or
+    // with why the runners' tables cannot be upgraded, the first time, and
+    // EAbort at every later try.
     bool ConnectDB();
     void DisConnectDB();
 
@@ -77,8 +83,11 @@ class TDM {
     void RefreshData(TTable& dataSet);
     // Writes a changed edit or any insert; nothing otherwise.
     void AutoSaveData(TTable& dataSet);
-    // "! " + Msg on the console in ConsoleMode, else the dialog handler.
+    // "! " + Msg on the console in ConsoleMode, else the sink's message.
+    // Throws EInOutError when the console cannot be written.
     void ShowMessageEx(const std::string& Msg);
+    // An error of the application, through the sink's error.
+    void ReportError(const std::string& error);
 
   private:
     void DataModuleCreate();
@@ -86,6 +95,9 @@ class TDM {
     void UpdateDB();
 
     std::string programDir_;
+    TMessageSink sink_;
+    // Why the runners' tables could not be upgraded, once that was said.
+    std::string upgradeFailure_;
 };
 
 // The one data module of the program.

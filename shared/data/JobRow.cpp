@@ -3,6 +3,7 @@
 #include "shared/data/SqlSession.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <type_traits>
 
 namespace {
@@ -41,7 +42,9 @@ QVariant fittingText(const std::string& text, int size) {
 }
 
 template <class T> QVariant toValue(const T& member, FieldKind kind, int size) {
-    if constexpr (std::is_same_v<T, std::string>)
+    if constexpr (std::is_same_v<T, JobState>)
+        return TextValue(JobStateName(member));
+    else if constexpr (std::is_same_v<T, std::string>)
         return kind == FieldKind::Blob ? BytesValue(member) : fittingText(member, size);
     else if constexpr (std::is_same_v<T, std::vector<std::string>>)
         return joinArguments(member);
@@ -54,7 +57,11 @@ template <class T> QVariant toValue(const T& member, FieldKind kind, int size) {
 }
 
 template <class T> void fromValue(const QVariant& value, T& member, FieldKind kind) {
-    if constexpr (std::is_same_v<T, std::string>)
+    // A name of no state (none is written) reads as a finished failure,
+    // which nothing acts on.
+    if constexpr (std::is_same_v<T, JobState>)
+        member = JobStateFromName(TextOf(value)).value_or(JobState::Failed);
+    else if constexpr (std::is_same_v<T, std::string>)
         member = kind == FieldKind::Blob ? BytesOf(value) : TextOf(value);
     else if constexpr (std::is_same_v<T, std::vector<std::string>>)
         member = splitArguments(value.toByteArray());
@@ -106,4 +113,28 @@ const std::vector<TJobColumn>& JobRowColumns() {
         column("RunnerID", K::Integer, 0, &TJob::runnerId),
     };
     return columns;
+}
+
+std::vector<TJob> SelectJobs(const TSqlSession& sql, const QString& condition,
+                             const QVariantList& values) {
+    QStringList names;
+    for (const auto& column : JobRowColumns())
+        names << Quoted(column.def.name);
+    QSqlQuery q = sql.Run(QString("SELECT %1 FROM %2 WHERE %3 ORDER BY \"ID\"")
+                              .arg(names.join(", "), Quoted(schema::JobTableName), condition),
+                          values);
+    std::vector<TJob> jobs;
+    while (q.next()) {
+        TJob job;
+        int index = 0;
+        for (const auto& column : JobRowColumns())
+            column.write(job, q.value(index++));
+        job.stored = job.owner();
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+QString StateIn(std::initializer_list<JobState> states) {
+    return QString("\"State\" IN (%1)").arg(QString::fromStdString(JobStateList(states)));
 }

@@ -3,11 +3,14 @@
 // members to the table's columns: the set-up makes the table from it, the
 // upgrade brings an older table up to it, and the job store binds and reads
 // by it, so a new column is one line of that list.
+#include "shared/data/JobState.h"
 #include "shared/data/Schema.h"
+#include "shared/data/SqlSession.h"
 
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +32,7 @@ struct TJob {
     std::uint64_t processStart = 0;
     std::optional<int> exitStatus; // when the runner that started it saw it end
     int attempts = 0;
-    std::string state; // "running", "done" or "failed"
+    JobState state = JobState::Running;
     std::int64_t created = 0;
     std::int64_t updated = 0;
     std::string lastError;
@@ -68,3 +71,12 @@ struct TJobColumn {
 
 // Every column of the table Job, its key "ID" first, in the table's order.
 const std::vector<TJobColumn>& JobRowColumns();
+
+// An SQL condition: the column State holds one of `states`.
+QString StateIn(std::initializer_list<JobState> states);
+
+// The jobs whose rows meet `condition` (SQL with ? marks for `values`), in
+// the order of their keys, read through the column list; each one's
+// `stored` owner is the one read. Throws ESqlError.
+std::vector<TJob> SelectJobs(const TSqlSession& sql, const QString& condition,
+                             const QVariantList& values = {});

@@ -41,17 +41,14 @@ void convertOnServer(const TSqlSession& sql, const QStringList& columns) {
 // SQLite cannot change a column's type: the table is made anew beside the
 // old one and takes its place, all in one transaction.
 void rebuildFile(const TSqlSession& sql) {
-    QSqlDatabase db = sql.Database();
-    // BEGIN IMMEDIATE: two programs upgrading at once take turns rather than
-    // both reading the old table and one failing at its first write.
-    sql.Execute("BEGIN IMMEDIATE");
-    try {
+    // The transaction takes the write lock first: two programs upgrading at
+    // once take turns rather than both reading the old table and one
+    // failing at its first write.
+    sql.InTransaction([&] {
         const auto types = declaredTypes(sql);
         const QStringList text = textColumns(types);
-        if (text.isEmpty()) {
-            sql.Execute("COMMIT");
+        if (text.isEmpty())
             return; // another program was first
-        }
         const QString table = schema::JobTableName;
         const QString fresh = table + "_upgrade";
         sql.Execute(schema::CreateTableSql(fresh, schema::JobColumns(), SqlEngine::SQLite));
@@ -69,15 +66,7 @@ void rebuildFile(const TSqlSession& sql) {
         sql.Execute(QString("ALTER TABLE %1 RENAME TO %2").arg(Quoted(fresh), Quoted(table)));
         for (const auto& statement : schema::RunnerTablesSql(SqlEngine::SQLite))
             sql.Execute(statement);
-        sql.Execute("COMMIT");
-    } catch (...) {
-        try {
-            sql.Execute("ROLLBACK");
-        } catch (const ESqlError&) {
-            // The transaction is gone with the failure already.
-        }
-        throw;
-    }
+    });
 }
 
 // Columns of later versions come empty (0) to the rows of older jobs.

@@ -7,6 +7,7 @@
 // decision, never an ignored result.
 #include "shared/data/SqlDialect.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -15,10 +16,30 @@
 #include <stdexcept>
 #include <string>
 
+// A statement that failed, with the engine's words and what kind of failure
+// it was, read from the driver's error type and code, never from its words.
 class ESqlError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        ConnectionLost, // the connection is gone or was never made
+        Busy,           // a lock of another session, a deadlock: try again later
+        Constraint,     // the row breaks a rule of the table (a key taken, a check)
+        Other,
+    };
+    explicit ESqlError(const std::string& message, Kind kind = Kind::Other)
+        : std::runtime_error(message), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+  private:
+    Kind kind_;
 };
+
+// The kind of a failure the driver reported.
+ESqlError::Kind SqlErrorKind(const QSqlError& error);
+
+// An answer that may not be known: a question asked of a database that did
+// not answer is neither yes nor no.
+enum class Answer { Yes, No, Unknown };
 
 class TSqlSession {
   public:
@@ -44,15 +65,33 @@ class TSqlSession {
     // Inserts one row and returns its new key (column "ID"). Throws ESqlError.
     qint64 Insert(const QString& table, const QStringList& columns,
                   const QVariantList& values) const;
-    // A cheap round trip: false, with the engine's words, when the
-    // connection is gone.
-    bool Ping(std::string& error) const;
+    // A cheap round trip: nothing when the database answers, else the
+    // failure (ConnectionLost when no answer came).
+    std::optional<ESqlError> Ping() const;
+
+    // Runs `work` in one transaction: committed when it returns, rolled back
+    // when it throws (the error passes on). Throws ESqlError when the
+    // transaction cannot be begun or committed.
+    template <class Work> void InTransaction(Work&& work) const {
+        Begin();
+        try {
+            work();
+        } catch (...) {
+            Rollback();
+            throw;
+        }
+        Commit();
+    }
 
     // The database's own time in seconds since 1970, as an SQL expression:
     // the one clock that every runner of a shared database reads alike.
     QString NowSql() const;
 
   private:
+    void Begin() const;
+    void Commit() const;
+    void Rollback() const noexcept;
+
     QString connection_;
 };
 

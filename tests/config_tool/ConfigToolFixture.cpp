@@ -11,19 +11,17 @@
 
 void ConfigToolFixture::SetUp() {
     CreateTestDatabase(dir.root());
-    InstallMessageHooks(dialogs);
 }
 
 void ConfigToolFixture::TearDown() {
     window.reset();
     DM = nullptr;
     dm.reset();
-    RemoveMessageHooks();
 }
 
 void ConfigToolFixture::openTool() {
     window = std::make_unique<TMainFm>(dialogs);
-    dm = std::make_unique<TDM>(dir.root());
+    dm = std::make_unique<TDM>(dir.root(), DialogMessageSink(dialogs));
     DM = dm.get();
     window->BindDataModule();
     window->show();

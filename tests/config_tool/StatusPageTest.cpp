@@ -8,7 +8,7 @@
 #include "StatusReport.h"
 #include "TaskPanel.h"
 
-#include "runner/Status.h"
+#include "site/Status.h"
 
 #include <QDateTime>
 #include <QPlainTextEdit>

@@ -29,7 +29,6 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     SetUpApplication(application);
     TQtDialogs dialogs;
-    InstallMessageHooks(dialogs);
     int result = RunConfigTool(application, dialogs, [&](TMainFm& window) {
         QLineEdit* edit = window.Panel().SourceEdit;
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -40,6 +39,5 @@ int main(int argc, char** argv) {
         std::printf("ready\n");
         std::fflush(stdout);
     });
-    RemoveMessageHooks();
     return result;
 }

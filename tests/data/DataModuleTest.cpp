@@ -12,17 +12,11 @@ namespace {
 // Captures what the data module reports, as the runner or the tool would.
 class DataModuleTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ConsoleMode = false;
-        ShowMessageDialog = [this](const std::string& m) { messages.push_back(m); };
-        ApplicationErrorHandler = [this](const std::string& m) { errors.push_back(m); };
-    }
-    void TearDown() override {
-        ShowMessageDialog = nullptr;
-        ApplicationErrorHandler = nullptr;
-    }
+    void SetUp() override { ConsoleMode = false; }
     TempFolder dir;
     std::vector<std::string> messages, errors;
+    const TMessageSink sink{[this](const std::string& m) { messages.push_back(m); },
+                            [this](const std::string& m) { errors.push_back(m); }};
 };
 
 const char* olderTaskTable =
@@ -52,7 +46,7 @@ TEST_F(DataModuleTest, UpgradeTurnsThePathsOfOlderJobsIntoBytesAndKeepsEveryJob)
                 "Attempts) VALUES (7, '/in/Rechnung äöü.pdf', '/out/Rechnung äöü.pdf', "
                 "'/opt/Glyphon64', X'4100', 'running', 2), "
                 "(8, '/in/b.pdf', '/out/b.pdf', '/opt/Glyphon64', X'', 'done', 1)");
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     ASSERT_TRUE(errors.empty() && messages.empty()) << (errors.empty() ? messages[0] : errors[0]);
     const auto value = [&](const QString& sql) { return QuerySql(dir.root(), sql).toString(); };
     for (const char* column :
@@ -78,7 +72,7 @@ TEST_F(DataModuleTest, UpgradeTurnsThePathsOfOlderJobsIntoBytesAndKeepsEveryJob)
     EXPECT_EQ(value("SELECT max(ID) FROM Job"), "9");
     // A second connect finds nothing left to do.
     const QString before = value("SELECT sql FROM sqlite_master WHERE name = 'Job'");
-    TDM again(dir.root());
+    TDM again(dir.root(), sink);
     EXPECT_EQ(value("SELECT sql FROM sqlite_master WHERE name = 'Job'"), before);
     EXPECT_EQ(value("SELECT count(*) FROM Job"), "3");
 }
@@ -90,7 +84,7 @@ TEST_F(DataModuleTest, UpgradesAnOlderTaskTableAndReadsNewColumnsAsEmpty) {
         QString("DROP TABLE \"Task\"; DROP TABLE IF EXISTS Job; DROP TABLE IF EXISTS Runner; ") +
             olderTaskTable +
             "; INSERT INTO Task (Aktiv, Source, FileLiveTime) VALUES (1, '/in', 5)");
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     ASSERT_TRUE(errors.empty() && messages.empty()) << (errors.empty() ? messages[0] : errors[0]);
     ASSERT_TRUE(dm.TaskTable.Active());
     EXPECT_EQ(dm.TaskTableSource.AsString(), "/in");
@@ -103,7 +97,7 @@ TEST_F(DataModuleTest, UpgradesAnOlderTaskTableAndReadsNewColumnsAsEmpty) {
     QString before =
         QuerySql(dir.root(), "SELECT sql FROM sqlite_master WHERE name='Task'").toString();
     EXPECT_TRUE(dm.ConnectDB());
-    TDM again(dir.root());
+    TDM again(dir.root(), sink);
     EXPECT_EQ(QuerySql(dir.root(), "SELECT sql FROM sqlite_master WHERE name='Task'").toString(),
               before);
     EXPECT_TRUE(before.contains("\"BlankPageTol\" INTEGER"));
@@ -119,7 +113,7 @@ TEST_F(DataModuleTest, UpgradeKeepsAColumnThatExistsAlready) {
     ExecSql(dir.root(), QString("DROP TABLE \"Task\"; ") + olderTaskTable +
                             "; ALTER TABLE Task ADD COLUMN BlankPageTol INTEGER"
                             "; INSERT INTO Task (BlankPageTol) VALUES (17)");
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     ASSERT_TRUE(dm.TaskTable.Active());
     EXPECT_EQ(dm.TaskTableBlankPageTol.AsInteger(), 17);
 }
@@ -127,7 +121,7 @@ TEST_F(DataModuleTest, UpgradeKeepsAColumnThatExistsAlready) {
 TEST_F(DataModuleTest, EmptyColumnsAndAnEmptyConfigTableReadAsFalseZeroAndEmpty) {
     CreateTestDatabase(dir.root());
     ExecSql(dir.root(), "DELETE FROM config; INSERT INTO Task DEFAULT VALUES");
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     ASSERT_TRUE(dm.ConfigTable.Active());
     EXPECT_TRUE(dm.ConfigTable.IsEmpty());
     EXPECT_EQ(dm.ConfigTableWaitForNextRun.AsInteger(), 0);
@@ -149,7 +143,7 @@ TEST_F(DataModuleTest, NeverCreatesADatabase) {
         if (c.makeDataFolder)
             folder.mkdir("Data");
         errors.clear();
-        TDM dm(folder.root());
+        TDM dm(folder.root(), sink);
         ASSERT_EQ(errors.size(), 1u) << c.what;
         EXPECT_NE(errors[0].find("existiert nicht"), std::string::npos) << errors[0];
         EXPECT_FALSE(dm.myDatabase.Connected());
@@ -162,7 +156,7 @@ TEST_F(DataModuleTest, NeverCreatesADatabase) {
 
 TEST_F(DataModuleTest, AFailingSecondTableLeavesTheFirstOpenWithOneMessageAndAborts) {
     CreateTestDatabase(dir.root());
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     ExecSql(dir.root(), "DROP TABLE \"Task\"");
     messages.clear();
     dm.ConfigTable.Close();
@@ -177,7 +171,7 @@ TEST_F(DataModuleTest, AFailingSecondTableLeavesTheFirstOpenWithOneMessageAndAbo
 TEST_F(DataModuleTest, MissingTaskTableAtCreationKeepsConfigClosedToo) {
     CreateTestDatabase(dir.root());
     ExecSql(dir.root(), "DROP TABLE \"Task\"");
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_TRUE(errors.empty()); // the abort itself is silent
     EXPECT_FALSE(dm.TaskTable.Active());
@@ -189,7 +183,7 @@ TEST_F(DataModuleTest, AColumnOfAnotherKindFailsTheOpenWithItsName) {
     ExecSql(dir.root(), "DROP TABLE config; CREATE TABLE config (WaitForNextRun INTEGER, "
                         "WaitFoNextFile INTEGER, OcrAppName VARCHAR(125), OcrAppPath INTEGER, "
                         "OcrAppParam VARCHAR(256), TempDir VARCHAR(256), UseExOCR BOOLEAN)");
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(
         messages[0],
@@ -200,7 +194,7 @@ TEST_F(DataModuleTest, AColumnOfAnotherKindFailsTheOpenWithItsName) {
 TEST_F(DataModuleTest, AutoSaveDataWritesOnlyChangedEditsAndEveryInsert) {
     CreateTestDatabase(dir.root());
     ExecSql(dir.root(), "INSERT INTO Task (Source) VALUES ('/a')");
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     auto count = [&] { return QuerySql(dir.root(), "SELECT count(*) FROM Task").toInt(); };
 
     dm.AutoSaveData(dm.TaskTable); // browse: untouched
@@ -227,7 +221,7 @@ TEST_F(DataModuleTest, RefreshDataReturnsToItsRowOrToTheFirstWhenTheRowIsGone) {
     CreateTestDatabase(dir.root());
     ExecSql(dir.root(), "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) "
                         "VALUES ('/b'); INSERT INTO Task (Source) VALUES ('/c')");
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     dm.TaskTable.Next();
     dm.TaskTable.Next();
     ExecSql(dir.root(), "UPDATE Task SET Source = '/c2' WHERE Source = '/c'");
@@ -246,7 +240,7 @@ TEST_F(DataModuleTest, RefreshDataReturnsToItsRowOrToTheFirstWhenTheRowIsGone) {
 
 TEST_F(DataModuleTest, RefreshDataOnAFailingOpenReportsTwice) {
     CreateTestDatabase(dir.root());
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     dm.TaskTable.Close();
     ExecSql(dir.root(), "DROP TABLE Task");
     EXPECT_THROW(dm.RefreshData(dm.TaskTable), EAbort);
@@ -256,7 +250,7 @@ TEST_F(DataModuleTest, RefreshDataOnAFailingOpenReportsTwice) {
 
 TEST_F(DataModuleTest, ConsoleModeWritesBangLines) {
     CreateTestDatabase(dir.root());
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     ConsoleMode = true;
     testing::internal::CaptureStdout();
     dm.ShowMessageEx("Tabelle fehlt");
@@ -270,8 +264,8 @@ TEST_F(DataModuleTest, ConsoleModeWritesBangLines) {
 TEST_F(DataModuleTest, ReadersAreNotBlockedByAWritingProgram) {
     CreateTestDatabase(dir.root());
     ExecSql(dir.root(), "INSERT INTO Task (Source) VALUES ('/a')");
-    TDM reader(dir.root());
-    TDM writer(dir.root());
+    TDM reader(dir.root(), sink);
+    TDM writer(dir.root(), sink);
     writer.TaskTable.Edit();
     writer.TaskTableSource.SetAsString("/b");
     // Another program holds a write transaction open while the reader

@@ -12,20 +12,20 @@ class TableTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ConsoleMode = false;
-        ShowMessageDialog = [this](const std::string& m) { messages.push_back(m); };
         CreateTestDatabase(dir.root());
     }
-    void TearDown() override { ShowMessageDialog = nullptr; }
     int rows() { return QuerySql(dir.root(), "SELECT count(*) FROM Task").toInt(); }
     TempFolder dir;
     std::vector<std::string> messages;
+    const TMessageSink sink{[this](const std::string& m) { messages.push_back(m); }, {}};
 };
 
 } // namespace
 
 TEST_F(TableTest, AppendAndPostStoreANewLastRowWithItsId) {
-    ExecSql(dir.root(), "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
-    TDM dm(dir.root());
+    ExecSql(dir.root(),
+            "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
+    TDM dm(dir.root(), sink);
     dm.TaskTable.Append();
     EXPECT_EQ(dm.TaskTable.State(), DataSetState::Insert);
     EXPECT_EQ(dm.TaskTable.RecordCount(), 3);
@@ -40,8 +40,9 @@ TEST_F(TableTest, AppendAndPostStoreANewLastRowWithItsId) {
 }
 
 TEST_F(TableTest, MovingSavesAChangedRecordAndDropsAnUnchangedOne) {
-    ExecSql(dir.root(), "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
-    TDM dm(dir.root());
+    ExecSql(dir.root(),
+            "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
+    TDM dm(dir.root(), sink);
     dm.TaskTable.Edit();
     dm.TaskTableSource.SetAsString("/a2");
     dm.TaskTable.Next();
@@ -55,8 +56,9 @@ TEST_F(TableTest, MovingSavesAChangedRecordAndDropsAnUnchangedOne) {
 }
 
 TEST_F(TableTest, CancelRestoresTheStoredValuesAndTheFormerRow) {
-    ExecSql(dir.root(), "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
-    TDM dm(dir.root());
+    ExecSql(dir.root(),
+            "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
+    TDM dm(dir.root(), sink);
     dm.TaskTable.Next();
     dm.TaskTable.Edit();
     dm.TaskTableSource.SetAsString("/typed");
@@ -69,8 +71,9 @@ TEST_F(TableTest, CancelRestoresTheStoredValuesAndTheFormerRow) {
 }
 
 TEST_F(TableTest, DeleteRemovesAtOnceDiscardsANewRecordAndRefusesAnEmptyTable) {
-    ExecSql(dir.root(), "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
-    TDM dm(dir.root());
+    ExecSql(dir.root(),
+            "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
+    TDM dm(dir.root(), sink);
     dm.TaskTable.Append();
     dm.TaskTable.Delete(); // only the unsaved record goes
     EXPECT_EQ(rows(), 2);
@@ -92,7 +95,7 @@ TEST_F(TableTest, DeleteRemovesAtOnceDiscardsANewRecordAndRefusesAnEmptyTable) {
 
 TEST_F(TableTest, EditOnAnEmptyTableStartsANewRecord) {
     ExecSql(dir.root(), "DELETE FROM config");
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     dm.ConfigTable.Edit();
     EXPECT_EQ(dm.ConfigTable.State(), DataSetState::Insert);
     dm.ConfigTableWaitForNextRun.SetAsInteger(7);
@@ -102,13 +105,13 @@ TEST_F(TableTest, EditOnAnEmptyTableStartsANewRecord) {
 
 TEST_F(TableTest, WritingOutsideEditStateIsRefused) {
     ExecSql(dir.root(), "INSERT INTO Task (Source) VALUES ('/a')");
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     EXPECT_THROW(dm.TaskTableSource.SetAsString("/x"), EDataSetError);
     EXPECT_EQ(dm.TaskTableSource.AsString(), "/a");
 }
 
 TEST_F(TableTest, StringsAreCutToTheColumnSizeInCharacters) {
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     dm.TaskTable.Append();
     QString umlauts(600, QChar(u'ä'));
     dm.TaskTableSource.SetAsString(umlauts);
@@ -117,15 +120,17 @@ TEST_F(TableTest, StringsAreCutToTheColumnSizeInCharacters) {
     dm.TaskTableBackup.SetAsString(emoji);
     dm.TaskTable.Post();
     EXPECT_EQ(dm.TaskTableSource.AsString(), QString(512, QChar(u'ä')));
-    EXPECT_EQ(dm.TaskTableBackup.AsString(), QString(511, 'a') + QString::fromUtf8("\xF0\x9F\x93\x84"));
+    EXPECT_EQ(dm.TaskTableBackup.AsString(),
+              QString(511, 'a') + QString::fromUtf8("\xF0\x9F\x93\x84"));
     dm.ConfigTable.Edit();
     dm.ConfigTableOcrAppName.SetAsString(QString(200, 'n'));
     EXPECT_EQ(dm.ConfigTableOcrAppName.AsString().size(), 125);
 }
 
 TEST_F(TableTest, ControlsHearOfChangesOnceAfterTheyAreEnabledAgain) {
-    ExecSql(dir.root(), "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
-    TDM dm(dir.root());
+    ExecSql(dir.root(),
+            "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
+    TDM dm(dir.root(), sink);
     int changes = 0;
     QObject::connect(&dm.TaskTable, &TTable::dataSetChanged, [&] { ++changes; });
     dm.TaskTable.DisableControls();
@@ -139,8 +144,9 @@ TEST_F(TableTest, ControlsHearOfChangesOnceAfterTheyAreEnabledAgain) {
 }
 
 TEST_F(TableTest, BookmarksFindTheirRowAfterAReopen) {
-    ExecSql(dir.root(), "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
-    TDM dm(dir.root());
+    ExecSql(dir.root(),
+            "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
+    TDM dm(dir.root(), sink);
     dm.TaskTable.Last();
     auto mark = dm.TaskTable.GetBookmark();
     dm.OpenData(dm.TaskTable);
@@ -158,7 +164,7 @@ TEST_F(TableTest, BookmarksFindTheirRowAfterAReopen) {
 TEST_F(TableTest, RefusalsOfTheDataSetLayerAreGerman) {
     ExecSql(dir.root(),
             "INSERT INTO Task (Source) VALUES ('/a'); INSERT INTO Task (Source) VALUES ('/b')");
-    TDM dm(dir.root());
+    TDM dm(dir.root(), sink);
     struct Case {
         const char* what;
         std::function<void()> step;

@@ -1,4 +1,5 @@
 #include "runner/PollingCycle.h"
+#include "site/TaskFolders.h"
 
 #include "TempFolder.h"
 

@@ -27,7 +27,9 @@ std::vector<std::string> messages(const std::string& output) {
     return lines;
 }
 
-std::vector<std::string> cLocale() { return {"LC_ALL=C", "LANG=C"}; }
+std::vector<std::string> cLocale() {
+    return {"LC_ALL=C", "LANG=C"};
+}
 
 } // namespace
 
@@ -48,15 +50,32 @@ TEST(ProgramBlock, AMissingTaskTableEndsTheFirstPassWithTheAbort) {
     ExecSql(dir.root(), "DROP TABLE Task");
     ChildProcess runner(InstallRunner(dir.root()), {}, cLocale());
     ASSERT_EQ(runner.wait(30s), 0);
-    std::vector<std::string> expected = {"! no such table: Task",
-                                         "Vellmark Scandor PRO Console 3.4.0.1",
-                                         "Start Console",
-                                         "Connect DB",
-                                         "Scandor Run",
-                                         "! no such table: Task",
-                                         "Operation abgebrochen",
-                                         "Scandor finish"};
+    std::vector<std::string> expected = {
+        "! no such table: Task", "Vellmark Scandor PRO Console 3.4.0.1",
+        "Start Console",         "Connect DB",
+        "Scandor Run",           "! no such table: Task",
+        "Operation abgebrochen", "Scandor finish"};
     EXPECT_EQ(messages(runner.output()), expected);
+}
+
+// Runners that worked on a job table that cannot hold what they write would
+// lose track of their documents: the failed upgrade is said once, with the
+// engine's reason, and ends the runner before it takes anything.
+TEST(ProgramBlock, ARunnersTableThatCannotBeUpgradedIsSaidOnceAndEndsTheRunner) {
+    TempFolder dir;
+    CreateTestDatabase(dir.root());
+    ExecSql(dir.root(), "DROP TABLE Job; CREATE VIEW Job AS SELECT 1 AS ID");
+    ChildProcess runner(InstallRunner(dir.root()), {}, cLocale());
+    ASSERT_EQ(runner.wait(30s), 0);
+    const std::vector<std::string> lines = messages(runner.output());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("! The job and runner tables cannot be brought up to date: ", 0), 0u)
+        << runner.output();
+    const std::vector<std::string> rest(lines.begin() + 1, lines.end());
+    EXPECT_EQ(rest,
+              (std::vector<std::string>{"Vellmark Scandor PRO Console 3.4.0.1", "Start Console",
+                                        "Operation abgebrochen", "Scandor finish"}))
+        << runner.output();
 }
 
 TEST(ProgramBlock, PassesReportMissingFoldersOfActiveTasksOnlyAndTakeChangesAtTheNextPass) {
@@ -64,12 +83,14 @@ TEST(ProgramBlock, PassesReportMissingFoldersOfActiveTasksOnlyAndTakeChangesAtTh
     CreateTestDatabase(dir.root());
     std::string present = dir.mkdir("ordner mit ü");
     QString p = QString::fromStdString(present);
-    ExecSql(dir.root(),
-            QString("UPDATE config SET WaitForNextRun = 0;"
-                    "INSERT INTO Task (Aktiv, Source, Destination, Backup) VALUES (0, '/nope', '/nope', '/nope');"
-                    "INSERT INTO Task (Aktiv, Source, Destination, Backup) VALUES (1, '/gone1', '/gone2', '/gone3');"
-                    "INSERT INTO Task (Aktiv, Source, Destination, Backup) VALUES (1, '%1', '%1', '/gone4')")
-                .arg(p));
+    ExecSql(dir.root(), QString("UPDATE config SET WaitForNextRun = 0;"
+                                "INSERT INTO Task (Aktiv, Source, Destination, Backup) VALUES (0, "
+                                "'/nope', '/nope', '/nope');"
+                                "INSERT INTO Task (Aktiv, Source, Destination, Backup) VALUES (1, "
+                                "'/gone1', '/gone2', '/gone3');"
+                                "INSERT INTO Task (Aktiv, Source, Destination, Backup) VALUES (1, "
+                                "'%1', '%1', '/gone4')")
+                            .arg(p));
     ChildProcess runner(InstallRunner(dir.root()), {}, cLocale());
     ASSERT_TRUE(runner.waitForOutput("Backup Directory missing:/gone4", 30s)) << runner.output();
     ASSERT_TRUE(runner.waitForOutput("Scandor Run", 1s));
@@ -82,17 +103,18 @@ TEST(ProgramBlock, PassesReportMissingFoldersOfActiveTasksOnlyAndTakeChangesAtTh
     std::vector<std::string> lines = messages(runner.output());
     ASSERT_GE(lines.size(), 4u);
     std::vector<std::string> start(lines.begin(), lines.begin() + 4);
-    std::vector<std::string> expectedStart = {"Vellmark Scandor PRO Console 3.4.0.1", "Start Console",
-                                              "Connect DB", "Scandor Run"};
+    std::vector<std::string> expectedStart = {"Vellmark Scandor PRO Console 3.4.0.1",
+                                              "Start Console", "Connect DB", "Scandor Run"};
     EXPECT_EQ(start, expectedStart);
     for (size_t i = 4; i < lines.size(); ++i) {
         const std::string& l = lines[i];
         // A stopped runner says so; one that runs as neither root nor with
         // the lease capability says once what it cannot see.
-        if (l.empty() || (l == "Scandor finish" && i + 1 == lines.size()) || l.starts_with("In-use checks"))
+        if (l.empty() || (l == "Scandor finish" && i + 1 == lines.size()) ||
+            l.starts_with("In-use checks"))
             continue;
-        EXPECT_TRUE(l == "Source Directory missing:/gone1" || l == "Backup Directory missing:/gone4" ||
-                    l == "Source Directory missing:/nope")
+        EXPECT_TRUE(l == "Source Directory missing:/gone1" ||
+                    l == "Backup Directory missing:/gone4" || l == "Source Directory missing:/nope")
             << l;
     }
 }

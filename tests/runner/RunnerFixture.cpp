@@ -12,6 +12,9 @@ void RunnerFixture::SetUp() {
 }
 
 void RunnerFixture::TearDown() {
+    coordination_.reset();
+    jobs_.reset();
+    sql_.reset();
     dm.reset();
     log = LogSink(stdout);
     std::fclose(log_);
@@ -19,6 +22,9 @@ void RunnerFixture::TearDown() {
 }
 
 void RunnerFixture::openDataModule() {
+    coordination_.reset();
+    jobs_.reset();
+    sql_.reset();
     dm = std::make_unique<TDM>(dir.root());
 }
 
@@ -26,7 +32,13 @@ TaskContext RunnerFixture::context(const std::string& source) {
     TaskSettings task = ReadTaskSettings(*dm);
     if (!source.empty())
         task.source = source;
-    return TaskContext{task, ReadRunnerSettings(*dm), dir.path("cache"), log, notices, nullptr};
+    if (!sql_) {
+        sql_ = std::make_unique<TSqlSession>(dm->myDatabase.ConnectionName());
+        jobs_ = std::make_unique<TJobStore>(*sql_);
+        coordination_ = std::make_unique<TCoordination>(*sql_, log, notices);
+    }
+    return TaskContext{task,   ReadRunnerSettings(*dm), dir.path("cache"), log, notices,
+                       *jobs_, *coordination_};
 }
 
 std::vector<std::string> RunnerFixture::logMessages() {

@@ -1,6 +1,8 @@
 #pragma once
 // The runner's parts in this process: a real database in a temporary
 // folder, the data module on it, and the log lines captured in a file.
+#include "runner/Coordination.h"
+#include "runner/JobStore.h"
 #include "runner/TaskContext.h"
 #include "shared/data/Data.h"
 
@@ -29,6 +31,11 @@ class RunnerFixture : public ::testing::Test {
 
   private:
     std::FILE* log_ = nullptr;
+    // The job store and coordination a pass gives its steps, on the data
+    // module's connection; made with the first context.
+    std::unique_ptr<TSqlSession> sql_;
+    std::unique_ptr<TJobStore> jobs_;
+    std::unique_ptr<TCoordination> coordination_;
 };
 
 // Installs a copy of ScandorRun in `folder` (it finds the database beside

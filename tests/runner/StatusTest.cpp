@@ -2,8 +2,8 @@
 // skips or cannot serve is named with its reason and makes the status
 // ATTENTION, in the text, in JSON and in the Prometheus text format, and
 // both documents stay valid whatever bytes the file names hold.
-#include "runner/Status.h"
 #include "runner/StatusJson.h"
+#include "runner/StatusOutput.h"
 #include "runner/StatusPrometheus.h"
 #include "shared/VisibleText.h"
 

@@ -1,4 +1,4 @@
-#include "runner/TaskFolders.h"
+#include "site/TaskFolders.h"
 
 #include "platform/FileSystem.h"
 #include "shared/ClientRoutines.h"

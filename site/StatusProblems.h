@@ -3,8 +3,9 @@
 // it: the task is skipped (the pass's own check), a folder cannot be used by
 // the user the status runs as, or a file of the source folder cannot be
 // read. Run the status as the runner's user to see what the runner sees.
+// Nothing here throws: what cannot be examined is a problem.
 #include "platform/FileSystem.h"
-#include "runner/TaskContext.h"
+#include "site/SiteSettings.h"
 
 #include <ctime>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "runner/TaskContext.h"
+#include "site/SiteSettings.h"
 
 #include "shared/data/Data.h"
 #include "shared/data/SqlSession.h"

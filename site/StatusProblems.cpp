@@ -1,8 +1,8 @@
-#include "runner/StatusProblems.h"
+#include "site/StatusProblems.h"
 
 #include "platform/RegularFile.h"
-#include "runner/TaskFolders.h"
 #include "shared/ClientRoutines.h"
+#include "site/TaskFolders.h"
 
 #include <cerrno>
 #include <cstring>

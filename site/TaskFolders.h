@@ -1,8 +1,9 @@
 #pragma once
 // The checks of a task's folders that decide whether the runner works on
-// it; the configuration tool asks the same when a task is stored.
-#include "runner/TaskContext.h"
+// it; the configuration tool asks the same when a task is stored. Nothing
+// here throws: a folder that cannot be examined counts as missing.
 #include "shared/FolderAlias.h"
+#include "site/SiteSettings.h"
 
 #include <ctime>
 #include <optional>

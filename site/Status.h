@@ -2,7 +2,7 @@
 // What an operator or a monitoring check wants to know at a glance: per task
 // the files waiting and how old the oldest is, the OCR jobs running and the
 // ones that failed lately, and whether a runner is working.
-#include "runner/StatusProblems.h"
+#include "site/StatusProblems.h"
 
 #include <cstdint>
 #include <ctime>
@@ -59,19 +59,7 @@ struct TServiceStatus {
     bool healthy = true;
 };
 
-// Reads the figures through the data module (connected, tables open).
-// Throws ESqlError when the jobs or runners cannot be read.
+// Reads the figures through the data module (connected). Throws ESqlError
+// when the jobs or runners cannot be read, EAbort (after the data module's
+// message) when the tables cannot be opened.
 TServiceStatus CollectStatus(TDM& dm, std::time_t now);
-// The figures as lines of text.
-std::string FormatStatus(const TServiceStatus& status);
-enum class StatusFormat {
-    Text,       // lines for people
-    Json,       // one JSON document, for monitoring systems
-    Prometheus, // the Prometheus text format, for a textfile collector
-};
-
-// `ScandorRun --status`: prints the figures in the format; 0 when healthy,
-// else 1. When the database cannot be read the JSON and Prometheus formats
-// still print a whole document that says so (the data module's messages go
-// to standard error there), so a file written from them is never torn.
-int RunStatus(StatusFormat format = StatusFormat::Text);
