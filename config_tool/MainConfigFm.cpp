@@ -162,7 +162,7 @@ void TMainFm::connectCorrections() {
     for (TDBSpinEdit* edit :
          {Panel().cxDBSpinEdit1, Panel().cxDBSpinEdit4, cxTabSheet2->cxDBSpinEdit2,
           cxTabSheet2->cxDBSpinEdit3, cxTabSheet2->cxDBSpinEdit5, cxTabSheet2->cxDBSpinEdit6,
-          cxTabSheet2->cxDBSpinEdit7})
+          cxTabSheet2->cxDBSpinEdit7, cxTabSheet2->cxDBSpinEdit8})
         connect(edit, &TDBSpinEdit::Corrected, this,
                 [this, edit](int typed, int stored) { showCorrection(*edit, typed, stored); });
 }

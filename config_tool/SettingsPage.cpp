@@ -38,6 +38,7 @@ TSettingsPage::TSettingsPage(QWidget* parent)
     cxDBSpinEdit5 = limitedEdit(m, "PageTimeLimit", this, 234);
     cxDBSpinEdit6 = limitedEdit(m, "OcrTimeLimit", this, 261);
     cxDBSpinEdit7 = limitedEdit(m, "JobRetentionDays", this, 288);
+    cxDBSpinEdit8 = limitedEdit(m, "MaxOcrJobs", this, 315);
     cxLabel5 = labelFor(cxDBSpinEdit2, "Zeit Interval bis zum nächsten Lauf (Sec)", this, 79);
     cxLabel6 =
         labelFor(cxDBSpinEdit3, "Wartezeit bis zur nächsten Dateiverarbeitung (Sec)", this, 79);
@@ -61,10 +62,12 @@ TSettingsPage::TSettingsPage(QWidget* parent)
                          this, 79);
     cxLabel12 =
         labelFor(cxDBSpinEdit7, "Erledigte Jobs aufbewahren (Tage, 0 = unbegrenzt)", this, 79);
+    cxLabel13 = labelFor(cxDBSpinEdit8, "OCR Programme gleichzeitig (0 = eines je Prozessorkern)",
+                         this, 79);
     for (auto [edit, caption] :
          {std::pair{cxDBSpinEdit2, cxLabel5}, std::pair{cxDBSpinEdit3, cxLabel6},
           std::pair{cxDBSpinEdit5, cxLabel10}, std::pair{cxDBSpinEdit6, cxLabel11},
-          std::pair{cxDBSpinEdit7, cxLabel12}})
+          std::pair{cxDBSpinEdit7, cxLabel12}, std::pair{cxDBSpinEdit8, cxLabel13}})
         edit->SetCaption(caption->text());
 
     const std::pair<QWidget*, const char*> names[] = {
@@ -76,12 +79,13 @@ TSettingsPage::TSettingsPage(QWidget* parent)
         {cxLabel6, "cxLabel6"},           {cxLabel7, "cxLabel7"},
         {cxLabel8, "cxLabel8"},           {cxLabel9, "cxLabel9"},
         {cxLabel10, "cxLabel10"},         {cxLabel11, "cxLabel11"},
-        {cxLabel12, "cxLabel12"}};
+        {cxLabel12, "cxLabel12"},         {cxDBSpinEdit8, "cxDBSpinEdit8"},
+        {cxLabel13, "cxLabel13"}};
     for (const auto& [widget, name] : names)
         widget->setObjectName(name);
 
     QWidget* order[] = {cxDBCheckBox6, cxDBSpinEdit2, cxDBSpinEdit3, cxDBTextEdit1, cxDBTextEdit2,
-                        cxDBTextEdit3, cxDBSpinEdit5, cxDBSpinEdit6, cxDBSpinEdit7};
+                        cxDBTextEdit3, cxDBSpinEdit5, cxDBSpinEdit6, cxDBSpinEdit7, cxDBSpinEdit8};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 }

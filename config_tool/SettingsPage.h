@@ -31,6 +31,7 @@ class TSettingsPage : public QWidget {
     TDBSpinEdit* cxDBSpinEdit5; // PageTimeLimit
     TDBSpinEdit* cxDBSpinEdit6; // OcrTimeLimit
     TDBSpinEdit* cxDBSpinEdit7; // JobRetentionDays
+    TDBSpinEdit* cxDBSpinEdit8; // MaxOcrJobs
     QLabel* cxLabel5;
     QLabel* cxLabel6;
     QLabel* cxLabel7;
@@ -39,6 +40,7 @@ class TSettingsPage : public QWidget {
     QLabel* cxLabel10;
     QLabel* cxLabel11;
     QLabel* cxLabel12;
+    QLabel* cxLabel13;
 
   protected:
     void changeEvent(QEvent* event) override;

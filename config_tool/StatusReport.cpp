@@ -42,6 +42,8 @@ QString taskLine(const TTaskStatus& task) {
     if (task.filesWaiting > 0)
         line += QString(", die älteste seit %1 min").arg(task.oldestMinutes);
     line += ", " + counted(task.jobsRunning, "OCR-Job läuft", "OCR-Jobs laufen");
+    if (task.jobsQueued > 0)
+        line += ", " + counted(task.jobsQueued, "OCR-Job wartet", "OCR-Jobs warten");
     if (task.jobsOverdue > 0)
         line += QString(" (%1 über ihrer Zeit)").arg(task.jobsOverdue);
     line += QString(", %1 fehlgeschlagen in 24 h").arg(task.failedLastDay.size());

@@ -98,6 +98,8 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
     options.jpegQuality = settings.jpegQuality;
     options.slots = slots ? &*slots : nullptr;
     options.pageTrace = settings.pageTrace;
+    // Beside the Info file, in the runner's cache, as the proof is.
+    options.workStarted = [&args] { MarkOcrStarted(args.info); };
     options.straighten.orientation = settings.turnUpright;
     options.straighten.minOrientationConfidence = settings.orientationConfidence;
     options.straighten.deskew = settings.deskew;

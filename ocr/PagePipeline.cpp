@@ -103,6 +103,8 @@ class Pipeline {
             PageSlots::Slot slot;
             if (options_.slots)
                 slot = options_.slots->acquire();
+            if (options_.workStarted)
+                std::call_once(workStarted_, options_.workStarted);
             if (!engine.tried) {
                 engine.tried = true;
                 try {
@@ -146,6 +148,7 @@ class Pipeline {
 
     TiffReader& reader_;
     const PipelineOptions& options_;
+    std::once_flag workStarted_;
     const int pageCount_;
     std::mutex readLock_; // one TIFF handle for all workers
 };

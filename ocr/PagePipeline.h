@@ -26,6 +26,9 @@ struct PipelineOptions {
     const PageSlots* slots = nullptr; // none: no machine-wide limit
     std::string pageTrace;            // see Settings::pageTrace
     StraightenOptions straighten;
+    // Called once, when the first page gets its slot (at once without
+    // slots): from then on the program works rather than waits.
+    std::function<void()> workStarted;
 };
 
 struct PageOutcome {

@@ -4,17 +4,18 @@
 // before the next file) is decided from it in one place.
 
 enum class FileOutcome {
-    HandedToOcr,           // the OCR program was started on its TIFF
-    CopiedTextPdf,         // a PDF that has text was copied to the destination
-    TextPdfNotCopied,      // that copy failed; the backup keeps the original
-    DestinationNotCleared, // an older destination file could not be renamed aside
-    BackupFailed,          // no backup copy: the original must stay
-    RenderFailed,          // the PDF could not be rendered or its cache files written
-    HandOffFailed,         // the OCR program could not be found, or its job not recorded
-    AllPagesBlank,         // nothing left to read once the blank pages were removed
-    AlreadyHandedOff,      // a job stands for this very file: a runner ended before deleting it
-    DestinationInUse,      // an older destination file is being written: the file waits
-    KnownUnreadable,       // these very bytes could not be rendered before: left as they are
+    HandedToOcr,            // the OCR program was started on its TIFF
+    CopiedTextPdf,          // a PDF that has text was copied to the destination
+    TextPdfNotCopied,       // that copy failed; the backup keeps the original
+    DestinationNotCleared,  // an older destination file could not be renamed aside
+    BackupFailed,           // no backup copy: the original must stay
+    RenderFailed,           // the PDF could not be rendered or its cache files written
+    HandOffFailed,          // the OCR program could not be found, or its job not recorded
+    AllPagesBlank,          // nothing left to read once the blank pages were removed
+    AlreadyHandedOff,       // a job stands for this very file: a runner ended before deleting it
+    DestinationInUse,       // an older destination file is being written: the file waits
+    DestinationUnavailable, // the destination cannot take the document now: the file waits
+    KnownUnreadable,        // these very bytes could not be rendered before: left as they are
 };
 
 // True when the file has left the runner's hands (handed to the OCR program,
@@ -34,6 +35,7 @@ constexpr bool DeletesSource(FileOutcome outcome) {
     case FileOutcome::RenderFailed:
     case FileOutcome::HandOffFailed:
     case FileOutcome::DestinationInUse:
+    case FileOutcome::DestinationUnavailable:
     case FileOutcome::KnownUnreadable:
         return false;
     }

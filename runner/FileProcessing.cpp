@@ -140,17 +140,30 @@ std::string SourceIdentityText(const TSourceFile& source) {
     return platform::identityText(source.file.identity);
 }
 
-void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
+TListResult ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
+    TListResult result;
+    const TJobCheck jobCheck{context.jobs,         context.log,      context.settings,
+                             context.coordination, context.cacheDir, context.notices};
+    const std::string placesFull = "places full";
     try {
         for (; pending.Count() > 0 && !platform::stopRequested(); pending.DeleteFirst()) {
             const std::string path = pending.First();
+            // No more programs than places: the files beyond wait in the
+            // source, untouched, and the backlog is said once.
+            if (const int cap = OcrProgramCap(context.settings); ProgramsRunning(jobCheck) >= cap) {
+                if (context.notices.First(placesFull))
+                    context.WriteLog("OCR programs at their limit of " + std::to_string(cap) +
+                                     ", further files wait in their source folders");
+                result.heldBack = true;
+                return result;
+            }
             TFileClaim claim(context.coordination, context.task.id, path);
             // A database that does not answer ends the pass; the runner
             // then finds the outage, reports it once and waits for the server.
             if (claim.result() == ClaimResult::Failed) {
                 context.WriteLog("File not claimed, kept for next run: " + path + " (" +
                                  claim.claim().error + ")");
-                return;
+                return result;
             }
             if (claim.result() == ClaimResult::HeldElsewhere)
                 continue;
@@ -164,15 +177,19 @@ void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
                     context.WriteLog("File can not be deleted, not taken: " + path);
                 continue;
             }
-            if (auto source = OpenSourceFile(context, path))
-                FinishFile(context, *source, claim, TakeFile(context, *source));
+            if (auto source = OpenSourceFile(context, path)) {
+                const FileOutcome outcome = TakeFile(context, *source);
+                FinishFile(context, *source, claim, outcome);
+                if (outcome == FileOutcome::HandedToOcr)
+                    ++result.handedOn;
+            }
             // A long list must not leave ended programs unseen until its end.
-            SettleEndedChildren({context.jobs, context.log, context.settings, context.coordination,
-                                 context.cacheDir});
+            SettleEndedChildren(jobCheck);
         }
     } catch (const std::exception& e) {
         context.WriteLog(e.what());
     }
+    return result;
 }
 
 FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
@@ -183,6 +200,15 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
 
     if (!WaitForFile(context, destination, 5))
         return FileOutcome::DestinationInUse;
+    // A destination whose volume is full would fail every attempt: the file
+    // waits in the source until there is room, said once.
+    const std::string roomKey = "no room in the destination " + platform::folderOf(destination);
+    if (auto problem = NoRoomFor(platform::folderOf(destination), source.file.identity.size)) {
+        if (context.notices.First(roomKey))
+            context.WriteLog("Destination has no room, files wait: " + *problem);
+        return FileOutcome::DestinationUnavailable;
+    }
+    context.notices.Forget(roomKey);
     if (!MakeRoom(context.log, destination, DestinationFileLine)) {
         context.WriteLog("Older file could not be renamed aside, kept for next run: " + path +
                          " (destination " + destination + ")");

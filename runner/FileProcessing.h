@@ -28,9 +28,15 @@ std::string SourceIdentityText(const TSourceFile& source);
 
 // Works off the list, pausing WaitFoNextFile seconds after each file handed
 // on; each file is claimed first among the runners of the database, and
-// one that another runner holds is passed over. An error ends the list for
-// this pass with its line; nothing is thrown.
-void ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending);
+// one that another runner holds is passed over. While as many OCR programs
+// run as the runner may start (OcrProgramCap), no further file is taken:
+// the rest of the list waits in the source. An error ends the list for this
+// pass with its line; nothing is thrown.
+struct TListResult {
+    int handedOn = 0;      // files handed to an OCR program
+    bool heldBack = false; // the places were full before the list's end
+};
+TListResult ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending);
 // Everything up to the hand-off; deleting the source is the caller's, from
 // the outcome. Every failure is an outcome with its line; nothing is thrown.
 FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source);

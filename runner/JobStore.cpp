@@ -50,17 +50,17 @@ TJob TJobStore::Add(TJob job) {
 }
 
 bool TJobStore::Update(TJob& job) {
-    // Only a running job changes, and only to what its life allows.
-    if (!MayBecome(JobState::Running, job.state))
-        throw std::logic_error(std::string("a running job does not become ") +
-                               JobStateName(job.state));
+    // Only an open job changes, and only to what its life allows.
+    if (!MayBecome(job.storedState, job.state))
+        throw std::logic_error(std::string("a ") + JobStateName(job.storedState) +
+                               " job does not become " + JobStateName(job.state));
     job.updated = std::time(nullptr);
     QStringList sets;
     for (const auto& name : valueColumns())
         sets << Quoted(name) + " = ?";
     QSqlQuery q = sql_.Run(
         QString("UPDATE %1 SET %2 WHERE \"ID\" = ? AND %3 AND %4 AND \"Attempts\" = ?")
-            .arg(table, sets.join(", "), StateIn({JobState::Running}), startedByRunner),
+            .arg(table, sets.join(", "), StateIn({job.storedState}), startedByRunner),
         values(job) << QVariant(static_cast<qlonglong>(job.id))
                     << runnerValues(job.stored.runnerId, job.stored.host, job.stored.runnerPid)
                     << QVariant(job.stored.attempts));
@@ -72,6 +72,7 @@ bool TJobStore::Update(TJob& job) {
 
 void TJobStore::written(TJob& job) {
     job.stored = job.owner();
+    job.storedState = job.state;
     if (job.state == JobState::Running && job.pid > 0)
         programs_[job.id] = {job.stored, job.pid, job.processStart, job.destination};
     else
@@ -101,6 +102,10 @@ std::vector<TJob> TJobStore::select(const QString& condition, const QVariantList
 
 std::vector<TJob> TJobStore::InState(JobState state) const {
     return select("\"State\" = ?", {TextValue(JobStateName(state))});
+}
+
+std::vector<TJob> TJobStore::Open() const {
+    return select(StateIn({JobState::Running, JobState::Queued}), {});
 }
 
 std::optional<TJob> TJobStore::Get(long long id) const {

@@ -19,11 +19,11 @@ class TJobStore {
     // Records a new job and returns it with its ID. Throws ESqlError, and
     // std::logic_error for a state no job is born in (see JobState.h).
     TJob Add(TJob job);
-    // Writes every column of the running job back, provided its row is still
-    // running with the owner and attempt this runner last read or wrote
-    // (`job.stored`); false when another runner has taken the job over or
-    // settled it meanwhile. Throws ESqlError, and std::logic_error for a
-    // state a running job may not go to.
+    // Writes every column of the open job back, provided its row still has
+    // the state, owner and attempt this runner last read or wrote
+    // (`job.storedState`, `job.stored`); false when another runner has taken
+    // the job over or settled it meanwhile. Throws ESqlError, and
+    // std::logic_error for a state the job may not go to (MayBecome).
     bool Update(TJob& job);
 
     // A program this runner started (or watches) for a running job.
@@ -40,6 +40,8 @@ class TJobStore {
     std::vector<TProgram> ProgramsOfLostJobs();
     // Throw ESqlError.
     std::vector<TJob> InState(JobState state) const;
+    // The running and the queued jobs, in the order of their keys.
+    std::vector<TJob> Open() const;
     std::optional<TJob> Get(long long id) const;
     // Whether a job was recorded for this very source file (see
     // TJob::sourceIdentity); the path is compared byte for byte.

@@ -1,6 +1,8 @@
 #include "runner/OcrJobs.h"
 
 #include "converter/ConverterError.h"
+#include "converter/VolumeReserve.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "platform/RegularFile.h"
@@ -8,9 +10,11 @@
 #include "runner/CopyAside.h"
 #include "runner/OcrInput.h"
 #include "shared/OcrProof.h"
+#include "site/JobTime.h"
 
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 bool JobProcessRuns(const TJob& job) {
     if (job.pid <= 0)
@@ -78,19 +82,22 @@ void renderAgainIfNeeded(TJob& job, const RunnerSettings& settings) {
     job.pages = rendering.pages;
 }
 
+// The last attempt failed: the original goes to the destination instead,
+// and the line says which happened only once it has.
 void copyOriginal(TJob& job, const LogSink& log) {
-    WriteLog(log, "OCR fehlgeschlagen nach " + std::to_string(OcrAttempts) +
-                      " Versuchen, Original kopiert: " + job.destination);
     // The backup is read as it is, never through a link put in its place.
     const platform::OpenedFile backup = platform::openRegularFile(job.backupPath);
     std::string error = backup.error
                             ? std::strerror(backup.error)
                             : std::string("not a regular file: ") + platform::describe(backup.kind);
-    if (!backup.fd || !CopyWithRename(log, backup.fd.get(), job.backupPath, job.destination,
-                                      DestinationFileLine, error)) {
-        WriteLog(log, "Original Datei " + job.destination + " konnte nicht kopiert werden");
-        job.lastError = error;
+    if (backup.fd && CopyWithRename(log, backup.fd.get(), job.backupPath, job.destination,
+                                    DestinationFileLine, error)) {
+        WriteLog(log, "OCR fehlgeschlagen nach " + std::to_string(OcrAttempts) +
+                          " Versuchen, Original kopiert: " + job.destination);
+        return;
     }
+    WriteLog(log, "Original Datei " + job.destination + " konnte nicht kopiert werden");
+    job.lastError = error;
 }
 
 // A job that another runner took over while this one looked dead is that
@@ -103,9 +110,86 @@ bool writeOrLeave(TJob& job, const TJobCheck& check) {
     return false;
 }
 
+// Whether this runner watches the job: on SQLite every job of this machine,
+// on a server the jobs of this runner's row (or, of earlier versions, of its
+// host and process).
+bool isMine(const TJob& job, const TJobCheck& check) {
+    const TRunnerId me = ThisRunner();
+    if (!check.coordination.Shared())
+        return job.host == me.host;
+    if (job.runnerId > 0)
+        return job.runnerId == check.coordination.Runner();
+    return job.host == me.host && job.runnerPid == me.pid;
+}
+
+// Writes the next attempt's start, or lets the job wait as queued (its
+// attempts kept) while no place is free or its destination cannot take the
+// document; a destination's problem is said once.
+void startOrQueue(TJob& job, const TJobCheck& check, bool startedBefore) {
+    const LogSink& log = check.log;
+    const std::string before = job.lastError;
+    // Written when it changes: a job that only goes on waiting costs no write.
+    const auto queue = [&] {
+        if (job.storedState == JobState::Queued && job.lastError == before)
+            return;
+        job.state = JobState::Queued;
+        job.pid = 0;
+        writeOrLeave(job, check);
+    };
+    const std::string destinationKey = "destination waits: " + platform::folderOf(job.destination);
+    if (auto problem = DestinationProblem(job)) {
+        job.lastError = WaitsForDestination + *problem;
+        if (check.notices.First(destinationKey))
+            WriteLog(log, "OCR job waits until the destination takes it, " + *problem + ": " +
+                              job.destination);
+        queue();
+        return;
+    }
+    check.notices.Forget(destinationKey);
+    if (ProgramsRunning(check) >= OcrProgramCap(check.settings)) {
+        queue();
+        return;
+    }
+    try {
+        renderAgainIfNeeded(job, check.settings);
+    } catch (const std::exception& e) {
+        job.state = JobState::Running;
+        job.pid = 0;
+        job.lastError = e.what();
+        // A stop is no attempt: the next runner renders the job again.
+        if (!platform::stopRequested()) {
+            // Counts as an attempt: a backup that cannot be rendered any
+            // more must not keep the job alive for ever.
+            ++job.attempts;
+            WriteLog(log, e.what());
+        }
+        writeOrLeave(job, check);
+        return;
+    }
+    job.state = JobState::Running;
+    const TProgramStart start = StartJobProgram(check.store, job, check.cacheDir);
+    switch (start.result) {
+    case ProgramStart::Started:
+    case ProgramStart::NotStarted:
+        WriteLog(log, std::string(startedBefore ? "OCR neu gestartet" : "OCR gestartet") +
+                          ", Versuch " + std::to_string(job.attempts) + " von " +
+                          std::to_string(OcrAttempts) + ": " + job.destination);
+        break;
+    case ProgramStart::NotWrittenDown:
+        WriteLog(log, "OCR job not written down, started at the next look: " + job.destination +
+                          " (" + start.error + ")");
+        break;
+    case ProgramStart::TakenOver:
+        WriteLog(log,
+                 "OCR job taken over by another runner meanwhile, left to it: " + job.destination);
+        break;
+    }
+}
+
 // `why` says what became of a program that did not deliver, when more is
-// known than its exit status.
-void settle(TJob& job, const TJobCheck& check, const std::string& why = {}) {
+// known than its exit status; `attempted` is false for a program ended while
+// it only waited for the machine's page slots.
+void settle(TJob& job, const TJobCheck& check, const std::string& why = {}, bool attempted = true) {
     const LogSink& log = check.log;
     const Delivery delivered = delivery(job);
     if (delivered == Delivery::Unknown)
@@ -127,6 +211,10 @@ void settle(TJob& job, const TJobCheck& check, const std::string& why = {}) {
                         : job.exitStatus ? "ended with status " + std::to_string(*job.exitStatus) +
                                                " without output"
                                          : "ended without output";
+    // A destination that cannot take the document now is no fault of the
+    // document, nor is waiting for a slot: such an attempt does not count.
+    if (startedBefore && (!attempted || DestinationProblem(job)))
+        --job.attempts;
     if (job.attempts >= OcrAttempts) {
         copyOriginal(job, log);
         job.state = JobState::Failed;
@@ -134,38 +222,7 @@ void settle(TJob& job, const TJobCheck& check, const std::string& why = {}) {
             RemoveCacheFiles(cacheFiles(job));
         return;
     }
-    try {
-        renderAgainIfNeeded(job, check.settings);
-    } catch (const std::exception& e) {
-        job.pid = 0;
-        job.lastError = e.what();
-        // A stop is no attempt: the next runner renders the job again.
-        if (!platform::stopRequested()) {
-            // Counts as an attempt: a backup that cannot be rendered any
-            // more must not keep the job alive for ever.
-            ++job.attempts;
-            WriteLog(log, e.what());
-        }
-        writeOrLeave(job, check);
-        return;
-    }
-    const TProgramStart start = StartJobProgram(check.store, job, check.cacheDir);
-    switch (start.result) {
-    case ProgramStart::Started:
-    case ProgramStart::NotStarted:
-        WriteLog(log, std::string(startedBefore ? "OCR neu gestartet" : "OCR gestartet") +
-                          ", Versuch " + std::to_string(job.attempts) + " von " +
-                          std::to_string(OcrAttempts) + ": " + job.destination);
-        break;
-    case ProgramStart::NotWrittenDown:
-        WriteLog(log, "OCR job not written down, started at the next look: " + job.destination +
-                          " (" + start.error + ")");
-        break;
-    case ProgramStart::TakenOver:
-        WriteLog(log,
-                 "OCR job taken over by another runner meanwhile, left to it: " + job.destination);
-        break;
-    }
+    startOrQueue(job, check, startedBefore);
 }
 
 } // namespace
@@ -175,6 +232,8 @@ TRunnerId ThisRunner() {
 }
 
 TProgramStart StartJobProgram(TJobStore& store, TJob& job, const std::string& cacheDir) {
+    // An earlier attempt's note of its start must not time this one.
+    platform::removeFile(OcrStartedPath(job.infoPath));
     ++job.attempts;
     job.exitStatus.reset();
     job.attemptStarted = std::time(nullptr);
@@ -220,7 +279,7 @@ void MoveCacheFiles(TJob& job, const std::string& cacheDir) {
 bool TakeOver(TJob& job, TJobStore& store, long long runnerId, const std::string& cacheDir,
               const LogSink& log) {
     const auto current = store.Get(job.id);
-    if (!current || current->state != JobState::Running || current->owner() != job.owner())
+    if (!current || !IsOpen(current->state) || current->owner() != job.owner())
         return false;
     job = *current;
     const TRunnerId me = ThisRunner();
@@ -256,17 +315,23 @@ bool TakeOver(TJob& job, TJobStore& store, long long runnerId, const std::string
     return store.Update(job);
 }
 
-// A program that runs longer than its pages can take hangs, or is stopped:
-// it is ended, and the attempt counts as failed.
+// A program that works longer than its pages can take hangs, or is
+// stopped: it is ended, and the attempt counts as failed. Ours notes when it
+// got its first page slot; until then it waits behind the other documents,
+// which may take their own limit each, and a program ended while it only
+// waited has not failed.
 void endIfOverdue(TJob& job, const TJobCheck& check) {
-    const long limit = OcrTimeLimitSeconds(check.settings, job.pages);
-    if (job.attemptStarted <= 0 || std::time(nullptr) - job.attemptStarted <= limit)
+    if (!JobOverdue(check.settings, job, std::time(nullptr)))
         return;
     platform::endProcessGroup(job.pid);
-    const std::string why = "over its time limit of " + std::to_string(limit) + " s";
+    const TJobTime time = JobTimeOf(check.settings, job);
+    const bool waiting = time.waiting;
+    const std::string why = (waiting ? "waited longer than " : "over its time limit of ") +
+                            std::to_string(time.allowed) + " s";
     WriteLog(check.log, "OCR program " + why + ", ended: " + job.destination);
     job.exitStatus = -1;
-    settle(job, check, why);
+    // Alone it waited for nothing but itself.
+    settle(job, check, why, !waiting || ProgramsRunning(check) == 0);
 }
 
 void CheckJob(TJob& job, bool mine, const TJobCheck& check) {
@@ -275,6 +340,12 @@ void CheckJob(TJob& job, bool mine, const TJobCheck& check) {
         return;
     try {
         if (mine || TakeOver(job, check.store, coordination.Runner(), check.cacheDir, check.log)) {
+            if (job.state == JobState::Queued) {
+                startOrQueue(job, check, job.attempts > 0);
+                if (!mine)
+                    coordination.ReleaseJob(job.id);
+                return;
+            }
             // A child that ended since the last collection still tells how.
             if (!JobProcessRuns(job) && !job.exitStatus && job.runnerPid == ThisRunner().pid)
                 job.exitStatus = platform::collectChild(job.pid);
@@ -295,7 +366,8 @@ void CheckJob(TJob& job, bool mine, const TJobCheck& check) {
 void SettleEndedChildren(const TJobCheck& check) {
     const TRunnerId me = ThisRunner();
     const long long key = check.coordination.Runner();
-    for (const auto& ended : platform::reapChildren()) {
+    const auto children = platform::reapChildren();
+    for (const auto& ended : children) {
         check.store.NoteExit(key, me.host, me.pid, ended.pid, ended.exitStatus);
         auto job = check.store.RunningChild(key, me.host, me.pid, ended.pid);
         if (!job)
@@ -306,10 +378,44 @@ void SettleEndedChildren(const TJobCheck& check) {
             WriteLog(check.log, e.what());
         }
     }
+    // Places have come free: the documents that wait for one go on, oldest
+    // first.
+    if (children.empty())
+        return;
+    for (TJob& job : check.store.InState(JobState::Queued)) {
+        if (ProgramsRunning(check) >= OcrProgramCap(check.settings) || platform::stopRequested())
+            return;
+        if (!isMine(job, check))
+            continue;
+        try {
+            startOrQueue(job, check, job.attempts > 0);
+        } catch (const std::exception& e) {
+            WriteLog(check.log, e.what());
+        }
+    }
+}
+
+int ProgramsRunning(const TJobCheck& check) {
+    int running = 0;
+    for (const TJob& job : check.store.InState(JobState::Running))
+        if (isMine(job, check) && JobProcessRuns(job))
+            ++running;
+    return running;
+}
+
+std::optional<std::string> DestinationProblem(const TJob& job) {
+    const std::string folder = platform::folderOf(job.destination);
+    if (!platform::isDirectory(folder))
+        return "destination folder missing: " + folder;
+    if (!platform::mayChangeEntriesIn(folder))
+        return "destination folder not writable: " + folder;
+    const auto backup = platform::identityOfRegularEntry(job.backupPath);
+    if (auto room = NoRoomFor(folder, backup ? backup->size : 0))
+        return *room;
+    return std::nullopt;
 }
 
 void CheckJobs(const TJobCheck& check) {
-    const TRunnerId me = ThisRunner();
     TCoordination& coordination = check.coordination;
     try {
         // A runner that was cut off long enough to be counted dead finds its
@@ -320,12 +426,15 @@ void CheckJobs(const TJobCheck& check) {
         SettleEndedChildren(check);
         const bool shared = coordination.Shared();
         const long grace = RunnerGraceSeconds(check.settings.waitForNextRun);
-        for (TJob& job : check.store.InState(JobState::Running)) {
+        // Running jobs first, so that their ended programs free places for
+        // the queued ones; oldest first within each.
+        std::vector<TJob> open = check.store.InState(JobState::Running);
+        for (TJob& queued : check.store.InState(JobState::Queued))
+            open.push_back(std::move(queued));
+        for (TJob& job : open) {
             if (platform::stopRequested())
                 return;
-            const bool mine = !shared            ? job.host == me.host
-                              : job.runnerId > 0 ? job.runnerId == coordination.Runner()
-                                                 : job.host == me.host && job.runnerPid == me.pid;
+            const bool mine = isMine(job, check);
             if (mine || (shared && !check.cacheDir.empty() &&
                          // Taking over the jobs of a runner not known to be dead
                          // could start a document twice.

@@ -57,14 +57,28 @@ struct TJobCheck {
     const RunnerSettings& settings;
     TCoordination& coordination;
     std::string cacheDir;
+    TNotices& notices;
 };
 
+// The programs of this runner's jobs (on SQLite: of this machine's) that
+// run now. Throws ESqlError.
+int ProgramsRunning(const TJobCheck& check);
+// Why the job's destination folder cannot take its document now: missing,
+// not writable, or its volume without room for the document beside the
+// volume's reserve; nothing when it can. A temporary condition: the job
+// waits and keeps its attempts. Throws nothing.
+std::optional<std::string> DestinationProblem(const TJob& job);
+
 // Collects the children of this runner that have ended and settles their
-// jobs at once: done, started again, or the original delivered. Cheap
-// enough to run between two files. Throws ESqlError.
+// jobs at once: done, started again, or the original delivered; then starts
+// queued jobs while places are free. Cheap enough to run between two files.
+// Throws ESqlError.
 void SettleEndedChildren(const TJobCheck& check);
 
-// Looks at every running job of this runner (on SQLite: of this machine):
-// settles the ended ones, ends a program that has run over its time limit
-// (a failed attempt), and takes over the jobs of runners that are gone.
+// Looks at every open job of this runner (on SQLite: of this machine):
+// settles the ended ones, ends a program that has worked over its time
+// limit (a failed attempt), starts the queued ones while places are free
+// (at most OcrProgramCap programs run at once) and their destinations take
+// them, and takes over the jobs of runners that are gone. Throws nothing:
+// a database that fails costs a line, and the jobs wait.
 void CheckJobs(const TJobCheck& check);

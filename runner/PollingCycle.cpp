@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -47,7 +48,7 @@ void RemoveOrphanCacheFilesOf(const TJobStore& jobs, const std::string& cacheDir
                               const LogSink& log, bool othersMayRender) {
     std::set<std::string> inUse;
     try {
-        for (const TJob& job : jobs.InState(JobState::Running))
+        for (const TJob& job : jobs.Open())
             inUse.insert({job.tiffPath, job.infoPath});
     } catch (const ESqlError&) {
         return;
@@ -103,17 +104,22 @@ void RemoveLeftoverFiles(TDM& dm, const TJobStore& jobs, const LogSink& log, boo
 }
 
 // In a source folder where the runner may not delete, every original would
-// be backed up and handed on and then stay: no file is taken there. Said
-// once, and again when it comes back after being mended.
-bool SourceFolderRefusesDeletes(const TaskContext& context) {
-    const std::string key = "source not writable: " + context.task.source;
-    if (platform::mayChangeEntriesIn(context.task.source)) {
-        context.notices.Forget(key);
-        return false;
+// be backed up and handed on and then stay; into a destination it may not
+// write, no attempt could deliver. No file is taken there. Said once, and
+// again when it comes back after being mended.
+bool FoldersRefuseWork(const TaskContext& context) {
+    for (const auto& [name, folder] : {std::pair{"Source", &context.task.source},
+                                       std::pair{"Destination", &context.task.destination}}) {
+        const std::string key = std::string(name) + " not writable: " + *folder;
+        if (platform::mayChangeEntriesIn(*folder)) {
+            context.notices.Forget(key);
+            continue;
+        }
+        if (context.notices.First(key))
+            context.WriteLog(std::string(name) + " folder not writable, no file taken: " + *folder);
+        return true;
     }
-    if (context.notices.First(key))
-        context.WriteLog("Source folder not writable, no file taken: " + context.task.source);
-    return true;
+    return false;
 }
 
 // Folders of the runner's own that earlier starts made: taking one again
@@ -214,6 +220,7 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
     TJobPruning pruning;
     RemoveLeftoverFiles(dm, jobs, log, coordination.Shared());
     TCacheChoice cache;
+    TTaskTurns turns;
     int pause = ReadRunnerSettings(dm).waitForNextRun;
     while (!platform::stopRequested()) {
         if (const auto failure = sql.Ping();
@@ -226,7 +233,7 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
             continue;
         }
         try {
-            pause = RunPass(dm, log, notices, jobs, coordination, cache);
+            pause = RunPass(dm, log, notices, jobs, coordination, cache, turns);
             if (const long pruned = pruning.PruneIfDue(sql, ReadRunnerSettings(dm).jobRetentionDays,
                                                        std::time(nullptr));
                 pruned > 0)
@@ -268,8 +275,34 @@ std::optional<std::string> TCacheChoice::Folder(const TJobStore& jobs, const Log
     return own_;
 }
 
+std::vector<std::size_t> TTaskTurns::Order(const std::vector<int>& taskIds) const {
+    std::vector<std::size_t> order;
+    const auto last = std::find(taskIds.begin(), taskIds.end(), startAfter_);
+    const std::size_t first =
+        startAfter_ == 0 || last == taskIds.end() ? 0 : (last - taskIds.begin()) + 1;
+    for (std::size_t i = 0; i < taskIds.size(); ++i)
+        order.push_back((first + i) % taskIds.size());
+    return order;
+}
+
+void TTaskTurns::Note(int taskId, int handedOn, bool heldBack) {
+    if (!heldBack)
+        return;
+    heldBack_ = true;
+    // A task that got nothing keeps its turn.
+    if (handedOn > 0)
+        startAfter_ = taskId;
+}
+
+bool TTaskTurns::PassEnded() {
+    const bool heldBack = std::exchange(heldBack_, false);
+    if (!heldBack)
+        startAfter_ = 0;
+    return heldBack;
+}
+
 int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
-            TCoordination& coordination, TCacheChoice& cache) {
+            TCoordination& coordination, TCacheChoice& cache, TTaskTurns& turns) {
     dm.OpenManyDataSet({&dm.ConfigTable, &dm.TaskTable});
     const RunnerSettings settings = ReadRunnerSettings(dm);
     // Rendered pages are the documents' contents: they go nowhere that
@@ -278,27 +311,37 @@ int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
     const std::optional<std::string> folder =
         cache.Folder(jobs, log, coordination.Shared(), cacheProblem);
     const std::string cacheDir = folder ? StripTrailingBackslash(*folder) : std::string();
-    CheckJobs({jobs, log, settings, coordination, cacheDir});
+    CheckJobs({jobs, log, settings, coordination, cacheDir, notices});
     if (!folder) {
         WriteLog(log, cacheProblem + "; no file taken");
         return settings.waitForNextRun;
     }
-    TTable& tasks = dm.TaskTable;
-    for (; !tasks.Eof() && !platform::stopRequested(); tasks.Next()) {
-        const TaskContext context{ReadTaskSettings(dm), settings, cacheDir, log, notices, jobs,
-                                  coordination};
+    std::vector<TaskSettings> rows;
+    std::vector<int> ids;
+    for (TTable& tasks = dm.TaskTable; !tasks.Eof(); tasks.Next()) {
+        rows.push_back(ReadTaskSettings(dm));
+        ids.push_back(rows.back().id);
+    }
+    for (const std::size_t row : turns.Order(ids)) {
+        if (platform::stopRequested())
+            break;
+        const TaskContext context{rows[row], settings, cacheDir, log, notices, jobs, coordination};
         const TaskSettings& task = context.task;
         if (!task.aktiv)
             continue;
         if (auto skip = TaskSkipped(task, std::time(nullptr))) {
             context.WriteLog(skip->message);
-        } else if (SourceFolderRefusesDeletes(context)) {
+        } else if (FoldersRefuseWork(context)) {
             continue;
         } else {
             TPendingFiles pending = ScanSource(context);
-            ProcessPendingFiles(context, pending);
+            const TListResult result = ProcessPendingFiles(context, pending);
+            turns.Note(task.id, result.handedOn, result.heldBack);
         }
     }
+    // The backlog is said again when the next one begins.
+    if (!turns.PassEnded())
+        notices.Forget("places full");
     return settings.waitForNextRun;
 }
 

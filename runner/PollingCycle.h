@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class TDM;
 
@@ -29,10 +30,29 @@ class TCacheChoice {
     std::string own_;
 };
 
+// Once the OCR places are full, no task waits behind another's backlog: a
+// pass begins with the task after the one that last got a place, so that
+// places coming free go to the tasks in turn. Without a backlog the tasks
+// keep the table's order. Throws nothing.
+class TTaskTurns {
+  public:
+    // The positions of `taskIds` (in the table's order) in the order this
+    // pass takes them.
+    std::vector<std::size_t> Order(const std::vector<int>& taskIds) const;
+    // What became of one task's files in this pass.
+    void Note(int taskId, int handedOn, bool heldBack);
+    // True when a task was held back in this pass; the turns start anew.
+    bool PassEnded();
+
+  private:
+    int startAfter_ = 0; // a task's ID; 0: the table's order
+    bool heldBack_ = false;
+};
+
 // One pass: reopens the settings and tasks, checks the OCR jobs, handles
 // every active task whose folders exist. Returns the pause before the next
 // pass (WaitForNextRun). A stop request ends it after the file in hand.
 // Throws EAbort when the tables cannot be read (the message is out), and
 // ESqlError when the jobs cannot be written.
 int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
-            TCoordination& coordination, TCacheChoice& cache);
+            TCoordination& coordination, TCacheChoice& cache, TTaskTurns& turns);

@@ -33,6 +33,7 @@ QJsonObject task(const TTaskStatus& task) {
                        {"waiting", task.filesWaiting},
                        {"oldest_minutes", static_cast<qint64>(task.oldestMinutes)},
                        {"running", task.jobsRunning},
+                       {"queued", task.jobsQueued},
                        {"overdue", task.jobsOverdue},
                        {"blank", task.blankLastDay},
                        {"failed", files(task.failedLastDay)},

@@ -7,7 +7,7 @@
 //   {"status": "OK" | "ATTENTION", "time": <Unix seconds>,
 //    "wait_for_next_run": <seconds>,
 //    "tasks": [{"id", "source", "active", "waiting", "oldest_minutes",
-//               "running", "overdue", "blank",
+//               "running", "queued", "overdue", "blank",
 //               "failed": [{"file", "error", "time"}],
 //               "unreadable": [{"file", "error", "time"}],
 //               "problems": [{"kind", "text"}]}],

@@ -18,6 +18,8 @@ std::string FormatStatus(const TServiceStatus& status) {
         if (task.filesWaiting > 0)
             out += ", oldest " + std::to_string(task.oldestMinutes) + " min";
         out += ", " + std::to_string(task.jobsRunning) + " OCR running";
+        if (task.jobsQueued > 0)
+            out += ", " + std::to_string(task.jobsQueued) + " OCR queued";
         if (task.jobsOverdue > 0)
             out += " (" + std::to_string(task.jobsOverdue) + " over their time)";
         out += ", " + std::to_string(task.failedLastDay.size()) + " failed in 24 h";

@@ -87,6 +87,9 @@ void writeTasks(Exposition& out, const std::vector<TTaskStatus>& tasks) {
          [](const TTaskStatus& t) { return t.oldestSeconds; });
     each("scandor_task_ocr_jobs_running", "OCR jobs running.",
          [](const TTaskStatus& t) { return t.jobsRunning; });
+    each("scandor_task_ocr_jobs_queued",
+         "OCR jobs rendered and waiting for a free place or a destination that takes them.",
+         [](const TTaskStatus& t) { return t.jobsQueued; });
     each("scandor_task_ocr_jobs_overdue", "OCR jobs running longer than their time limit.",
          [](const TTaskStatus& t) { return t.jobsOverdue; });
     each("scandor_task_ocr_jobs_failed_24h", "OCR jobs failed in the last 24 hours.",

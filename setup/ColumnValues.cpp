@@ -43,6 +43,8 @@ constexpr Editable editable[] = {
     {schema::ConfigTableName, "OcrTimeLimit",
      "seconds an OCR run may take (0: ten minutes and one more per page)"},
     {schema::ConfigTableName, "JobRetentionDays", "days a finished job is kept (0: for ever)"},
+    {schema::ConfigTableName, "MaxOcrJobs",
+     "OCR programs a runner runs at once (0: one per processor core)"},
 };
 
 const std::vector<ColumnDef>& schemaColumns(std::string_view table) {

@@ -44,3 +44,20 @@ OcrProofState CheckOcrProof(const std::string& infoPath, const std::string& dest
 bool OcrProofHolds(const std::string& infoPath, const std::string& destination) {
     return CheckOcrProof(infoPath, destination) == OcrProofState::Holds;
 }
+
+std::string OcrStartedPath(const std::string& infoPath) {
+    return infoPath + ".started";
+}
+
+bool MarkOcrStarted(const std::string& infoPath) {
+    platform::FileDescriptor fd = platform::openPrivateFile(
+        OcrStartedPath(infoPath), platform::OpenMode::WriteTruncateCreate);
+    return fd && fd.close();
+}
+
+std::optional<std::int64_t> OcrStartedAt(const std::string& infoPath) {
+    const auto identity = platform::identityOfRegularEntry(OcrStartedPath(infoPath));
+    if (!identity)
+        return std::nullopt;
+    return identity->modifiedSeconds;
+}

@@ -6,6 +6,8 @@
 // file it wrote. A job counts as done only when the destination is that
 // very file, so a file that merely exists there (left by a program that was
 // killed, or put there by somebody) never passes for the output.
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // Where the proof of the job whose Info file is `infoPath` lies.
@@ -26,3 +28,13 @@ enum class OcrProofState {
 OcrProofState CheckOcrProof(const std::string& infoPath, const std::string& destination);
 // CheckOcrProof(...) == Holds.
 bool OcrProofHolds(const std::string& infoPath, const std::string& destination);
+
+// The program also notes, beside the Info file, when it began to work on
+// the document (its first page had a slot of the machine): time spent
+// waiting for a slot behind other documents is no sign that it hangs.
+std::string OcrStartedPath(const std::string& infoPath);
+// Notes it now; false when it cannot be noted (the runner then counts the
+// waiting too).
+bool MarkOcrStarted(const std::string& infoPath);
+// When it was noted, in seconds since 1970; nothing when not (yet).
+std::optional<std::int64_t> OcrStartedAt(const std::string& infoPath);

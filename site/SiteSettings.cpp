@@ -4,6 +4,7 @@
 #include "shared/data/SqlSession.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 std::string text(const TField& field) {
@@ -30,6 +31,8 @@ RunnerSettings ReadRunnerSettings(const TDM& dm) {
     if (const TField* retention = dm.ConfigTable.FindField("JobRetentionDays");
         retention && !retention->IsNull())
         s.jobRetentionDays = std::max(0, retention->AsInteger());
+    if (const TField* cap = dm.ConfigTable.FindField("MaxOcrJobs"))
+        s.maxOcrJobs = std::max(0, cap->AsInteger());
     return s;
 }
 
@@ -37,6 +40,12 @@ long OcrTimeLimitSeconds(const RunnerSettings& settings, int pages) {
     if (settings.ocrTimeLimit > 0)
         return settings.ocrTimeLimit;
     return (10L + std::max(0, pages)) * 60L;
+}
+
+int OcrProgramCap(const RunnerSettings& settings) {
+    if (settings.maxOcrJobs > 0)
+        return settings.maxOcrJobs;
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 TaskSettings ReadTaskSettings(const TDM& dm) {

@@ -22,10 +22,16 @@ struct RunnerSettings {
     int ocrTimeLimit = 0;
     // Days a finished job is kept in the job table; 0: for ever.
     int jobRetentionDays = 90;
+    // OCR programs a runner runs at once; 0: one per processor core.
+    int maxOcrJobs = 0;
 };
 
 // The time an OCR program of `pages` pages may take, in seconds.
 long OcrTimeLimitSeconds(const RunnerSettings& settings, int pages);
+// How many OCR programs a runner runs at once: the setting, else one per
+// processor core, so that the machine's page slots stay busy without a
+// crowd of programs that only wait for them.
+int OcrProgramCap(const RunnerSettings& settings);
 
 // The task row's columns that the runner uses, as stored (not trimmed).
 struct TaskSettings {

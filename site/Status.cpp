@@ -7,6 +7,7 @@
 #include "shared/data/JobRow.h"
 #include "shared/data/Schema.h"
 #include "shared/data/SqlSession.h"
+#include "site/JobTime.h"
 #include "site/RunnerLiveness.h"
 #include "site/SiteSettings.h"
 #include "site/SourceRules.h"
@@ -46,18 +47,26 @@ void readJobs(const TSqlSession& sql, const RunnerSettings& settings, TTaskStatu
               std::time_t now) {
     // The states listed once, so that the index on task and state serves,
     // not a scan of the whole history.
-    const QString condition = QString("\"TaskID\" = ? AND %1 AND (%2 OR \"Updated\" >= ?)")
-                                  .arg(StateIn({JobState::Running, JobState::Unreadable,
-                                                JobState::Failed, JobState::Blank}),
-                                       StateIn({JobState::Running, JobState::Unreadable}));
+    const QString condition =
+        QString("\"TaskID\" = ? AND %1 AND (%2 OR \"Updated\" >= ?)")
+            .arg(StateIn({JobState::Running, JobState::Queued, JobState::Unreadable,
+                          JobState::Failed, JobState::Blank}),
+                 StateIn({JobState::Running, JobState::Queued, JobState::Unreadable}));
     for (const TJob& job :
          SelectJobs(sql, condition, {task.id, static_cast<qlonglong>(now - 24 * 3600)})) {
         switch (job.state) {
         case JobState::Running:
             ++task.jobsRunning;
-            if (job.attemptStarted > 0 &&
-                now - job.attemptStarted > OcrTimeLimitSeconds(settings, job.pages))
+            if (JobOverdue(settings, job, now))
                 ++task.jobsOverdue;
+            break;
+        case JobState::Queued:
+            ++task.jobsQueued;
+            // Nothing moves until somebody mends the destination.
+            if (job.lastError.starts_with(WaitsForDestination))
+                task.problems.push_back(
+                    {TaskProblemKind::FolderAccess,
+                     "OCR job " + job.lastError + " (" + job.destination + ")"});
             break;
         case JobState::Blank:
             ++task.blankLastDay;

@@ -25,6 +25,7 @@ struct TTaskStatus {
     long oldestMinutes = 0;         // of the files waiting
     std::int64_t oldestSeconds = 0; // the same to the second, for machines
     int jobsRunning = 0;
+    int jobsQueued = 0;  // rendered, waiting for a place or a destination that takes them
     int jobsOverdue = 0; // of those, running longer than their time limit
     std::vector<TFailedJob> failedLastDay;
     int blankLastDay = 0; // documents of blank pages only, not handed on

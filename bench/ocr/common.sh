@@ -1,5 +1,5 @@
-# Sourced by the OCR benchmarks: timing and one run of Glyphon64 as the
-# runner starts it.
+# Sourced by the OCR benchmarks: timing, the build, and one run of
+# Glyphon64 as the runner starts it.
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
@@ -19,4 +19,23 @@ glyphon_once() {
     }
     end=$(now)
     calc "$end - $start"
+}
+
+# Ends the benchmark while another ScandorRun runs: it would share the cores.
+refuse_busy_machine() {
+    if pgrep -x ScandorRun >/dev/null; then
+        echo "another ScandorRun is running: stop it for a fair measurement" >&2
+        exit 2
+    fi
+}
+
+# build_for_bench ROOT: builds the programs into ROOT/build and the document
+# maker into ROOT/build-bench.
+build_for_bench() {
+    local root=$1
+    echo "== building the programs and the document maker" >&2
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCANDOR_BENCH=ON >/dev/null
+    cmake --build "$root/build" -j "$(nproc)" --target Glyphon64 ScandorRun ScandorSetup converter_bench_run >/dev/null
+    cmake -S "$root/bench/ocr" -B "$root/build-bench" >/dev/null
+    cmake --build "$root/build-bench" >/dev/null
 }

@@ -43,10 +43,8 @@ while (($#)); do
     esac
 done
 command -v tesseract >/dev/null || { echo "tesseract is not installed (apt-get install tesseract-ocr)" >&2; exit 2; }
-if pgrep -x ScandorRun >/dev/null; then
-    echo "another ScandorRun is running: stop it for a fair measurement" >&2
-    exit 2
-fi
+source "$root/bench/ocr/common.sh"
+refuse_busy_machine
 if [[ -z "$work" ]]; then
     work=$(mktemp -d /tmp/glyphon-floor-XXXXXX)
 fi
@@ -61,11 +59,7 @@ mkdir -p "$work"/{docs,tesseract,glyphon,service,ocrmypdf,tmp/ScandorCache}
 # The OCR program writes its log only into a private cache folder.
 chmod 700 "$work/tmp/ScandorCache"
 
-echo "== building the programs and the document maker" >&2
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCANDOR_BENCH=ON >/dev/null
-cmake --build "$root/build" -j "$cores" --target Glyphon64 ScandorRun ScandorSetup converter_bench_run >/dev/null
-cmake -S "$root/bench/ocr" -B "$root/build-bench" >/dev/null
-cmake --build "$root/build-bench" >/dev/null
+build_for_bench "$root"
 maker="$root/build-bench/scan_maker"
 
 echo "== making $pages-page documents in $work/docs" >&2
@@ -88,7 +82,6 @@ cp "$root/build/bin/ScandorRun" "$root/build/bin/ScandorSetup" "$root/build/bin/
 TMPDIR="$site/tmp" "$site/ScandorRun" >"$site/log" 2>&1 &
 runner_pid=$!
 
-source "$root/bench/ocr/common.sh"
 results=()
 
 measure() { # tool kind seconds text-file

@@ -130,6 +130,7 @@ std::vector<TJob> SelectJobs(const TSqlSession& sql, const QString& condition,
         for (const auto& column : JobRowColumns())
             column.write(job, q.value(index++));
         job.stored = job.owner();
+        job.storedState = job.state;
         jobs.push_back(std::move(job));
     }
     return jobs;

@@ -61,6 +61,9 @@ struct TJob {
     };
     Owner stored;
     Owner owner() const { return {runnerId, host, runnerPid, attempts}; }
+    // Not a column: the state as last read or written, from which a write
+    // goes (see MayBecome) and which it requires unchanged.
+    JobState storedState = JobState::Running;
 };
 
 struct TJobColumn {

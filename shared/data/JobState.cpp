@@ -1,8 +1,9 @@
 #include "shared/data/JobState.h"
 
 std::optional<JobState> JobStateFromName(std::string_view name) {
-    for (const JobState state : {JobState::Running, JobState::Done, JobState::Failed,
-                                 JobState::Blank, JobState::Copied, JobState::Unreadable})
+    for (const JobState state :
+         {JobState::Running, JobState::Queued, JobState::Done, JobState::Failed, JobState::Blank,
+          JobState::Copied, JobState::Unreadable})
         if (name == JobStateName(state))
             return state;
     return std::nullopt;

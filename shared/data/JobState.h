@@ -2,8 +2,9 @@
 // What became of a job of the table Job, and which way a job may go. The
 // table keeps the state as its lower-case name ("running", "done", ...), so
 // rows written by any version read alike. A job is born in one of the
-// states; only a running one changes: it is started again (running), or
-// ends done or failed. Nothing here throws.
+// states; only a running or queued one changes: a running job is started
+// again, waits for a place (queued), or ends done or failed; a queued one
+// is started when a place is free. Nothing here throws.
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 enum class JobState {
     Running,    // its program runs, or is to be started (again)
+    Queued,     // its pages wait in the cache for a free place or a destination that takes them
     Done,       // the program wrote the searchable PDF
     Failed,     // every attempt failed; the original went to the destination
     Blank,      // nothing was left to read once the blank pages were removed
@@ -24,6 +26,8 @@ constexpr const char* JobStateName(JobState state) {
     switch (state) {
     case JobState::Running:
         return "running";
+    case JobState::Queued:
+        return "queued";
     case JobState::Done:
         return "done";
     case JobState::Failed:
@@ -41,6 +45,10 @@ constexpr const char* JobStateName(JobState state) {
 // The state of a name the table holds; nothing for a name of none.
 std::optional<JobState> JobStateFromName(std::string_view name);
 
+// The start of the LastError of a queued job that waits for its destination
+// (missing, not writable, full) rather than for a free place.
+inline constexpr const char* WaitsForDestination = "waits for the destination: ";
+
 // The names as an SQL list ("'done', 'failed'"), for conditions on the
 // column State.
 std::string JobStateList(std::initializer_list<JobState> states);
@@ -52,14 +60,27 @@ constexpr bool IsFinished(JobState state) {
            state == JobState::Copied;
 }
 
-// Every state but the last two of a running job's life is one a job may be
-// recorded in: a hand-off starts running, the rest are its outcome at once.
+// A hand-off starts running; a file not handed on is recorded with its
+// outcome at once. Only a running job can end done or failed, or wait.
 constexpr bool MayBeBornAs(JobState state) {
-    return state != JobState::Done && state != JobState::Failed;
+    return state != JobState::Done && state != JobState::Failed && state != JobState::Queued;
 }
 
-// Only a running job changes: it is started again, or it ends.
+// A job still on its way: its cache files are needed, and it is somebody's.
+constexpr bool IsOpen(JobState state) {
+    return state == JobState::Running || state == JobState::Queued;
+}
+
+// A running job is started again, waits, or ends; a queued one waits on
+// or is started.
 constexpr bool MayBecome(JobState from, JobState to) {
-    return from == JobState::Running &&
-           (to == JobState::Running || to == JobState::Done || to == JobState::Failed);
+    switch (from) {
+    case JobState::Running:
+        return to == JobState::Running || to == JobState::Queued || to == JobState::Done ||
+               to == JobState::Failed;
+    case JobState::Queued:
+        return to == JobState::Queued || to == JobState::Running;
+    default:
+        return false;
+    }
 }

@@ -41,6 +41,7 @@ const std::vector<ColumnDef>& ConfigColumns() {
         {"OcrAppParam", FieldKind::String, 256},   {"TempDir", FieldKind::String, 256},
         {"UseExOCR", FieldKind::Boolean, 0},       {"PageTimeLimit", FieldKind::Integer, 0},
         {"OcrTimeLimit", FieldKind::Integer, 0},   JobRetentionDaysColumn(),
+        {"MaxOcrJobs", FieldKind::Integer, 0},
     };
     return columns;
 }
@@ -50,6 +51,7 @@ const std::vector<ColumnDef>& ConfigUpgradeColumns() {
         {"PageTimeLimit", FieldKind::Integer, 0},
         {"OcrTimeLimit", FieldKind::Integer, 0},
         JobRetentionDaysColumn(),
+        {"MaxOcrJobs", FieldKind::Integer, 0},
     };
     return columns;
 }

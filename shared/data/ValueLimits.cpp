@@ -14,7 +14,8 @@ struct ColumnLimits {
 // tolerance outside 10..35 either keeps every page or drops pages with text;
 // a pass at least every day and never a busy loop; at most an hour between
 // two files; a page or an OCR run may take at most a day (0: the runner's
-// default); a finished job is kept at most ten years (0: for ever).
+// default); a finished job is kept at most ten years (0: for ever); at most
+// 256 OCR programs at once (0: one per processor core).
 constexpr ColumnLimits limits[] = {
     {schema::TaskTableName, "FileLiveTime", {0, 10080}},
     {schema::TaskTableName, "BlankPageTol", {10, 35}},
@@ -23,6 +24,7 @@ constexpr ColumnLimits limits[] = {
     {schema::ConfigTableName, "PageTimeLimit", {0, 86400}},
     {schema::ConfigTableName, "OcrTimeLimit", {0, 86400}},
     {schema::ConfigTableName, "JobRetentionDays", {0, 3650}},
+    {schema::ConfigTableName, "MaxOcrJobs", {0, 256}},
 };
 
 } // namespace

@@ -41,11 +41,9 @@ class NumberFields : public ConfigToolFixture {
         const std::pair<const char*, TDBSpinEdit*> tasks[] = {{"FileLiveTime", p.cxDBSpinEdit1},
                                                               {"BlankPageTol", p.cxDBSpinEdit4}};
         const std::pair<const char*, TDBSpinEdit*> config[] = {
-            {"WaitForNextRun", s.cxDBSpinEdit2},
-            {"WaitFoNextFile", s.cxDBSpinEdit3},
-            {"PageTimeLimit", s.cxDBSpinEdit5},
-            {"OcrTimeLimit", s.cxDBSpinEdit6},
-            {"JobRetentionDays", s.cxDBSpinEdit7}};
+            {"WaitForNextRun", s.cxDBSpinEdit2},   {"WaitFoNextFile", s.cxDBSpinEdit3},
+            {"PageTimeLimit", s.cxDBSpinEdit5},    {"OcrTimeLimit", s.cxDBSpinEdit6},
+            {"JobRetentionDays", s.cxDBSpinEdit7}, {"MaxOcrJobs", s.cxDBSpinEdit8}};
         std::vector<NumberField> result;
         for (const auto& [column, edit] : tasks)
             result.push_back({column, 0, edit, *LimitsOf(schema::TaskTableName, column)});

@@ -106,10 +106,10 @@ TEST_F(ConfigToolFixture, ControlsFollowTheTabOrderOfThePanelAndOfTheSettingsPag
     window->cxPageControl->setCurrentIndex(1);
     TSettingsPage& s = settings();
     // The runner's limits and the job history come after the fields of old.
-    std::vector<QWidget*> expectedSettings = {s.cxDBCheckBox6, s.cxDBSpinEdit2, s.cxDBSpinEdit3,
-                                              s.cxDBTextEdit1, s.cxDBTextEdit2, s.cxDBTextEdit3,
-                                              s.cxDBSpinEdit5, s.cxDBSpinEdit6, s.cxDBSpinEdit7};
-    actual = tabChain(s.cxDBCheckBox6, 9);
+    std::vector<QWidget*> expectedSettings = {
+        s.cxDBCheckBox6, s.cxDBSpinEdit2, s.cxDBSpinEdit3, s.cxDBTextEdit1, s.cxDBTextEdit2,
+        s.cxDBTextEdit3, s.cxDBSpinEdit5, s.cxDBSpinEdit6, s.cxDBSpinEdit7, s.cxDBSpinEdit8};
+    actual = tabChain(s.cxDBCheckBox6, 10);
     ASSERT_EQ(actual.size(), expectedSettings.size());
     for (size_t i = 0; i < actual.size(); ++i)
         EXPECT_EQ(actual[i], expectedSettings[i]) << "position " << i;

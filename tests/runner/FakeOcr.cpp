@@ -10,7 +10,9 @@
 //   fail-once fails the first time it is started in that folder, then as unset
 //   hang      waits until it is killed
 //   hang-once hangs the first time it is started in that folder, then as unset
-// SCANDOR_FAKE_OCR_DELAY_MS makes it wait so long first.
+// SCANDOR_FAKE_OCR_DELAY_MS makes it wait so long first. Like Glyphon64 it
+// notes beside the Info= file when it begins to work, at once or, with
+// SCANDOR_FAKE_OCR_SLOT_AFTER_MS, after waiting so long for a page slot.
 #include "shared/OcrProof.h"
 
 #include <cstdio>
@@ -48,8 +50,11 @@ int writeDest(int argc, char** argv, bool proof) {
         FILE* f = std::fopen(temp.c_str(), "wb");
         if (!f)
             return 1;
-        std::fputs("%PDF-1.4 searchable stand-in\n", f);
-        std::fclose(f);
+        // A full volume refuses the bytes at the latest when they are flushed.
+        if (std::fputs("%PDF-1.4 searchable stand-in\n", f) < 0 || std::fclose(f) != 0) {
+            std::remove(temp.c_str());
+            return 1;
+        }
         if (std::rename(temp.c_str(), dest.c_str()) != 0)
             return 1;
         const std::string info = argument(argc, argv, "Info=");
@@ -83,6 +88,10 @@ int main(int argc, char** argv) {
     std::fclose(f);
     std::rename(temp.c_str(), path.c_str());
 
+    if (const char* wait = std::getenv("SCANDOR_FAKE_OCR_SLOT_AFTER_MS"))
+        ::usleep(static_cast<useconds_t>(std::atoi(wait)) * 1000);
+    if (const std::string info = argument(argc, argv, "Info="); !info.empty())
+        MarkOcrStarted(info);
     const std::string mode =
         std::getenv("SCANDOR_FAKE_OCR_MODE") ? std::getenv("SCANDOR_FAKE_OCR_MODE") : "";
     if (mode == "silent")

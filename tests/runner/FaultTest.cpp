@@ -4,7 +4,11 @@
 #include "PdfFixtures.h"
 #include "SmallDisk.h"
 
+#include "Waiting.h"
+
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -32,7 +36,9 @@ TEST(DiskFaults, AFullOrReadOnlyBackupFolderLeavesTheSourceInPlace) {
     }
 }
 
-TEST(DiskFaults, AFullDestinationFailsTheCopyButTheBackupKeepsTheOriginal) {
+// A destination without room for the document would fail its copy (or its
+// OCR): the file is not taken at all and waits in the source, said once.
+TEST(DiskFaults, AFullDestinationKeepsTheFileInTheSourceUntilThereIsRoom) {
     Installation inst;
     SmallDisk disk(inst.out, 64);
     if (!disk.mounted())
@@ -42,8 +48,13 @@ TEST(DiskFaults, AFullDestinationFailsTheCopyButTheBackupKeepsTheOriginal) {
     inst.dir.write("in/t.pdf", pdf);
     auto runner = inst.start();
     ASSERT_TRUE(runner->waitForOutput(
-        "Original Datei " + inst.out + "/t.pdf konnte nicht kopiert werden", 60s))
+        "Destination has no room, files wait: Not enough room in " + inst.out, 60s))
         << runner->output();
-    EXPECT_EQ(inst.dir.read("backup/t.pdf"), pdf);
+    std::this_thread::sleep_for(2500ms); // more passes
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    EXPECT_EQ(CountOf(runner->output(), "Destination has no room"), 1u) << runner->output();
+    EXPECT_EQ(inst.dir.read("in/t.pdf"), pdf);
+    EXPECT_TRUE(inst.list("backup").empty());
     EXPECT_TRUE(inst.list("out").empty());
 }

@@ -1,0 +1,150 @@
+// Heavy days: a runner runs no more OCR programs than it may, the files
+// beyond wait untouched in their source, time spent waiting for the
+// machine's page slots is no sign of a hang, a destination that cannot take
+// a document keeps the document waiting rather than failing it, and no task
+// waits behind another task's backlog. Through the real runner with the
+// fake OCR program.
+#include "Installation.h"
+#include "PdfFixtures.h"
+#include "SmallDisk.h"
+#include "TestDatabase.h"
+#include "Waiting.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int JobsIn(const Installation& inst, const char* state) {
+    return QuerySql(inst.dir.root(),
+                    QString("SELECT count(*) FROM \"Job\" WHERE \"State\" = '%1'").arg(state))
+        .toInt();
+}
+
+// Writes into `path` until its volume takes no more.
+void FillVolume(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), file) == block.size() &&
+           std::fflush(file) == 0) {
+    }
+    std::fclose(file);
+}
+
+} // namespace
+
+TEST(OcrQueue, NoMoreProgramsRunThanTheCapAndTheOtherFilesWaitUntouched) {
+    Installation inst;
+    inst.sql("UPDATE \"config\" SET \"MaxOcrJobs\" = 2");
+    for (int i = 0; i < 5; ++i)
+        inst.dir.write("in/f" + std::to_string(i) + ".pdf", ScanPdf(1));
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_DELAY_MS=2500"});
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 2; }, 30s)) << runner->output();
+    std::this_thread::sleep_for(1000ms); // passes while both run
+    EXPECT_EQ(inst.ocrCalls().size(), 2u);
+    EXPECT_EQ(inst.list("in").size(), 3u);
+    EXPECT_EQ(inst.list("backup").size(), 2u) << "a waiting file was touched";
+    ASSERT_TRUE(WaitUntil([&] { return JobsIn(inst, "done") == 5; }, 60s)) << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    // Each program ran 2.5 s: no three of them ever overlapped.
+    const auto calls = inst.ocrCalls();
+    ASSERT_EQ(calls.size(), 5u);
+    for (size_t i = 2; i < calls.size(); ++i)
+        EXPECT_GE(calls[i].startedMs - calls[i - 2].startedMs, 2400) << i;
+    EXPECT_EQ(CountOf(runner->output(), "OCR programs at their limit of 2"),
+              CountOf(runner->output(), "OCR programs at their limit"));
+    EXPECT_GE(CountOf(runner->output(), "OCR programs at their limit of 2"), 1u);
+    EXPECT_EQ(CountOf(runner->output(), "neu gestartet"), 0u) << runner->output();
+}
+
+// A program that waits for a page slot behind other documents does not use
+// up its time limit meanwhile; one that works too long is still ended.
+TEST(OcrQueue, TimeSpentWaitingForASlotIsNotCountedAgainstTheLimit) {
+    Installation inst;
+    inst.sql("UPDATE \"config\" SET \"MaxOcrJobs\" = 2, \"OcrTimeLimit\" = 2");
+    inst.dir.write("in/a.pdf", ScanPdf(1));
+    auto runner =
+        inst.start({"SCANDOR_FAKE_OCR_SLOT_AFTER_MS=3000", "SCANDOR_FAKE_OCR_DELAY_MS=500"});
+    ASSERT_TRUE(WaitUntil([&] { return JobsIn(inst, "done") == 1; }, 30s)) << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    EXPECT_EQ(inst.ocrCalls().size(), 1u);
+    EXPECT_EQ(CountOf(runner->output(), "ended:"), 0u) << runner->output();
+}
+
+// A destination whose volume is full is a passing condition: a new file
+// waits in its source, a job whose program failed for it waits with its
+// attempts kept, each said once, and both arrive once there is room.
+TEST(OcrQueue, AFullDestinationKeepsDocumentsWaitingUntilThereIsRoom) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small volume needs root";
+    Installation inst;
+    SmallDisk disk{inst.out, 512};
+    ASSERT_TRUE(disk.mounted());
+    // The first document's program takes a while; the volume fills meanwhile.
+    inst.dir.write("in/a.pdf", ScanPdf(1));
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_DELAY_MS=1500"});
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 30s)) << runner->output();
+    const std::string filler = inst.out + "/filler";
+    FillVolume(filler);
+    inst.dir.write("in/b.pdf", ScanPdf(1));
+    ASSERT_TRUE(runner->waitForOutput("OCR job waits until the destination takes it", 30s))
+        << runner->output();
+    ASSERT_TRUE(runner->waitForOutput("Destination has no room, files wait", 30s))
+        << runner->output();
+    std::this_thread::sleep_for(2500ms); // more passes
+    EXPECT_TRUE(inst.dir.exists("in/b.pdf")) << "taken while the destination was full";
+    EXPECT_EQ(JobsIn(inst, "queued"), 1);
+    {
+        ChildProcess status(inst.runner, {"--status"}, {"LC_ALL=C", "TMPDIR=" + inst.tmp});
+        EXPECT_EQ(status.wait(30s), 1);
+        EXPECT_NE(status.output().find("OCR job waits for the destination: Not enough room in " +
+                                       inst.out),
+                  std::string::npos)
+            << status.output();
+        EXPECT_NE(status.output().find("1 OCR queued"), std::string::npos) << status.output();
+    }
+    ::unlink(filler.c_str());
+    ASSERT_TRUE(WaitUntil([&] { return JobsIn(inst, "done") == 2; }, 30s)) << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    const std::string log = runner->output();
+    EXPECT_EQ(CountOf(log, "OCR job waits until the destination takes it"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "Destination has no room, files wait"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "Original kopiert"), 0u) << log;
+    EXPECT_EQ(inst.dir.read("out/a.pdf"), "%PDF-1.4 searchable stand-in\n");
+    EXPECT_EQ(inst.dir.read("out/b.pdf"), "%PDF-1.4 searchable stand-in\n");
+    EXPECT_EQ(QuerySql(inst.dir.root(), "SELECT max(\"Attempts\") FROM \"Job\"").toInt(), 1);
+}
+
+// With one place and a backlog in one task, a file of another task gets the
+// next place that comes free, not the place after the whole backlog.
+TEST(OcrQueue, AQuietTaskDoesNotWaitBehindAnotherTasksBacklog) {
+    Installation inst;
+    const std::string quietIn = inst.dir.mkdir("quiet-in");
+    inst.addTask(quietIn, inst.out, inst.backup);
+    inst.sql("UPDATE \"config\" SET \"MaxOcrJobs\" = 1");
+    for (int i = 0; i < 4; ++i)
+        inst.dir.write("in/a" + std::to_string(i) + ".pdf", ScanPdf(1));
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_DELAY_MS=1500"});
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 30s)) << runner->output();
+    inst.dir.write("quiet-in/q.pdf", ScanPdf(1));
+    ASSERT_TRUE(WaitUntil([&] { return JobsIn(inst, "done") == 5; }, 60s)) << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    const auto calls = inst.ocrCalls();
+    ASSERT_EQ(calls.size(), 5u);
+    const auto quiet = std::find_if(calls.begin(), calls.end(), [](const OcrCall& call) {
+        return call.arguments[1].ends_with("/q.pdf");
+    });
+    ASSERT_NE(quiet, calls.end());
+    EXPECT_LE(quiet - calls.begin(), 2) << "the quiet task's file waited behind the backlog";
+}
