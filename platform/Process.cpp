@@ -227,6 +227,11 @@ std::vector<EndedChild> reapChildren() {
     return ended;
 }
 
+bool childHasEnded() {
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
 std::optional<int> collectChild(long pid) {
     if (pid <= 0)
         return std::nullopt;

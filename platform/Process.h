@@ -57,6 +57,8 @@ struct EndedChild {
 };
 // Collects every child that has ended, without waiting for the others.
 std::vector<EndedChild> reapChildren();
+// True when a child has ended that is not collected yet; collects nothing.
+bool childHasEnded();
 // Collects the child `pid` if it has ended: its exit status (-1 when ended
 // by a signal); nothing while it runs or when it is no child of this process.
 std::optional<int> collectChild(long pid);

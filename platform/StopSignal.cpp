@@ -78,6 +78,20 @@ bool pauseUnlessStopped(int seconds) {
     return !stopRequested();
 }
 
+bool pauseUntil(int seconds, const std::function<bool()>& wake) {
+    using namespace std::chrono;
+    const auto end = steady_clock::now() + std::chrono::seconds(seconds);
+    while (steady_clock::now() < end) {
+        if (stopRequested())
+            return false;
+        if (wake && wake())
+            return true;
+        std::this_thread::sleep_for(
+            std::min<steady_clock::duration>(milliseconds(100), end - steady_clock::now()));
+    }
+    return !stopRequested();
+}
+
 bool canWatchOthersFiles() {
     if (::geteuid() == 0)
         return true;

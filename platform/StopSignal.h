@@ -3,6 +3,8 @@
 // (its terminal closed). The runner finishes or abandons the step in hand
 // and ends cleanly instead of dying in the middle of a copy.
 
+#include <functional>
+
 namespace platform {
 
 // From now on SIGTERM, SIGHUP and SIGINT only set the flag below.
@@ -11,6 +13,9 @@ bool stopRequested();
 // Sleeps up to `seconds`, in short steps, returning early once a stop is
 // requested. True when the whole pause was slept.
 bool pauseUnlessStopped(int seconds);
+// The same, and ends early (true) as soon as `wake` answers true; it is
+// asked every tenth of a second.
+bool pauseUntil(int seconds, const std::function<bool()>& wake);
 
 // For a program that waits in an event loop rather than in pauses (the
 // configuration tool): from now on SIGTERM, SIGHUP and SIGINT each put their

@@ -247,7 +247,10 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
             WriteLogOnce(log, notices, std::string("Old jobs not pruned: ") + e.what());
         }
         presence.RecordPass(RunnerGraceSeconds(pause));
-        platform::pauseUnlessStopped(pause);
+        // With files held back for want of a place, a program that ends
+        // starts the next pass at once: its place does not stand idle.
+        platform::pauseUntil(pause,
+                             [&] { return turns.HeldBackLastPass() && platform::childHasEnded(); });
     }
 }
 
@@ -296,6 +299,7 @@ void TTaskTurns::Note(int taskId, int handedOn, bool heldBack) {
 
 bool TTaskTurns::PassEnded() {
     const bool heldBack = std::exchange(heldBack_, false);
+    heldBackLastPass_ = heldBack;
     if (!heldBack)
         startAfter_ = 0;
     return heldBack;

@@ -43,10 +43,13 @@ class TTaskTurns {
     void Note(int taskId, int handedOn, bool heldBack);
     // True when a task was held back in this pass; the turns start anew.
     bool PassEnded();
+    // Whether the pass that ended last held files back.
+    bool HeldBackLastPass() const { return heldBackLastPass_; }
 
   private:
     int startAfter_ = 0; // a task's ID; 0: the table's order
     bool heldBack_ = false;
+    bool heldBackLastPass_ = false;
 };
 
 // One pass: reopens the settings and tasks, checks the OCR jobs, handles
