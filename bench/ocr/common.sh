@@ -39,3 +39,13 @@ build_for_bench() {
     cmake -S "$root/bench/ocr" -B "$root/build-bench" >/dev/null
     cmake --build "$root/build-bench" >/dev/null
 }
+
+# The EXIT trap of a benchmark: ends the runner it started (runner_pid) and
+# removes its work folder (work) unless it was asked to keep it (keep=1).
+bench_cleanup() {
+    if [[ -n "${runner_pid:-}" ]]; then
+        kill -TERM "$runner_pid" 2>/dev/null || true
+        wait "$runner_pid" 2>/dev/null || true
+    fi
+    ((${keep:-0})) || rm -rf "$work"
+}

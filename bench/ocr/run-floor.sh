@@ -49,11 +49,7 @@ if [[ -z "$work" ]]; then
     work=$(mktemp -d /tmp/glyphon-floor-XXXXXX)
 fi
 runner_pid=""
-cleanup() {
-    [[ -n "$runner_pid" ]] && { kill -TERM "$runner_pid" 2>/dev/null || true; wait "$runner_pid" 2>/dev/null || true; }
-    ((keep)) || rm -rf "$work"
-}
-trap cleanup EXIT
+trap bench_cleanup EXIT
 cores=$(nproc)
 mkdir -p "$work"/{docs,tesseract,glyphon,service,ocrmypdf,tmp/ScandorCache}
 # The OCR program writes its log only into a private cache folder.

@@ -38,11 +38,7 @@ source "$root/bench/ocr/common.sh"
 refuse_busy_machine
 work=$(mktemp -d /tmp/scandor-bulk-XXXXXX)
 runner_pid=""
-cleanup() {
-    [[ -n "$runner_pid" ]] && { kill -TERM "$runner_pid" 2>/dev/null || true; wait "$runner_pid" 2>/dev/null || true; }
-    ((keep)) || rm -rf "$work"
-}
-trap cleanup EXIT
+trap bench_cleanup EXIT
 cores=$(nproc)
 build_for_bench "$root"
 maker="$root/build-bench/scan_maker"
