@@ -25,6 +25,8 @@ QString problemKind(TaskProblemKind kind) {
         return "Verzeichnis nicht nutzbar";
     case TaskProblemKind::UnreadableFile:
         return "Datei wird nie gelesen";
+    case TaskProblemKind::WaitingTooLong:
+        return "Dateien warten zu lange";
     }
     return "Problem";
 }

@@ -45,6 +45,8 @@ constexpr Editable editable[] = {
     {schema::ConfigTableName, "JobRetentionDays", "days a finished job is kept (0: for ever)"},
     {schema::ConfigTableName, "MaxOcrJobs",
      "OCR programs a runner runs at once (0: one per processor core)"},
+    {schema::ConfigTableName, "WaitingAlarmMinutes",
+     "minutes a file may wait before --status says ATTENTION (0: never)"},
 };
 
 const std::vector<ColumnDef>& schemaColumns(std::string_view table) {

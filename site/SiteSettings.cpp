@@ -33,6 +33,9 @@ RunnerSettings ReadRunnerSettings(const TDM& dm) {
         s.jobRetentionDays = std::max(0, retention->AsInteger());
     if (const TField* cap = dm.ConfigTable.FindField("MaxOcrJobs"))
         s.maxOcrJobs = std::max(0, cap->AsInteger());
+    if (const TField* alarm = dm.ConfigTable.FindField("WaitingAlarmMinutes");
+        alarm && !alarm->IsNull())
+        s.waitingAlarmMinutes = std::max(0, alarm->AsInteger());
     return s;
 }
 

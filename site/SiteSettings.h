@@ -24,6 +24,9 @@ struct RunnerSettings {
     int jobRetentionDays = 90;
     // OCR programs a runner runs at once; 0: one per processor core.
     int maxOcrJobs = 0;
+    // Minutes a file may wait in a source folder before the status calls
+    // it a problem; 0: never.
+    int waitingAlarmMinutes = 60;
 };
 
 // The time an OCR program of `pages` pages may take, in seconds.

@@ -135,6 +135,14 @@ TServiceStatus CollectStatus(TDM& dm, std::time_t now) {
         if (task.active)
             task.problems = FolderProblems(settings, now);
         readSource(task, now);
+        // Nothing is taken, for whatever reason: somebody should look.
+        if (task.active && task.filesWaiting > 0 && runnerSettings.waitingAlarmMinutes > 0 &&
+            task.oldestMinutes >= runnerSettings.waitingAlarmMinutes)
+            task.problems.push_back({TaskProblemKind::WaitingTooLong,
+                                     "Oldest file waiting for " +
+                                         std::to_string(task.oldestMinutes) +
+                                         " min, WaitingAlarmMinutes is " +
+                                         std::to_string(runnerSettings.waitingAlarmMinutes)});
         readJobs(sql, runnerSettings, task, now);
         if (!task.failedLastDay.empty() || !task.unreadable.empty() || task.jobsOverdue > 0 ||
             !task.problems.empty())

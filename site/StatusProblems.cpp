@@ -17,6 +17,8 @@ const char* TaskProblemKindName(TaskProblemKind kind) {
         return "folder_access";
     case TaskProblemKind::UnreadableFile:
         return "unreadable_file";
+    case TaskProblemKind::WaitingTooLong:
+        return "waiting_too_long";
     }
     return "unknown";
 }

@@ -17,6 +17,7 @@ enum class TaskProblemKind {
     FolderAlias,    // skipped: destination or backup is the source folder
     FolderAccess,   // a folder that cannot be listed or written in
     UnreadableFile, // a file of the source that the runner never reads
+    WaitingTooLong, // a file has waited in the source longer than WaitingAlarmMinutes
 };
 
 struct TTaskProblem {
@@ -25,11 +26,11 @@ struct TTaskProblem {
 };
 
 // A stable name for machines: "missing_folder", "folder_alias",
-// "folder_access", "unreadable_file".
+// "folder_access", "unreadable_file", "waiting_too_long".
 const char* TaskProblemKindName(TaskProblemKind kind);
 inline constexpr TaskProblemKind AllTaskProblemKinds[] = {
     TaskProblemKind::MissingFolder, TaskProblemKind::FolderAlias, TaskProblemKind::FolderAccess,
-    TaskProblemKind::UnreadableFile};
+    TaskProblemKind::UnreadableFile, TaskProblemKind::WaitingTooLong};
 
 // The problems of the task's folders: the reason the runner skips the task
 // (then only that), else each folder this user cannot use: a source it

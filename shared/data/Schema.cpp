@@ -12,6 +12,10 @@ ColumnDef JobRetentionDaysColumn() {
     return {"JobRetentionDays", FieldKind::Integer, 0, "90"};
 }
 
+ColumnDef WaitingAlarmMinutesColumn() {
+    return {"WaitingAlarmMinutes", FieldKind::Integer, 0, "60"};
+}
+
 } // namespace
 
 const std::vector<ColumnDef>& TaskColumns() {
@@ -41,7 +45,7 @@ const std::vector<ColumnDef>& ConfigColumns() {
         {"OcrAppParam", FieldKind::String, 256},   {"TempDir", FieldKind::String, 256},
         {"UseExOCR", FieldKind::Boolean, 0},       {"PageTimeLimit", FieldKind::Integer, 0},
         {"OcrTimeLimit", FieldKind::Integer, 0},   JobRetentionDaysColumn(),
-        {"MaxOcrJobs", FieldKind::Integer, 0},
+        {"MaxOcrJobs", FieldKind::Integer, 0},     WaitingAlarmMinutesColumn(),
     };
     return columns;
 }
@@ -52,6 +56,7 @@ const std::vector<ColumnDef>& ConfigUpgradeColumns() {
         {"OcrTimeLimit", FieldKind::Integer, 0},
         JobRetentionDaysColumn(),
         {"MaxOcrJobs", FieldKind::Integer, 0},
+        WaitingAlarmMinutesColumn(),
     };
     return columns;
 }

@@ -15,7 +15,8 @@ struct ColumnLimits {
 // a pass at least every day and never a busy loop; at most an hour between
 // two files; a page or an OCR run may take at most a day (0: the runner's
 // default); a finished job is kept at most ten years (0: for ever); at most
-// 256 OCR programs at once (0: one per processor core).
+// 256 OCR programs at once (0: one per processor core); a file may wait at
+// most a week before the status calls it a problem (0: never).
 constexpr ColumnLimits limits[] = {
     {schema::TaskTableName, "FileLiveTime", {0, 10080}},
     {schema::TaskTableName, "BlankPageTol", {10, 35}},
@@ -25,6 +26,7 @@ constexpr ColumnLimits limits[] = {
     {schema::ConfigTableName, "OcrTimeLimit", {0, 86400}},
     {schema::ConfigTableName, "JobRetentionDays", {0, 3650}},
     {schema::ConfigTableName, "MaxOcrJobs", {0, 256}},
+    {schema::ConfigTableName, "WaitingAlarmMinutes", {0, 10080}},
 };
 
 } // namespace

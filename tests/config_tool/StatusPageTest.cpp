@@ -35,6 +35,9 @@ class StatusPage : public ConfigToolFixture {
                         "INSERT INTO Task (Aktiv, Source) VALUES (0, '/nowhere')")
                     .arg(QString::fromStdString(in), QString::fromStdString(dir.mkdir("out")),
                          QString::fromStdString(dir.mkdir("backup"))));
+        // The files are two hours old; the alarm for waiting files has a
+        // test of its own.
+        ExecSql(dir.root(), "UPDATE config SET WaitingAlarmMinutes = 0");
     }
     void drop(const char* name) {
         std::ofstream(in + "/" + name) << "%PDF-1.4\n";

@@ -489,6 +489,40 @@ TEST(StatusProblems, NamesFoldersAndFilesTheUserCannotUse) {
     }
 }
 
+// A file that waits longer than WaitingAlarmMinutes is a problem of its
+// task, whatever keeps it there: the cap, a full destination, a runner that
+// hangs. 0 switches the alarm off; an inactive task has none.
+TEST_F(StatusReport, AFileWaitingLongerThanTheAlarmIsAProblem) {
+    const int active = addTask(dir.mkdir("in"), dir.mkdir("out"), dir.mkdir("backup"));
+    const int inactive = addTask(dir.mkdir("off"), dir.path("out"), dir.path("backup"), false);
+    for (const char* folder : {"in", "off"}) {
+        dir.write(std::string(folder) + "/old.pdf", "%PDF");
+        dir.age(std::string(folder) + "/old.pdf", 90 * 60 + 5);
+    }
+    const struct {
+        const char* setting;
+        bool problem;
+    } cases[] = {{"60", true}, {"120", false}, {"0", false}, {"90", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        ExecSql(dir.root(),
+                QString("UPDATE \"config\" SET \"WaitingAlarmMinutes\" = %1").arg(c.setting));
+        const TServiceStatus status = collect();
+        const auto waiting = [&](int id) {
+            for (const auto& problem : taskOf(status, id).problems)
+                if (problem.kind == TaskProblemKind::WaitingTooLong)
+                    return problem.text;
+            return std::string();
+        };
+        EXPECT_EQ(waiting(active), c.problem
+                                       ? "Oldest file waiting for 90 min, WaitingAlarmMinutes is " +
+                                             std::string(c.setting)
+                                       : "");
+        EXPECT_EQ(waiting(inactive), "");
+        dm.reset();
+    }
+}
+
 // Quotes, backslashes, line ends and bytes that are no UTF-8 in a source
 // folder, a failed job's file and a file of the source: both documents are
 // valid, parse back, and give every name as Utf8Text spells it.
