@@ -157,6 +157,8 @@ TListResult ProcessPendingFiles(const TaskContext& context, TPendingFiles& pendi
                 result.heldBack = true;
                 return result;
             }
+            // Worked on now: if it stays, the next pass announces it again.
+            context.notices.Forget(AddedFileKey(path));
             TFileClaim claim(context.coordination, context.task.id, path);
             // A database that does not answer ends the pass; the runner
             // then finds the outage, reports it once and waits for the server.

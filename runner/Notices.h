@@ -23,6 +23,18 @@ class TNotices {
         seen_.erase(key);
         since_.erase(key);
     }
+    // Forgets the keys that begin with `prefix`, continue without a further
+    // '/', and are not among `kept`: what was said of the files of one
+    // folder that are gone from it.
+    void ForgetOthersIn(const std::string& prefix, const std::set<std::string>& kept) {
+        for (auto it = seen_.lower_bound(prefix); it != seen_.end() && it->starts_with(prefix);)
+            if (!kept.contains(*it) && it->find('/', prefix.size()) == std::string::npos) {
+                since_.erase(*it);
+                it = seen_.erase(it);
+            } else {
+                ++it;
+            }
+    }
 
   private:
     std::set<std::string> seen_;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <strings.h>
 
 void NoteIrregularFile(const TaskContext& context, const std::string& path,
@@ -27,6 +28,7 @@ void ScanFolder(const TaskContext& context, const std::string& folder, TPendingF
     auto entries = platform::listDirectory(dir);
     if (!entries)
         return;
+    std::set<std::string> announced;
     for (const auto& entry : *entries) {
         if (!IsScannedName(entry.name) || entry.kind == platform::EntryKind::Directory)
             continue;
@@ -47,9 +49,20 @@ void ScanFolder(const TaskContext& context, const std::string& folder, TPendingF
                 continue;
             }
         }
-        context.WriteLog("Add File: " + path);
+        // A file held back while the OCR places are full stays in the list
+        // pass after pass: it is announced once, and again once it has been
+        // worked on and is still there.
+        const std::string key = AddedFileKey(path);
+        announced.insert(key);
+        if (context.notices.First(key))
+            context.WriteLog("Add File: " + path);
         AddPendingFile(pending, path);
     }
+    context.notices.ForgetOthersIn(AddedFileKey(dir + "/"), announced);
+}
+
+std::string AddedFileKey(const std::string& path) {
+    return "added: " + path;
 }
 
 void AddPendingFile(TPendingFiles& pending, const std::string& path) {

@@ -11,11 +11,15 @@
 
 // The ready files of the task's source folder, in the order found.
 TPendingFiles ScanSource(const TaskContext& context);
-// Appends the ready files of `folder` (the task's FileLiveTime applies).
+// Appends the ready files of `folder` (the task's FileLiveTime applies),
+// each announced with "Add File: " once until it is worked on.
 void ScanFolder(const TaskContext& context, const std::string& folder, TPendingFiles& pending);
 // Writes, once in the runner's life, that `path` is a link, FIFO, socket
 // or device and will not be read.
 void NoteIrregularFile(const TaskContext& context, const std::string& path,
                        platform::EntryKind kind);
+// The key under which the runner remembers that it announced the file
+// ("Add File: "), until the file is worked on or gone.
+std::string AddedFileKey(const std::string& path);
 // Appends the path when it is not listed yet and ends in ".pdf" (any case).
 void AddPendingFile(TPendingFiles& pending, const std::string& path);

@@ -63,6 +63,12 @@ TEST(OcrQueue, NoMoreProgramsRunThanTheCapAndTheOtherFilesWaitUntouched) {
               CountOf(runner->output(), "OCR programs at their limit"));
     EXPECT_GE(CountOf(runner->output(), "OCR programs at their limit of 2"), 1u);
     EXPECT_EQ(CountOf(runner->output(), "neu gestartet"), 0u) << runner->output();
+    // A file held back pass after pass is announced once.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(
+            CountOf(runner->output(), "Add File: " + inst.in + "/f" + std::to_string(i) + ".pdf"),
+            1u)
+            << runner->output();
 }
 
 // A program that waits for a page slot behind other documents does not use
