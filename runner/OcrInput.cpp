@@ -20,8 +20,8 @@ TCacheFiles NewCacheFiles(const std::string& cacheDir) {
 void RemoveCacheFiles(const TCacheFiles& files) {
     platform::removeFile(files.tiff);
     platform::removeFile(files.info);
-    platform::removeFile(OcrProofPath(files.info));
-    platform::removeFile(OcrStartedPath(files.info));
+    for (const char* ending : OcrNoteEndings)
+        platform::removeFile(files.info + ending);
 }
 
 void RemoveOrphanCacheFiles(const std::string& cacheDir, const std::set<std::string>& inUse,
@@ -36,15 +36,12 @@ void RemoveOrphanCacheFiles(const std::string& cacheDir, const std::set<std::str
     for (const auto& entry :
          platform::listOpenDirectory(folder.get()).value_or(std::vector<platform::DirEntry>{})) {
         const std::string& name = entry.name;
-        const bool ours = name.ends_with(".tif") || name.ends_with(".DAT") ||
-                          name.ends_with(".DAT.done") || name.ends_with(".DAT.started");
-        if (entry.kind != platform::EntryKind::Regular || !ours)
-            continue;
         const std::string path = cache + "/" + name;
         // A proof or a note of work belongs to the Info file it lies beside.
-        const std::string owner = name.ends_with(".done")      ? path.substr(0, path.size() - 5)
-                                  : name.ends_with(".started") ? path.substr(0, path.size() - 8)
-                                                               : path;
+        const std::string owner = InfoOfOcrNote(path).value_or(path);
+        const bool ours = owner.ends_with(".DAT") || (owner == path && path.ends_with(".tif"));
+        if (entry.kind != platform::EntryKind::Regular || !ours)
+            continue;
         if (inUse.contains(owner))
             continue;
         const auto identity = platform::identityOfRegularEntryAt(folder.get(), name);

@@ -15,8 +15,15 @@ std::string proofLine(const platform::FileIdentity& id) {
 
 } // namespace
 
+std::optional<std::string> InfoOfOcrNote(const std::string& path) {
+    for (const std::string ending : OcrNoteEndings)
+        if (path.ends_with(ending))
+            return path.substr(0, path.size() - ending.size());
+    return std::nullopt;
+}
+
 std::string OcrProofPath(const std::string& infoPath) {
-    return infoPath + ".done";
+    return infoPath + OcrNoteEndings[0];
 }
 
 bool WriteOcrProof(const std::string& infoPath, const std::string& written) {
@@ -46,7 +53,7 @@ bool OcrProofHolds(const std::string& infoPath, const std::string& destination) 
 }
 
 std::string OcrStartedPath(const std::string& infoPath) {
-    return infoPath + ".started";
+    return infoPath + OcrNoteEndings[1];
 }
 
 bool MarkOcrStarted(const std::string& infoPath) {

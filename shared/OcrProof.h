@@ -10,6 +10,12 @@
 #include <optional>
 #include <string>
 
+// What the program leaves beside an Info file, by the ending of its name:
+// the proof and the note of its start (below).
+inline constexpr const char* OcrNoteEndings[] = {".done", ".started"};
+// The Info file a name of the notes belongs to; nothing for another name.
+std::optional<std::string> InfoOfOcrNote(const std::string& path);
+
 // Where the proof of the job whose Info file is `infoPath` lies.
 std::string OcrProofPath(const std::string& infoPath);
 // Records the regular file now at `written` (the output under its temporary
