@@ -27,6 +27,10 @@ QString problemKind(TaskProblemKind kind) {
         return "Datei wird nie gelesen";
     case TaskProblemKind::WaitingTooLong:
         return "Dateien warten zu lange";
+    case TaskProblemKind::CacheNoRoom:
+        return "Kein Platz im Cache, keine Datei wird genommen";
+    case TaskProblemKind::OcrProgram:
+        return "OCR-Programm kann nicht gestartet werden, keine Datei wird genommen";
     }
     return "Problem";
 }

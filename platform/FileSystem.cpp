@@ -262,6 +262,10 @@ bool mayChangeEntriesIn(const std::string& folder) {
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool mayExecute(const std::string& path) {
+    return isFile(path) && ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
 bool mayRemoveEntry(const std::string& path) {
     const std::string folder = folderOf(path);
     if (!mayChangeEntriesIn(folder))

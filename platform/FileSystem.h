@@ -72,6 +72,8 @@ bool mayChangeEntriesIn(const std::string& folder);
 // entries of its folder and, where the folder has the sticky bit (a shared
 // drop folder), it owns the entry or the folder, or is root.
 bool mayRemoveEntry(const std::string& path);
+// True when `path` is a file (no folder) that this process may execute.
+bool mayExecute(const std::string& path);
 // True when anything carries the name, a link to nowhere included.
 bool entryExists(const std::string& path);
 

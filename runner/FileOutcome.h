@@ -16,6 +16,7 @@ enum class FileOutcome {
     DestinationInUse,       // an older destination file is being written: the file waits
     DestinationUnavailable, // the destination cannot take the document now: the file waits
     KnownUnreadable,        // these very bytes could not be rendered before: left as they are
+    CacheWithoutRoom,       // the cache's volume had no room for the pages: the file waits
 };
 
 // True when the file has left the runner's hands (handed to the OCR program,
@@ -37,6 +38,7 @@ constexpr bool DeletesSource(FileOutcome outcome) {
     case FileOutcome::DestinationInUse:
     case FileOutcome::DestinationUnavailable:
     case FileOutcome::KnownUnreadable:
+    case FileOutcome::CacheWithoutRoom:
         return false;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "runner/FileProcessing.h"
 
+#include "converter/ConverterError.h"
 #include "converter/VolumeReserve.h"
 #include "platform/FileSystem.h"
 #include "platform/StopSignal.h"
@@ -184,6 +185,10 @@ TListResult ProcessPendingFiles(const TaskContext& context, TPendingFiles& pendi
                 FinishFile(context, *source, claim, outcome);
                 if (outcome == FileOutcome::HandedToOcr)
                     ++result.handedOn;
+                if (outcome == FileOutcome::CacheWithoutRoom) {
+                    result.cacheWithoutRoom = true;
+                    return result;
+                }
             }
             // A long list must not leave ended programs unseen until its end.
             SettleEndedChildren(jobCheck);
@@ -236,6 +241,10 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         context.WriteLog(e.what());
         NoteUnreadable(context, source, backupPath, destination, e.what());
         return FileOutcome::RenderFailed;
+    } catch (const ConverterError& e) {
+        context.WriteLog(e.what());
+        return e.cause() == ConverterError::Cause::Room ? FileOutcome::CacheWithoutRoom
+                                                        : FileOutcome::RenderFailed;
     } catch (const std::exception& e) {
         context.WriteLog(e.what());
         return FileOutcome::RenderFailed;

@@ -35,6 +35,9 @@ std::string SourceIdentityText(const TSourceFile& source);
 struct TListResult {
     int handedOn = 0;      // files handed to an OCR program
     bool heldBack = false; // the places were full before the list's end
+    // A document's pages did not fit into the cache: no more files are
+    // rendered until it has more room.
+    bool cacheWithoutRoom = false;
 };
 TListResult ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending);
 // Everything up to the hand-off; deleting the source is the caller's, from

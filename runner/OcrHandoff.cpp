@@ -81,10 +81,18 @@ std::string OcrProgramPath(const RunnerSettings& settings) {
     return GetProgramDir() + "/Glyphon64";
 }
 
+std::optional<std::string> OcrProgramProblem(const std::string& program) {
+    if (!platform::isFile(program))
+        return "File not exists, Glyphon64.exe: " + program;
+    if (!platform::mayExecute(program))
+        return "OCR program can not be started, it is not executable for the runner: " + program;
+    return std::nullopt;
+}
+
 void StartOcrApp(const TaskContext& context, TJob& job) {
     job.program = OcrProgramPath(context.settings);
-    if (!platform::isFile(job.program))
-        throw std::runtime_error("File not exists, Glyphon64.exe");
+    if (auto problem = OcrProgramProblem(job.program))
+        throw std::runtime_error(*problem);
     try {
         job = context.jobs.Add(job);
     } catch (const ESqlError& e) {

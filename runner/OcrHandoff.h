@@ -4,6 +4,7 @@
 #include "runner/JobStore.h"
 #include "runner/TaskContext.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,16 @@ std::vector<std::string> SplitOcrTemplate(const std::string& templ);
 // Glyphon64 beside the runner.
 std::string OcrProgramPath(const RunnerSettings& settings);
 
+// Why `program` cannot be started by this runner: missing (the Part's
+// "File not exists, Glyphon64.exe", with the real path, whatever the
+// configured name) or not executable; nothing when it can. Throws nothing.
+std::optional<std::string> OcrProgramProblem(const std::string& program);
+
 // Starts the OCR program for the job (its arguments and umask, which gives
 // the output no more rights than the original had) and returns at once: the
 // runner never waits for it, the job check collects it later. Throws
-// std::runtime_error("File not exists, Glyphon64.exe") when the program's
-// file is missing; an existing program that cannot be executed leaves the
+// std::runtime_error with OcrProgramProblem's text when the program cannot
+// be started; one that passes the check and still fails to start leaves the
 // job without a process, for the job check to retry.
 //
 // The job is recorded (in the context's job store) before the program

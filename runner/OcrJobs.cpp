@@ -8,6 +8,7 @@
 #include "platform/RegularFile.h"
 #include "platform/StopSignal.h"
 #include "runner/CopyAside.h"
+#include "runner/OcrHandoff.h"
 #include "runner/OcrInput.h"
 #include "shared/OcrProof.h"
 #include "site/JobTime.h"
@@ -123,8 +124,8 @@ bool isMine(const TJob& job, const TJobCheck& check) {
 }
 
 // Writes the next attempt's start, or lets the job wait as queued (its
-// attempts kept) while no place is free or its destination cannot take the
-// document; a destination's problem is said once.
+// attempts kept) while no place is free, its destination cannot take the
+// document or its program cannot be started; each problem is said once.
 void startOrQueue(TJob& job, const TJobCheck& check, bool startedBefore) {
     const LogSink& log = check.log;
     const std::string before = job.lastError;
@@ -146,6 +147,15 @@ void startOrQueue(TJob& job, const TJobCheck& check, bool startedBefore) {
         return;
     }
     check.notices.Forget(destinationKey);
+    // Nor does a program that cannot be started cost the job its attempts:
+    // the job waits until it can (the pass says why, once).
+    if (auto problem = OcrProgramProblem(job.program)) {
+        job.lastError = WaitsForProgram + *problem;
+        WriteLogOnce(log, check.notices,
+                     "OCR job waits until its program can be started, " + *problem);
+        queue();
+        return;
+    }
     if (ProgramsRunning(check) >= OcrProgramCap(check.settings)) {
         queue();
         return;

@@ -1,13 +1,16 @@
 #include "runner/PollingCycle.h"
 
+#include "converter/VolumeReserve.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Process.h"
 #include "platform/StopSignal.h"
+#include "platform/VolumeSpace.h"
 #include "runner/FileProcessing.h"
 #include "runner/JobPruning.h"
 #include "runner/JobStore.h"
+#include "runner/OcrHandoff.h"
 #include "runner/OcrInput.h"
 #include "runner/OcrJobs.h"
 #include "runner/RunnerPresence.h"
@@ -222,6 +225,7 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
     TCacheChoice cache;
     TTaskTurns turns;
     int pause = ReadRunnerSettings(dm).waitForNextRun;
+    std::vector<TTaskProblem> noFileTaken;
     while (!platform::stopRequested()) {
         if (const auto failure = sql.Ping();
             failure && !WaitForDatabase(dm, log, sql, presence, failure->what(), pause))
@@ -233,7 +237,9 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
             continue;
         }
         try {
-            pause = RunPass(dm, log, notices, jobs, coordination, cache, turns);
+            const TPassResult pass = RunPass(dm, log, notices, jobs, coordination, cache, turns);
+            pause = pass.pause;
+            noFileTaken = pass.noFileTaken;
             if (const long pruned = pruning.PruneIfDue(sql, ReadRunnerSettings(dm).jobRetentionDays,
                                                        std::time(nullptr));
                 pruned > 0)
@@ -246,11 +252,40 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
             // Old jobs cost only room; the next hour tries again.
             WriteLogOnce(log, notices, std::string("Old jobs not pruned: ") + e.what());
         }
-        presence.RecordPass(RunnerGraceSeconds(pause));
+        presence.RecordPass(RunnerGraceSeconds(pause), noFileTaken);
         // With files held back for want of a place, a program that ends
         // starts the next pass at once: its place does not stand idle.
         platform::pauseUntil(pause,
                              [&] { return turns.HeldBackLastPass() && platform::childHasEnded(); });
+    }
+}
+
+// What keeps every task from being worked on in this pass: the files wait
+// in their sources, untouched, rather than being backed up and rendered
+// again in every pass for nothing.
+std::vector<TTaskProblem> WhyNoFileIsTaken(const RunnerSettings& settings,
+                                           const std::string& cacheDir, TCacheChoice& cache) {
+    std::vector<TTaskProblem> problems;
+    if (auto problem = OcrProgramProblem(OcrProgramPath(settings)))
+        problems.push_back({TaskProblemKind::OcrProgram, *problem});
+    if (auto problem = cache.RoomProblem(cacheDir))
+        problems.push_back({TaskProblemKind::CacheNoRoom, *problem});
+    return problems;
+}
+
+// Each kind once while it lasts, again once it came back after a pass
+// without it.
+void SayWhyNoFileIsTaken(const std::vector<TTaskProblem>& problems, const LogSink& log,
+                         TNotices& notices) {
+    for (const TaskProblemKind kind : {TaskProblemKind::OcrProgram, TaskProblemKind::CacheNoRoom}) {
+        const std::string key = std::string("no file taken: ") + TaskProblemKindName(kind);
+        const auto problem = std::find_if(problems.begin(), problems.end(),
+                                          [&](const TTaskProblem& p) { return p.kind == kind; });
+        if (problem == problems.end())
+            notices.Forget(key);
+        else if (notices.First(key))
+            WriteLog(log,
+                     problem->text + "; no file taken, the files wait in their source folders");
     }
 }
 
@@ -276,6 +311,19 @@ std::optional<std::string> TCacheChoice::Folder(const TJobStore& jobs, const Log
     // The start's sweep looked into the refused folder.
     RemoveOrphanCacheFilesOf(jobs, own_, log, othersMayRender);
     return own_;
+}
+
+std::optional<std::string> TCacheChoice::RoomProblem(const std::string& folder) {
+    auto problem = NoRoomFor(folder, roomWanted_);
+    if (!problem)
+        roomWanted_ = 0;
+    return problem;
+}
+
+void TCacheChoice::NoteNoRoom(const std::string& folder) {
+    const auto space = platform::volumeSpace(folder);
+    const std::uint64_t reserve = space ? VolumeReserve(space->size) : 0;
+    roomWanted_ = space && space->available > reserve ? space->available - reserve + 1 : 1;
 }
 
 std::vector<std::size_t> TTaskTurns::Order(const std::vector<int>& taskIds) const {
@@ -305,8 +353,8 @@ bool TTaskTurns::PassEnded() {
     return heldBack;
 }
 
-int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
-            TCoordination& coordination, TCacheChoice& cache, TTaskTurns& turns) {
+TPassResult RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
+                    TCoordination& coordination, TCacheChoice& cache, TTaskTurns& turns) {
     dm.OpenManyDataSet({&dm.ConfigTable, &dm.TaskTable});
     const RunnerSettings settings = ReadRunnerSettings(dm);
     // Rendered pages are the documents' contents: they go nowhere that
@@ -318,8 +366,10 @@ int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
     CheckJobs({jobs, log, settings, coordination, cacheDir, notices});
     if (!folder) {
         WriteLog(log, cacheProblem + "; no file taken");
-        return settings.waitForNextRun;
+        return {settings.waitForNextRun, {}};
     }
+    TPassResult pass{settings.waitForNextRun, WhyNoFileIsTaken(settings, cacheDir, cache)};
+    SayWhyNoFileIsTaken(pass.noFileTaken, log, notices);
     std::vector<TaskSettings> rows;
     std::vector<int> ids;
     for (TTable& tasks = dm.TaskTable; !tasks.Eof(); tasks.Next()) {
@@ -337,16 +387,23 @@ int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
             context.WriteLog(skip->message);
         } else if (FoldersRefuseWork(context)) {
             continue;
-        } else {
+        } else if (pass.noFileTaken.empty()) {
             TPendingFiles pending = ScanSource(context);
             const TListResult result = ProcessPendingFiles(context, pending);
             turns.Note(task.id, result.handedOn, result.heldBack);
+            if (result.cacheWithoutRoom) {
+                cache.NoteNoRoom(cacheDir);
+                if (auto problem = cache.RoomProblem(cacheDir))
+                    pass.noFileTaken.push_back({TaskProblemKind::CacheNoRoom, *problem});
+                // The tasks after it are still looked at, but take nothing.
+                SayWhyNoFileIsTaken(pass.noFileTaken, log, notices);
+            }
         }
     }
     // The backlog is said again when the next one begins.
     if (!turns.PassEnded())
         notices.Forget("places full");
-    return settings.waitForNextRun;
+    return pass;
 }
 
 int RunConsole() {

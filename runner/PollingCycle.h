@@ -4,7 +4,9 @@
 #include "runner/JobStore.h"
 #include "runner/TaskContext.h"
 #include "runner/WriteLog.h"
+#include "site/StatusProblems.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +27,17 @@ class TCacheChoice {
     // rendering in an own folder taken anew are removed. Throws nothing.
     std::optional<std::string> Folder(const TJobStore& jobs, const LogSink& log,
                                       bool othersMayRender, std::string& problem);
+    // Why no document may be rendered into `folder` now: its volume is down
+    // to its reserve, or has no more room than when a document's pages last
+    // did not fit (which is forgotten once it has).
+    std::optional<std::string> RoomProblem(const std::string& folder);
+    // A document's pages did not fit into `folder`: the next is rendered
+    // only once its volume has more room than now, not again in every pass.
+    void NoteNoRoom(const std::string& folder);
 
   private:
     std::string own_;
+    std::uint64_t roomWanted_ = 0; // bytes beyond the volume's reserve
 };
 
 // Once the OCR places are full, no task waits behind another's backlog: a
@@ -54,8 +64,14 @@ class TTaskTurns {
 
 // One pass: reopens the settings and tasks, checks the OCR jobs, handles
 // every active task whose folders exist. Returns the pause before the next
-// pass (WaitForNextRun). A stop request ends it after the file in hand.
+// pass and what kept it from taking files. A stop request ends it after the file in hand.
 // Throws EAbort when the tables cannot be read (the message is out), and
 // ESqlError when the jobs cannot be written.
-int RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
-            TCoordination& coordination, TCacheChoice& cache, TTaskTurns& turns);
+struct TPassResult {
+    int pause = 0; // WaitForNextRun
+    // Why the pass took no file at all (the cache without room, the OCR
+    // program that cannot be started); each is said once until it passes.
+    std::vector<TTaskProblem> noFileTaken;
+};
+TPassResult RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
+                    TCoordination& coordination, TCacheChoice& cache, TTaskTurns& turns);

@@ -181,11 +181,19 @@ long TRunnerPresence::ActivePid() const {
     return std::strtol(text, nullptr, 10);
 }
 
-void TRunnerPresence::RecordPass(long graceSeconds) {
+void TRunnerPresence::RecordPass(long graceSeconds, const std::vector<TTaskProblem>& noFileTaken) {
+    const auto textOf = [&](TaskProblemKind kind) {
+        for (const auto& problem : noFileTaken)
+            if (problem.kind == kind)
+                return BytesValue(problem.text);
+        return QVariant();
+    };
     try {
-        sql_.Run(QString("UPDATE %1 SET \"LastPass\" = ?, \"Heartbeat\" = %2 WHERE \"ID\" = ?")
+        sql_.Run(QString("UPDATE %1 SET \"LastPass\" = ?, \"Heartbeat\" = %2, "
+                         "\"CacheProblem\" = ?, \"ProgramProblem\" = ? WHERE \"ID\" = ?")
                      .arg(table, sql_.NowSql()),
-                 {static_cast<qlonglong>(std::time(nullptr)), rowId_});
+                 {static_cast<qlonglong>(std::time(nullptr)), textOf(TaskProblemKind::CacheNoRoom),
+                  textOf(TaskProblemKind::OcrProgram), rowId_});
         if (!coordination_.Shared()) {
             // Rows of killed runners: a standby beats well within the grace.
             sql_.Run(QString("DELETE FROM %1 WHERE \"ID\" <> ? AND COALESCE(\"Heartbeat\", 0) < "

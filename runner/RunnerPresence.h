@@ -16,9 +16,11 @@
 #include "runner/Notices.h"
 #include "runner/WriteLog.h"
 #include "shared/data/SqlSession.h"
+#include "site/StatusProblems.h"
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 class TRunnerPresence {
   public:
@@ -38,10 +40,11 @@ class TRunnerPresence {
     bool Active() const { return active_; }
     // The process that holds the active role, as it wrote it; 0 when unknown.
     long ActivePid() const;
-    // Writes the pass's time and a sign of life, and removes the rows of
-    // runners dead for longer than `graceSeconds` (on SQLite: without a sign
-    // of life for that long, which a standby gives every ten seconds).
-    void RecordPass(long graceSeconds);
+    // Writes the pass's time, a sign of life and why the pass took no file
+    // (for --status), and removes the rows of runners dead for longer than
+    // `graceSeconds` (on SQLite: without a sign of life for that long, which
+    // a standby gives every ten seconds).
+    void RecordPass(long graceSeconds, const std::vector<TTaskProblem>& noFileTaken);
     // After the connection was made anew: the server-side lock went with the
     // old connection, so the role must be taken again (TryActivate).
     void ConnectionRenewed();

@@ -103,7 +103,8 @@ void writeTasks(Exposition& out, const std::vector<TTaskStatus>& tasks) {
     out.family("scandor_task_problems",
                "Problems that keep the runner from serving an active task, by kind: "
                "missing_folder and folder_alias (the task is skipped), folder_access, "
-               "unreadable_file.");
+               "unreadable_file, waiting_too_long, cache_no_room and ocr_program (a runner "
+               "takes no file at all).");
     for (const auto& task : tasks)
         for (const TaskProblemKind kind : AllTaskProblemKinds) {
             std::int64_t count = 0;

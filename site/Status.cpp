@@ -67,6 +67,10 @@ void readJobs(const TSqlSession& sql, const RunnerSettings& settings, TTaskStatu
                 task.problems.push_back(
                     {TaskProblemKind::FolderAccess,
                      "OCR job " + job.lastError + " (" + job.destination + ")"});
+            else if (job.lastError.starts_with(WaitsForProgram))
+                task.problems.push_back(
+                    {TaskProblemKind::OcrProgram,
+                     "OCR job " + job.lastError + " (" + job.destination + ")"});
             break;
         case JobState::Blank:
             ++task.blankLastDay;
@@ -99,7 +103,8 @@ std::vector<TRunnerStatus> readRunners(const TSqlSession& sql, const std::string
     // time since is measured on that one clock, so that a machine whose own
     // clock is off is not taken for late, nor a late one for on time.
     const QString columns = QString("r.\"Host\", r.\"PID\", r.\"LastPass\", "
-                                    "%1 - COALESCE(r.\"Heartbeat\", 0)")
+                                    "%1 - COALESCE(r.\"Heartbeat\", 0), r.\"CacheProblem\", "
+                                    "r.\"ProgramProblem\"")
                                 .arg(sql.NowSql());
     QSqlQuery q = sql.Run(
         shared ? QString("SELECT %1 FROM %2 r WHERE %3 ORDER BY r.\"Host\", r.\"PID\"")
@@ -110,8 +115,16 @@ std::vector<TRunnerStatus> readRunners(const TSqlSession& sql, const std::string
     std::vector<TRunnerStatus> runners;
     while (q.next()) {
         const std::int64_t lastPass = q.value(2).toLongLong();
-        runners.push_back({TextOf(q.value(0)), static_cast<long>(q.value(1).toLongLong()), lastPass,
-                           lastPass ? std::max<std::int64_t>(0, q.value(3).toLongLong()) : 0});
+        TRunnerStatus runner;
+        runner.host = TextOf(q.value(0));
+        runner.pid = static_cast<long>(q.value(1).toLongLong());
+        runner.lastPass = lastPass;
+        runner.secondsSincePass = lastPass ? std::max<std::int64_t>(0, q.value(3).toLongLong()) : 0;
+        for (const auto& [column, kind] : {std::pair{4, TaskProblemKind::CacheNoRoom},
+                                           std::pair{5, TaskProblemKind::OcrProgram}})
+            if (const std::string text = BytesOf(q.value(column)); !text.empty())
+                runner.problems.push_back({kind, text});
+        runners.push_back(std::move(runner));
     }
     if (!shared && runners.empty())
         runners.push_back({}); // active, but its row is not readable
@@ -152,6 +165,16 @@ TServiceStatus CollectStatus(TDM& dm, std::time_t now) {
     status.runners = readRunners(sql, dm.myDatabase.Directory().toStdString());
     if (status.runners.empty())
         status.healthy = false;
+    // A runner that takes no file at all holds up every task it serves.
+    for (const auto& runner : status.runners)
+        for (const auto& problem : runner.problems)
+            for (auto& task : status.tasks)
+                if (task.active) {
+                    task.problems.push_back({problem.kind, "Runner " + runner.host + " PID " +
+                                                               std::to_string(runner.pid) + ": " +
+                                                               problem.text});
+                    status.healthy = false;
+                }
     for (auto& runner : status.runners) {
         runner.late =
             runner.lastPass == 0 || runner.secondsSincePass > 3 * status.waitForNextRun + 60;

@@ -47,6 +47,9 @@ struct TRunnerStatus {
     // No pass yet, or the last one lies longer back than three pauses and
     // a minute.
     bool late = false;
+    // Why its last pass took no file (CacheNoRoom, OcrProgram); each is a
+    // problem of every active task too.
+    std::vector<TTaskProblem> problems;
 };
 
 struct TServiceStatus {

@@ -19,6 +19,10 @@ const char* TaskProblemKindName(TaskProblemKind kind) {
         return "unreadable_file";
     case TaskProblemKind::WaitingTooLong:
         return "waiting_too_long";
+    case TaskProblemKind::CacheNoRoom:
+        return "cache_no_room";
+    case TaskProblemKind::OcrProgram:
+        return "ocr_program";
     }
     return "unknown";
 }

@@ -18,6 +18,10 @@ enum class TaskProblemKind {
     FolderAccess,   // a folder that cannot be listed or written in
     UnreadableFile, // a file of the source that the runner never reads
     WaitingTooLong, // a file has waited in the source longer than WaitingAlarmMinutes
+    // A runner takes no file of any task: its cache has no room, or its OCR
+    // program cannot be started (as the runner found it in its last pass).
+    CacheNoRoom,
+    OcrProgram,
 };
 
 struct TTaskProblem {
@@ -26,11 +30,13 @@ struct TTaskProblem {
 };
 
 // A stable name for machines: "missing_folder", "folder_alias",
-// "folder_access", "unreadable_file", "waiting_too_long".
+// "folder_access", "unreadable_file", "waiting_too_long", "cache_no_room",
+// "ocr_program".
 const char* TaskProblemKindName(TaskProblemKind kind);
 inline constexpr TaskProblemKind AllTaskProblemKinds[] = {
-    TaskProblemKind::MissingFolder, TaskProblemKind::FolderAlias, TaskProblemKind::FolderAccess,
-    TaskProblemKind::UnreadableFile, TaskProblemKind::WaitingTooLong};
+    TaskProblemKind::MissingFolder,  TaskProblemKind::FolderAlias,    TaskProblemKind::FolderAccess,
+    TaskProblemKind::UnreadableFile, TaskProblemKind::WaitingTooLong, TaskProblemKind::CacheNoRoom,
+    TaskProblemKind::OcrProgram};
 
 // The problems of the task's folders: the reason the runner skips the task
 // (then only that), else each folder this user cannot use: a source it

@@ -48,6 +48,8 @@ std::optional<JobState> JobStateFromName(std::string_view name);
 // The start of the LastError of a queued job that waits for its destination
 // (missing, not writable, full) rather than for a free place.
 inline constexpr const char* WaitsForDestination = "waits for the destination: ";
+// The same for a job whose OCR program cannot be started.
+inline constexpr const char* WaitsForProgram = "waits for its program: ";
 
 // The names as an SQL list ("'done', 'failed'"), for conditions on the
 // column State.

@@ -73,10 +73,11 @@ const std::vector<ColumnDef>& JobColumns() {
 
 const std::vector<ColumnDef>& RunnerColumns() {
     static const std::vector<ColumnDef> columns = {
-        {"ID", FieldKind::AutoInc, 0},        {"Host", FieldKind::String, 255},
-        {"PID", FieldKind::Integer, 0},       {"Started", FieldKind::Integer, 0},
-        {"LastPass", FieldKind::Integer, 0},  {"Active", FieldKind::Boolean, 0},
-        {"Heartbeat", FieldKind::Integer, 0},
+        {"ID", FieldKind::AutoInc, 0},          {"Host", FieldKind::String, 255},
+        {"PID", FieldKind::Integer, 0},         {"Started", FieldKind::Integer, 0},
+        {"LastPass", FieldKind::Integer, 0},    {"Active", FieldKind::Boolean, 0},
+        {"Heartbeat", FieldKind::Integer, 0},   {"CacheProblem", FieldKind::Blob, 0},
+        {"ProgramProblem", FieldKind::Blob, 0},
     };
     return columns;
 }
@@ -84,6 +85,8 @@ const std::vector<ColumnDef>& RunnerColumns() {
 const std::vector<ColumnDef>& RunnerUpgradeColumns() {
     static const std::vector<ColumnDef> columns = {
         {"Heartbeat", FieldKind::Integer, 0},
+        {"CacheProblem", FieldKind::Blob, 0},
+        {"ProgramProblem", FieldKind::Blob, 0},
     };
     return columns;
 }

@@ -37,7 +37,7 @@ const std::vector<ColumnDef>& RunnerColumns();
 // the upgrade.
 QStringList RunnerTablesSql(SqlEngine engine);
 // The columns that an older Runner table lacks: the last sign of life, in
-// the database's clock.
+// the database's clock, and why the runner took no file in its last pass.
 const std::vector<ColumnDef>& RunnerUpgradeColumns();
 // The columns that an older Task table lacks.
 const std::vector<ColumnDef>& TaskUpgradeColumns();

@@ -108,6 +108,9 @@ TEST_F(ConfigToolFixture, TwentySavesBesideTheRunningRunnerAllArriveAndTheRunner
     // A runner stopped by SIGTERM ends with its closing line.
     if (messages.back() == "Scandor finish")
         messages.pop_back();
+    // Installed without an OCR program, it says once that it takes no file.
     for (size_t i = start.size(); i < messages.size(); ++i)
-        EXPECT_EQ(messages[i], taken) << runner.output();
+        if (!messages[i].starts_with("File not exists, Glyphon64.exe: ")) {
+            EXPECT_EQ(messages[i], taken) << runner.output();
+        }
 }

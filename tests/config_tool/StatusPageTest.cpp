@@ -167,9 +167,9 @@ TEST(StatusReport, SaysEveryFigureOfTheRunnerInGerman) {
     status.tasks.push_back(skipped);
     // The time since a pass comes from the database's clock; scan-1's own
     // clock is ten minutes behind.
-    status.runners = {{"scan-1", 4711, now - 612, 12, false},
-                      {"scan-2", 815, 0, 0, true},
-                      {"scan-3", 9, now - 900, 900, true}};
+    status.runners = {{"scan-1", 4711, now - 612, 12, false, {}},
+                      {"scan-2", 815, 0, 0, true, {}},
+                      {"scan-3", 9, now - 900, 900, true, {}}};
     status.healthy = false;
     const auto at = [](std::time_t when) {
         return QDateTime::fromSecsSinceEpoch(when).toString("dd.MM.yyyy HH:mm:ss");

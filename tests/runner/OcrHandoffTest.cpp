@@ -15,7 +15,8 @@ TEST(ReplaceOcrVariables, ReplacesEveryOccurrenceInOrderIgnoringCase) {
         {"", "/out/", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReplaceOcrVariables(c.templ, "/c/x.tif", c.folder, "a.pdf"), c.expected) << c.templ;
+        EXPECT_EQ(ReplaceOcrVariables(c.templ, "/c/x.tif", c.folder, "a.pdf"), c.expected)
+            << c.templ;
 }
 
 TEST(SplitOcrTemplate, SplitsAtBlanksOutsideQuotesAndDropsTheQuotes) {
@@ -46,16 +47,16 @@ TEST_F(OcrSettingsTest, ProgramPathAndArgumentsFollowTheSettings) {
         StartOcrApp(context(), job);
         FAIL() << "a missing program must be reported";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "File not exists, Glyphon64.exe");
+        EXPECT_STREQ(e.what(), "File not exists, Glyphon64.exe: /opt/ocr/tool");
     }
 }
 
 TEST_F(OcrSettingsTest, DefaultArgumentsCarryNoQuotesAndAFixedCallerId) {
     openDataModule();
     auto args = BuildOcrArguments(context(), "/c/x y.tif", "/out/\"a\".pdf", "/c/y.DAT");
-    std::vector<std::string> expected = {"Source=/c/x y.tif", "Dest=/out/\"a\".pdf", "Info=/c/y.DAT",
-                                         "PDFA=NO", "PID=VellmarkScandorRunner-34",
-                                         "I=" + std::to_string(::getpid())};
+    std::vector<std::string> expected = {
+        "Source=/c/x y.tif", "Dest=/out/\"a\".pdf",          "Info=/c/y.DAT",
+        "PDFA=NO",           "PID=VellmarkScandorRunner-34", "I=" + std::to_string(::getpid())};
     EXPECT_EQ(args, expected);
     EXPECT_EQ(std::string(OcrCallerId).size(), 24u);
 }

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -153,4 +155,149 @@ TEST(OcrQueue, AQuietTaskDoesNotWaitBehindAnotherTasksBacklog) {
     });
     ASSERT_NE(quiet, calls.end());
     EXPECT_LE(quiet - calls.begin(), 2) << "the quiet task's file waited behind the backlog";
+}
+
+namespace {
+
+// The text status of the installation, and its exit code.
+std::pair<int, std::string> TextStatus(const Installation& inst) {
+    ChildProcess status(inst.runner, {"--status"}, {"LC_ALL=C", "TMPDIR=" + inst.tmp});
+    const int code = status.wait(30s);
+    return {code, status.output()};
+}
+
+// Waits for `line`, lets more passes go by, and checks that the line was
+// written once and that the waiting file was not touched: no backup, no
+// cache file, no OCR program.
+void ExpectNothingTakenAndSaidOnce(const Installation& inst, ChildProcess& runner,
+                                   const std::string& line, const std::string& pdf) {
+    ASSERT_TRUE(runner.waitForOutput(line, 30s)) << runner.output();
+    std::this_thread::sleep_for(3s); // more passes
+    EXPECT_EQ(CountOf(runner.output(), line), 1u) << runner.output();
+    EXPECT_EQ(CountOf(runner.output(), "; no file taken, the files wait in their source folders"),
+              1u)
+        << runner.output();
+    EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf);
+    EXPECT_TRUE(inst.list("backup").empty());
+    EXPECT_TRUE(inst.ocrCalls().empty());
+    EXPECT_EQ(CountOf(runner.output(), "Render File"), 0u) << runner.output();
+}
+
+} // namespace
+
+// A program that cannot be started would fail every document: the files
+// wait in their source, untouched (not backed up and rendered in every
+// pass for nothing), the reason is said once with the real path, the status
+// names it, and the files go on once the program is there.
+TEST(OcrQueue, AnOcrProgramThatCannotBeStartedKeepsEveryFileWaitingUntouched) {
+    struct Case {
+        const char* name;
+        bool external;
+    };
+    for (const Case c : {Case{"the default program missing", false},
+                         Case{"an external program not executable", true}}) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        const std::string program =
+            c.external ? inst.dir.root() + "/ext/ocr" : inst.dir.root() + "/Glyphon64";
+        std::string line = "File not exists, Glyphon64.exe: " + program;
+        if (c.external) {
+            inst.dir.mkdir("ext");
+            inst.installFakeOcr(program);
+            ::chmod(program.c_str(), 0644);
+            inst.sql(QString("UPDATE \"config\" SET \"UseExOCR\" = TRUE, \"OcrAppPath\" = '%1', "
+                             "\"OcrAppName\" = 'ocr', \"OcrAppParam\" = '{Source} {Destination}'")
+                         .arg(QString::fromStdString(inst.dir.root() + "/ext")));
+            line =
+                "OCR program can not be started, it is not executable for the runner: " + program;
+        } else {
+            ::unlink(program.c_str());
+        }
+        const std::string pdf = ScanPdf(1);
+        inst.dir.write("in/a.pdf", pdf);
+        auto runner = inst.start();
+        ExpectNothingTakenAndSaidOnce(inst, *runner, line, pdf);
+        const auto [code, text] = TextStatus(inst);
+        EXPECT_EQ(code, 1) << text;
+        EXPECT_NE(text.find(": " + line), std::string::npos) << text;
+        // Mended: the file goes on in the next pass.
+        if (c.external)
+            ::chmod(program.c_str(), 0755);
+        else
+            inst.installFakeOcr();
+        EXPECT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 30s))
+            << runner->output();
+        EXPECT_TRUE(WaitUntil([&] { return !inst.dir.exists("in/a.pdf"); }, 30s));
+        runner->kill(SIGTERM);
+        runner->wait(10s);
+    }
+}
+
+// A cache whose volume is down to its reserve (anybody may fill a shared
+// temporary folder) would have every document rendered in vain: the files
+// wait untouched, the reason is said once, the status names it, and the
+// files go on once there is room.
+TEST(OcrQueue, ACacheWithoutRoomKeepsEveryFileWaitingUntouched) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small volume needs root";
+    Installation inst;
+    SmallDisk disk{inst.tmp, 1024};
+    ASSERT_TRUE(disk.mounted());
+    const std::string filler = inst.tmp + "/filler";
+    FillVolume(filler);
+    const std::string pdf = ScanPdf(1);
+    inst.dir.write("in/a.pdf", pdf);
+    auto runner = inst.start();
+    ExpectNothingTakenAndSaidOnce(inst, *runner, "Not enough room in " + inst.cache, pdf);
+    {
+        const auto [code, text] = TextStatus(inst);
+        EXPECT_EQ(code, 1) << text;
+        EXPECT_NE(text.find(": Not enough room in " + inst.cache), std::string::npos) << text;
+        ChildProcess prometheus(inst.runner, {"--status", "--prometheus"},
+                                {"LC_ALL=C", "TMPDIR=" + inst.tmp});
+        prometheus.wait(30s);
+        EXPECT_NE(
+            prometheus.output().find("scandor_task_problems{task=\"1\",kind=\"cache_no_room\"} 1"),
+            std::string::npos)
+            << prometheus.output();
+    }
+    ::unlink(filler.c_str());
+    EXPECT_TRUE(WaitUntil([&] { return JobsIn(inst, "done") == 1; }, 30s)) << runner->output();
+    const auto [code, text] = TextStatus(inst);
+    EXPECT_EQ(text.find("Not enough room"), std::string::npos) << text;
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+}
+
+// A document whose pages do not fit into the room the cache has left is
+// rendered once, not again in every pass; it goes on once there is more
+// room.
+TEST(OcrQueue, ADocumentTooLargeForTheCacheIsNotRenderedAgainInEveryPass) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small volume needs root";
+    Installation inst;
+    SmallDisk disk{inst.tmp, 1024};
+    ASSERT_TRUE(disk.mounted());
+    const std::string filler = inst.tmp + "/filler";
+    FillVolume(filler);
+    // 8 KiB above the reserve of 5 %: too little for a page of the scan.
+    struct statvfs volume {};
+    ASSERT_EQ(::statvfs(inst.tmp.c_str(), &volume), 0);
+    struct stat filled {};
+    ASSERT_EQ(::stat(filler.c_str(), &filled), 0);
+    const off_t size = static_cast<off_t>(volume.f_blocks * volume.f_frsize);
+    ASSERT_EQ(::truncate(filler.c_str(), filled.st_size - size / 20 - 8192), 0);
+    const std::string pdf = ScanPdf(3);
+    inst.dir.write("in/a.pdf", pdf);
+    auto runner = inst.start();
+    ASSERT_TRUE(runner->waitForOutput("no file taken", 30s)) << runner->output();
+    std::this_thread::sleep_for(3s); // more passes
+    EXPECT_EQ(CountOf(runner->output(), "Render File"), 1u) << runner->output();
+    EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf);
+    EXPECT_TRUE(inst.ocrCalls().empty());
+    EXPECT_EQ(TextStatus(inst).first, 1);
+    ::unlink(filler.c_str());
+    EXPECT_TRUE(WaitUntil([&] { return JobsIn(inst, "done") == 1; }, 30s)) << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
 }

@@ -202,36 +202,6 @@ TEST(Pipeline, APdfWithTextIsCopiedWhenTheTaskSaysSoAndTheCacheFilesAreStillWrit
     EXPECT_EQ(runner->output().find("Speicher neue Datei"), std::string::npos);
 }
 
-TEST(Pipeline, AMissingOcrProgramLeavesTheFileAndKeepsOneBackup) {
-    Installation inst;
-    ::unlink((inst.dir.root() + "/Glyphon64").c_str());
-    std::string pdf = ScanPdf(1);
-    inst.dir.write("in/a.pdf", pdf);
-    auto runner = inst.start();
-    ASSERT_TRUE(runner->waitForOutput("File not exists, Glyphon64.exe", 60s)) << runner->output();
-    // The next pass tries again; the identical backup stands as it is.
-    auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::string log = runner->output();
-        size_t one = log.find("File not exists, Glyphon64.exe");
-        if (log.find("File not exists, Glyphon64.exe", one + 1) != std::string::npos)
-            break;
-        std::this_thread::sleep_for(100ms);
-    }
-    runner->kill(SIGTERM);
-    runner->wait(10s);
-    EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf);
-    EXPECT_EQ(inst.list("backup"), std::vector<std::string>{"a.pdf"});
-    EXPECT_EQ(inst.dir.read("backup/a.pdf"), pdf);
-    // A changed file of the same name does push the older backup aside.
-    std::string changed = ScanPdf(2);
-    inst.dir.write("in/a.pdf", changed);
-    auto again = inst.start();
-    ASSERT_TRUE(again->waitForOutput("File not exists, Glyphon64.exe", 60s)) << again->output();
-    EXPECT_EQ(inst.dir.read("backup/a #001.pdf"), pdf);
-    EXPECT_EQ(inst.dir.read("backup/a.pdf"), changed);
-}
-
 TEST(Pipeline, PausesWaitFoNextFileSecondsAfterEachFileHandedOn) {
     Installation inst;
     inst.sql("UPDATE config SET WaitFoNextFile = 2");

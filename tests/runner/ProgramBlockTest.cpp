@@ -109,9 +109,10 @@ TEST(ProgramBlock, PassesReportMissingFoldersOfActiveTasksOnlyAndTakeChangesAtTh
     for (size_t i = 4; i < lines.size(); ++i) {
         const std::string& l = lines[i];
         // A stopped runner says so; one that runs as neither root nor with
-        // the lease capability says once what it cannot see.
+        // the lease capability says once what it cannot see, and one
+        // installed without an OCR program says once that it takes no file.
         if (l.empty() || (l == "Scandor finish" && i + 1 == lines.size()) ||
-            l.starts_with("In-use checks"))
+            l.starts_with("In-use checks") || l.starts_with("File not exists, Glyphon64.exe: "))
             continue;
         EXPECT_TRUE(l == "Source Directory missing:/gone1" ||
                     l == "Backup Directory missing:/gone4" || l == "Source Directory missing:/nope")

@@ -577,7 +577,7 @@ TEST_F(StatusReport, JsonAndPrometheusStayValidWhateverTheNames) {
 
     // A host name of any bytes is a label value like any other.
     TServiceStatus withRunner = status;
-    withRunner.runners.push_back({"host \"a\"\n\xff", 42, now - 5, 5, false});
+    withRunner.runners.push_back({"host \"a\"\n\xff", 42, now - 5, 5, false, {}});
     const auto runnerSamples = ParsePrometheus(StatusPrometheus(withRunner, now));
     EXPECT_EQ(ValueOf(runnerSamples, "scandor_runner_last_pass_timestamp_seconds",
                       {{"host", "host \"a\"\\n\\xff"}, {"pid", "42"}}),
