@@ -1,12 +1,15 @@
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <signal.h>
+#include <string>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -34,10 +37,66 @@ std::vector<char*> argumentVector(const std::string& program,
 // The caller's environment with TMPDIR set to `temporaryFolder` (as it is
 // when that is empty), made before the fork: the child of a process with
 // threads may only make async-signal-safe calls.
+// Every process a held child's program starts inherits this entry with the
+// program's own number: a descendant that left the program's session (a
+// daemon of its own) is still found by it and ended with the program.
+constexpr std::string_view ProgramMark = "SCANDOR_OCR_PROGRAM=";
+constexpr std::size_t ProgramMarkDigits = 10;
+
+std::string programMarkOf(long pid) {
+    std::string digits = std::to_string(pid);
+    return std::string(ProgramMark) +
+           std::string(ProgramMarkDigits - std::min(ProgramMarkDigits, digits.size()), '0') +
+           digits;
+}
+
+// In the forked child: writes its own number into the mark's digits, in
+// place (nothing is allocated between fork and exec).
+void stampProgramMark(char* mark) {
+    long pid = ::getpid();
+    for (std::size_t i = ProgramMarkDigits; i > 0; --i, pid /= 10)
+        mark[ProgramMark.size() + i - 1] = static_cast<char>('0' + pid % 10);
+}
+
+// Kills every process whose environment carries the program's mark; true
+// when one was found.
+bool killMarkedProcesses(long pid) {
+    const std::string mark = programMarkOf(pid);
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    bool found = false;
+    std::string environment;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long other = std::strtol(entry->d_name, &end, 10);
+        if (other <= 0 || *end != '\0')
+            continue;
+        const int fd = ::open(("/proc/" + std::string(entry->d_name) + "/environ").c_str(),
+                              O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        environment.assign(1, '\0');
+        char buffer[8192];
+        for (ssize_t n;
+             (n = ::read(fd, buffer, sizeof buffer)) > 0 && environment.size() < (1u << 20);)
+            environment.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+        if (environment.find('\0' + mark + '\0') != std::string::npos ||
+            environment.ends_with('\0' + mark)) {
+            ::kill(static_cast<pid_t>(other), SIGKILL);
+            found = true;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+
 std::vector<std::string> childEnvironment(const std::string& temporaryFolder) {
     std::vector<std::string> entries;
     for (char** entry = environ; entry && *entry; ++entry)
-        if (temporaryFolder.empty() || std::string_view(*entry).substr(0, 7) != "TMPDIR=")
+        if ((temporaryFolder.empty() || std::string_view(*entry).substr(0, 7) != "TMPDIR=") &&
+            !std::string_view(*entry).starts_with(ProgramMark))
             entries.emplace_back(*entry);
     if (!temporaryFolder.empty())
         entries.push_back("TMPDIR=" + temporaryFolder);
@@ -167,7 +226,9 @@ std::optional<HeldChild> startHeldChild(const std::string& program,
                                         const std::string& temporaryFolder) {
     const std::vector<char*> argv = argumentVector(program, arguments);
     std::vector<std::string> environment = childEnvironment(temporaryFolder);
+    environment.push_back(programMarkOf(0));
     const std::vector<char*> envp = pointersTo(environment);
+    char* const mark = environment.back().data();
     int report[2], go[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return std::nullopt;
@@ -186,6 +247,7 @@ std::optional<HeldChild> startHeldChild(const std::string& program,
     }
     if (child == 0) {
         ::setsid();
+        stampProgramMark(mark);
         ::close(go[1]);
         // Only a parent that lives to let it go starts the program; its end
         // of the pipe closes with it, however it dies.
@@ -248,6 +310,10 @@ void endProcessGroup(long pid) {
     // while the leader lingers.
     if (::kill(-static_cast<pid_t>(pid), SIGKILL) != 0)
         ::kill(static_cast<pid_t>(pid), SIGKILL);
+    // What left its session; again while one was found, for a descendant
+    // that started another meanwhile.
+    for (int round = 0; round < 5 && killMarkedProcesses(pid); ++round) {
+    }
 }
 
 std::optional<std::uint64_t> processStartTime(long pid) {

@@ -62,8 +62,10 @@ bool childHasEnded();
 // Collects the child `pid` if it has ended: its exit status (-1 when ended
 // by a signal); nothing while it runs or when it is no child of this process.
 std::optional<int> collectChild(long pid);
-// Kills a program started by startChild, with whatever it started in its
-// session (SIGKILL to its process group).
+// Kills a program started by startChild or startHeldChild, with whatever it
+// started in its session (SIGKILL to its process group) and, of a held
+// child, every descendant that left the session (found by the mark that its
+// environment inherits).
 void endProcessGroup(long pid);
 
 // When the process started (clock ticks since boot): with the identifier it

@@ -81,6 +81,15 @@ void TDatabase::openServer(const QString& url) {
     // to standard error, between the runner's lines.
     QSqlQuery quiet(db);
     quiet.exec("SET client_min_messages TO WARNING");
+    // A machine that loses power or its network sends nothing more: without
+    // probes of the server's own, the server keeps the dead program's session,
+    // and with it a runner's lock and its claims, until the system's
+    // keepalive gives up (hours). The client's settings above do not reach
+    // the server's side. A server older than one setting leaves it out.
+    for (const char* setting : {"SET tcp_keepalives_idle = 10", "SET tcp_keepalives_interval = 5",
+                                "SET tcp_keepalives_count = 3", "SET tcp_user_timeout = 30000",
+                                "SET client_connection_check_interval = 10000"})
+        quiet.exec(setting);
 }
 bool TDatabase::Connected() const {
     return QSqlDatabase::contains(connectionName_) &&

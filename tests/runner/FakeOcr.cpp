@@ -10,6 +10,8 @@
 //   fail-once fails the first time it is started in that folder, then as unset
 //   hang      waits until it is killed
 //   hang-once hangs the first time it is started in that folder, then as unset
+//   hang-detached hangs, and so does a descendant that left its session (it
+//             notes its process number in .detached-<pid> of that folder)
 // SCANDOR_FAKE_OCR_DELAY_MS makes it wait so long first. Like Glyphon64 it
 // notes beside the Info= file when it begins to work, at once or, with
 // SCANDOR_FAKE_OCR_SLOT_AFTER_MS, after waiting so long for a page slot.
@@ -109,7 +111,17 @@ int main(int argc, char** argv) {
                 ::pause();
         }
     }
-    if (mode == "hang") {
+    if (mode == "hang-detached" && ::fork() == 0) {
+        ::setsid();
+        if (::fork() != 0)
+            ::_exit(0);
+        const std::string note = std::string(dir) + "/.detached-" + std::to_string(::getpid());
+        if (FILE* m = std::fopen(note.c_str(), "wb"))
+            std::fclose(m);
+        for (;;)
+            ::pause();
+    }
+    if (mode == "hang" || mode == "hang-detached") {
         for (;;)
             ::pause();
     }

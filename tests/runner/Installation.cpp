@@ -75,7 +75,8 @@ std::unique_ptr<ChildProcess>
 Installation::startOnHost(const std::string& host, bool ownProcessNumbers,
                           const std::vector<std::string>& environment) const {
     const char* unshare = "/usr/bin/unshare";
-    if (std::system("/usr/bin/unshare --uts --pid --fork --mount-proc /bin/true >/dev/null 2>&1") != 0)
+    if (std::system("/usr/bin/unshare --uts --pid --fork --mount-proc /bin/true >/dev/null 2>&1") !=
+        0)
         return nullptr;
     std::vector<std::string> arguments = {"--uts"};
     // unshare stays as the parent of the namespace's first process: a stop
@@ -86,6 +87,18 @@ Installation::startOnHost(const std::string& host, bool ownProcessNumbers,
     arguments.insert(arguments.end(),
                      {"/bin/sh", "-c", "hostname \"$0\" && exec \"$1\"", host, runner});
     return std::make_unique<ChildProcess>(unshare, arguments, runnerEnvironment(environment));
+}
+
+std::unique_ptr<ChildProcess>
+Installation::startInNetwork(const std::string& network, const std::string& host,
+                             const std::vector<std::string>& environment) const {
+    // Neither nsenter (a network namespace only) nor unshare (no --fork)
+    // stays in between: the child is the runner itself.
+    return std::make_unique<ChildProcess>(
+        "/usr/bin/nsenter",
+        std::vector<std::string>{"--net=/run/netns/" + network, "/usr/bin/unshare", "--uts",
+                                 "/bin/sh", "-c", "hostname \"$0\" && exec \"$1\"", host, runner},
+        runnerEnvironment(environment));
 }
 
 std::vector<OcrCall> Installation::ocrCalls() const {

@@ -38,6 +38,12 @@ class Installation {
     std::unique_ptr<ChildProcess>
     startOnHost(const std::string& host, bool ownProcessNumbers,
                 const std::vector<std::string>& environment = {}) const;
+    // Starts the runner on a machine of its own with a network of its own:
+    // in the network namespace `network` (see `ip netns`) and with the host
+    // name `host`. Needs root.
+    std::unique_ptr<ChildProcess>
+    startInNetwork(const std::string& network, const std::string& host,
+                   const std::vector<std::string>& environment = {}) const;
     // The OCR program's starts so far, oldest first.
     std::vector<OcrCall> ocrCalls() const;
     // Names of the entries of a folder of the installation, sorted.

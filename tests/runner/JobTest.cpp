@@ -223,28 +223,39 @@ TEST(OcrJobs, AfterARestartTheProofTellsAFinishedProgramFromAKilledOne) {
     }
 }
 
-// A program that hangs is ended at its time limit; that is a failed attempt.
+// A program that hangs is ended at its time limit, with what it started,
+// also a descendant that left its session; that is a failed attempt.
 TEST(OcrJobs, AProgramOverItsTimeLimitIsEndedAndCountsAsAFailedAttempt) {
-    Installation inst;
-    inst.sql("UPDATE config SET OcrTimeLimit = 2");
-    const std::string pdf = ScanPdf(1);
-    inst.dir.write("in/a.pdf", pdf);
-    auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=hang"});
-    ASSERT_TRUE(runner->waitForOutput(
-        "OCR fehlgeschlagen nach 3 Versuchen, Original kopiert: " + inst.out + "/a.pdf", 60s))
-        << runner->output();
-    ASSERT_TRUE(WaitUntil([&] { return jobs(inst, "State = 'failed'") == 1; }, 10s));
-    StopAndExpectAClosingWithin10s(*runner);
-    EXPECT_EQ(CountOf(runner->output(),
-                      "OCR program over its time limit of 2 s, ended: " + inst.out + "/a.pdf"),
-              3u)
-        << runner->output();
-    EXPECT_EQ(inst.dir.read("out/a.pdf"), pdf);
-    for (const auto& call : inst.list("ocr-calls")) {
-        if (call.starts_with("."))
-            continue;
-        EXPECT_FALSE(platform::processStartTime(std::stol(call.substr(call.find('-') + 1))))
-            << "a program over its time still runs";
+    for (const std::string mode : {"hang", "hang-detached"}) {
+        SCOPED_TRACE(mode);
+        Installation inst;
+        inst.sql("UPDATE config SET OcrTimeLimit = 2");
+        const std::string pdf = ScanPdf(1);
+        inst.dir.write("in/a.pdf", pdf);
+        auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=" + mode});
+        ASSERT_TRUE(runner->waitForOutput(
+            "OCR fehlgeschlagen nach 3 Versuchen, Original kopiert: " + inst.out + "/a.pdf", 60s))
+            << runner->output();
+        ASSERT_TRUE(WaitUntil([&] { return jobs(inst, "State = 'failed'") == 1; }, 10s));
+        StopAndExpectAClosingWithin10s(*runner);
+        EXPECT_EQ(CountOf(runner->output(),
+                          "OCR program over its time limit of 2 s, ended: " + inst.out + "/a.pdf"),
+                  3u)
+            << runner->output();
+        EXPECT_EQ(inst.dir.read("out/a.pdf"), pdf);
+        size_t detached = 0;
+        for (const auto& call : inst.list("ocr-calls")) {
+            if (call.starts_with(".detached-")) {
+                ++detached;
+                EXPECT_FALSE(platform::processStartTime(std::stol(call.substr(10))))
+                    << "a descendant of a program over its time still runs";
+            }
+            if (call.starts_with("."))
+                continue;
+            EXPECT_FALSE(platform::processStartTime(std::stol(call.substr(call.find('-') + 1))))
+                << "a program over its time still runs";
+        }
+        EXPECT_EQ(detached, mode == "hang" ? 0u : 3u);
     }
 }
 

@@ -2,7 +2,9 @@
 // the tests start themselves: every file is taken by exactly one runner, a
 // killed runner's files and jobs pass to the others, a server that goes
 // away is waited for, and no password reaches a log line.
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <iostream>
 
 #include "ChildProcess.h"
 #include "CreateDatabase.h"
@@ -14,6 +16,7 @@
 #include "platform/Process.h"
 #include "shared/data/Data.h"
 #include "shared/data/DatabaseUrl.h"
+#include "site/RunnerLiveness.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -632,4 +635,92 @@ TEST(SharedDatabase, ARunnerWhoseJobWasTakenOverEndsItsOwnProgram) {
     EXPECT_TRUE(Names(inst.out).empty()) << "the ended program wrote its document";
     EXPECT_EQ(QuerySql(inst.dir.root(), "SELECT \"Host\" FROM \"Job\"").toString(), "new-owner");
     EXPECT_EQ(QuerySql(inst.dir.root(), "SELECT \"State\" FROM \"Job\"").toString(), "running");
+}
+
+namespace {
+
+// A machine of its own on this one: a network namespace joined to this
+// machine by a virtual link, this side 10.201.N.1, the other 10.201.N.2.
+// Cutting the link and killing every process inside is what a power cut
+// does to that machine: nothing more is sent, not even a reset.
+class NetworkMachine {
+  public:
+    NetworkMachine() {
+        const int net = static_cast<int>(::getpid() % 200) + 20;
+        name_ = "scandor-test-" + std::to_string(::getpid());
+        link_ = "sct" + std::to_string(::getpid() % 100000);
+        hostAddress_ = "10.201." + std::to_string(net) + ".1";
+        const std::string inside = "10.201." + std::to_string(net) + ".2";
+        made_ = ::geteuid() == 0 &&
+                shell("ip netns add " + name_ + " && ip link add " + link_ +
+                      " type veth peer name inside netns " + name_ + " && ip addr add " +
+                      hostAddress_ + "/24 dev " + link_ + " && ip link set " + link_ +
+                      " up && ip -n " + name_ + " addr add " + inside + "/24 dev inside && ip -n " +
+                      name_ + " link set inside up && ip -n " + name_ + " link set lo up");
+    }
+    ~NetworkMachine() {
+        shell("ip netns del " + name_ + " 2>/dev/null; ip link del " + link_ + " 2>/dev/null");
+    }
+    NetworkMachine(const NetworkMachine&) = delete;
+    NetworkMachine& operator=(const NetworkMachine&) = delete;
+
+    bool made() const { return made_; }
+    const std::string& name() const { return name_; }
+    const std::string& hostAddress() const { return hostAddress_; }
+    // The link goes down, then every process of the machine is killed.
+    void powerCut() const {
+        shell("ip -n " + name_ + " link set inside down");
+        shell("ip netns pids " + name_ + " | xargs -r kill -KILL");
+    }
+
+  private:
+    static bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+    std::string name_, link_, hostAddress_;
+    bool made_ = false;
+};
+
+} // namespace
+
+// One of two machines loses power while its OCR programs run. The server
+// notices the dead machine by its own probes, its lock and claims go, and
+// the other runner does its documents: within the grace and a minute after
+// the cut, each once.
+TEST(SharedDatabase, AMachineThatLosesPowerCostsItsDocumentsAMinuteNotHours) {
+    NetworkMachine machine;
+    if (!machine.made())
+        GTEST_SKIP() << "no network namespaces here (needs root and iproute2)";
+    PostgresServer server(machine.hostAddress());
+    ASSERT_TRUE(server.running()) << server.problem();
+    const QString url = server.createDatabase();
+    Installation a(url), b(url, &a);
+    const std::string pdf = ScanPdf(1);
+    std::set<std::string> expected;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "letter " + std::to_string(i) + ".pdf";
+        expected.insert(name);
+        a.dir.write("in/" + name, pdf);
+    }
+    const std::vector<std::string> slow = {"SCANDOR_FAKE_OCR_DELAY_MS=8000"};
+    auto runnerA = a.startInNetwork(machine.name(), "alpha", slow);
+    ASSERT_TRUE(WaitUntil([&] { return RunningJobs(a) >= 2; }, 60s)) << runnerA->output();
+    auto runnerB = b.startOnHost("beta", false, slow);
+    ASSERT_NE(runnerB, nullptr);
+    machine.powerCut();
+    const auto cut = std::chrono::steady_clock::now();
+    const auto grace = std::chrono::seconds(RunnerGraceSeconds(1));
+    const std::string log = runnerA->output();
+    EXPECT_TRUE(WaitUntil([&] { return AllDone(a, expected.size()); }, grace + 60s, 200ms))
+        << runnerB->output();
+    const auto took = std::chrono::steady_clock::now() - cut;
+    std::cout << "documents of the dead machine done "
+              << std::chrono::duration_cast<std::chrono::seconds>(took).count()
+              << " s after the cut (grace " << grace.count() << " s)\n";
+    // Each document once: a second output would have pushed the first aside.
+    EXPECT_EQ(Names(a.out), expected) << runnerB->output();
+    EXPECT_EQ(Names(a.backup), expected);
+    for (const auto& [source, states] : JobsBySource(a))
+        EXPECT_EQ(states, std::vector<std::string>{"done"}) << source;
+    runnerB->kill(SIGTERM);
+    EXPECT_EQ(runnerB->wait(20s), 0);
 }

@@ -32,7 +32,10 @@ std::string serverBinaries() {
 
 } // namespace
 
-PostgresServer::PostgresServer() : password_("Pg-test-7Qw") {
+PostgresServer::PostgresServer() : PostgresServer(std::string()) {}
+
+PostgresServer::PostgresServer(std::string tcpAddress)
+    : tcpAddress_(std::move(tcpAddress)), password_("Pg-test-7Qw") {
     bin_ = serverBinaries();
     if (bin_.empty()) {
         problem_ = "no PostgreSQL server installed (Debian package postgresql)";
@@ -65,6 +68,9 @@ PostgresServer::PostgresServer() : password_("Pg-test-7Qw") {
         return;
     }
     fs::remove(pwfile);
+    if (!tcpAddress_.empty())
+        std::ofstream(data_ + "/pg_hba.conf", std::ios::app)
+            << "host all all " << tcpAddress_ << "/24 scram-sha-256\n";
     start();
     if (!running_)
         problem_ = "the server did not start; see " + log_;
@@ -99,7 +105,8 @@ bool PostgresServer::run(const std::vector<std::string>& arguments) {
 
 void PostgresServer::start() {
     running_ = run({bin_ + "/pg_ctl", "-D", data_, "-l", log_, "-w", "-t", "60", "-o",
-                    "-k " + socket_ + " -c listen_addresses= -c fsync=off -c max_connections=200",
+                    "-k " + socket_ + " -c listen_addresses=" + tcpAddress_ +
+                        " -c fsync=off -c max_connections=200",
                     "start"});
 }
 
@@ -110,7 +117,8 @@ void PostgresServer::stop() {
 
 QString PostgresServer::url(const QString& database, const QString& password) const {
     return QString("postgresql:///%1?host=%2&user=scandor&password=%3")
-        .arg(database, QString::fromStdString(socket_), password);
+        .arg(database, QString::fromStdString(tcpAddress_.empty() ? socket_ : tcpAddress_),
+             password);
 }
 
 QString PostgresServer::createDatabase() {

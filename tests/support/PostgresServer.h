@@ -12,6 +12,10 @@
 class PostgresServer {
   public:
     PostgresServer();
+    // A server that listens on the IPv4 address `tcpAddress` too (which must
+    // exist on this machine) and takes password logins from its /24 net;
+    // its URLs name that address, as a runner of another machine would.
+    explicit PostgresServer(std::string tcpAddress);
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
@@ -34,7 +38,7 @@ class PostgresServer {
     bool run(const std::vector<std::string>& arguments);
 
     TempFolder folder_;
-    std::string bin_, data_, socket_, log_;
+    std::string bin_, data_, socket_, log_, tcpAddress_;
     QString password_;
     bool running_ = false;
     std::string problem_;
