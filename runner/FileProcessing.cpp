@@ -66,10 +66,14 @@ std::optional<TSourceFile> OpenSourceFile(const TaskContext& context, const std:
                          std::strerror(source.file.error) + ")");
         return std::nullopt;
     }
+    // Said once while it is written, not in every pass.
+    const std::string writingKey = BeingWrittenKey(path);
     if (platform::isOpenForWriting(source.fd()).value_or(false)) {
-        context.WriteLog("File is still being written, wait for next run " + path);
+        if (context.notices.First(writingKey))
+            context.WriteLog("File is still being written, wait for next run " + path);
         return std::nullopt;
     }
+    context.notices.Forget(writingKey);
     return source;
 }
 
@@ -127,6 +131,7 @@ void NoteUnreadable(const TaskContext& context, const TSourceFile& source,
                     const std::string& backupPath, const std::string& destination,
                     const std::string& reason) {
     try {
+        context.jobs.ForgetUnreadable(context.task.id, source.path);
         RecordOutcome(context, source, backupPath, destination, JobState::Unreadable, reason);
     } catch (const ESqlError& e) {
         // It is only rendered again next pass.
@@ -158,8 +163,6 @@ TListResult ProcessPendingFiles(const TaskContext& context, TPendingFiles& pendi
                 result.heldBack = true;
                 return result;
             }
-            // Worked on now: if it stays, the next pass announces it again.
-            context.notices.Forget(AddedFileKey(path));
             TFileClaim claim(context.coordination, context.task.id, path);
             // A database that does not answer ends the pass; the runner
             // then finds the outage, reports it once and waits for the server.
@@ -182,6 +185,10 @@ TListResult ProcessPendingFiles(const TaskContext& context, TPendingFiles& pendi
             }
             if (auto source = OpenSourceFile(context, path)) {
                 const FileOutcome outcome = TakeFile(context, *source);
+                // Worked on now: if it stays, the next pass announces it
+                // again; a file known unreadable as it is was not.
+                if (outcome != FileOutcome::KnownUnreadable)
+                    context.notices.Forget(AddedFileKey(path));
                 FinishFile(context, *source, claim, outcome);
                 if (outcome == FileOutcome::HandedToOcr)
                     ++result.handedOn;

@@ -28,8 +28,10 @@ long PruneFinishedJobs(const TSqlSession& sql, int retentionDays, std::time_t no
         return 0;
     const qlonglong before = static_cast<qlonglong>(now) - 86400LL * retentionDays;
     const QString table = Quoted(schema::JobTableName);
-    const QString finished =
-        StateIn({JobState::Done, JobState::Failed, JobState::Blank, JobState::Copied});
+    // A file that could not be rendered is remembered while it is there as
+    // it was; then its row is history like any other.
+    const QString finished = StateIn({JobState::Done, JobState::Failed, JobState::Blank,
+                                      JobState::Copied, JobState::Unreadable});
     // Read in key order from where the last batch ended, so that rows kept
     // for their files are read once, not again in every batch.
     const QString candidates =

@@ -115,24 +115,36 @@ std::optional<TJob> TJobStore::Get(long long id) const {
     return std::move(jobs.front());
 }
 
+QString TJobStore::HandedOffSql() {
+    // Jobs of earlier versions put the device number in front.
+    return QString("SELECT count(*) FROM %1 WHERE \"Source\" = ? AND \"TaskID\" = ? AND "
+                   "(\"SourceIdentity\" = ? OR \"SourceIdentity\" LIKE ?) AND NOT %2")
+        .arg(table, StateIn({JobState::Unreadable}));
+}
+
+QString TJobStore::UnreadableSql() {
+    return QString("SELECT \"LastError\" FROM %1 WHERE \"Source\" = ? AND \"TaskID\" = ? "
+                   "AND \"SourceIdentity\" = ? AND %2")
+        .arg(table, StateIn({JobState::Unreadable}));
+}
+
 bool TJobStore::HandedOff(int taskId, const std::string& source,
                           const std::string& identity) const {
-    // Jobs of earlier versions put the device number in front.
-    const auto count =
-        sql_.Single(QString("SELECT count(*) FROM %1 WHERE \"Source\" = ? AND \"TaskID\" = ? AND "
-                            "(\"SourceIdentity\" = ? OR \"SourceIdentity\" LIKE ?) AND NOT %2")
-                        .arg(table, StateIn({JobState::Unreadable})),
-                    {BytesValue(source), taskId, TextValue(identity), TextValue("%:" + identity)});
+    const auto count = sql_.Single(HandedOffSql(), {BytesValue(source), taskId, TextValue(identity),
+                                                    TextValue("%:" + identity)});
     return count && count->toInt() > 0;
+}
+
+void TJobStore::ForgetUnreadable(int taskId, const std::string& source) const {
+    sql_.Run(QString("DELETE FROM %1 WHERE \"Source\" = ? AND \"TaskID\" = ? AND %2")
+                 .arg(table, StateIn({JobState::Unreadable})),
+             {BytesValue(source), taskId});
 }
 
 std::optional<std::string> TJobStore::Unreadable(int taskId, const std::string& source,
                                                  const std::string& identity) const {
     const auto reason =
-        sql_.Single(QString("SELECT \"LastError\" FROM %1 WHERE \"Source\" = ? AND \"TaskID\" = ? "
-                            "AND \"SourceIdentity\" = ? AND %2")
-                        .arg(table, StateIn({JobState::Unreadable})),
-                    {BytesValue(source), taskId, TextValue(identity)});
+        sql_.Single(UnreadableSql(), {BytesValue(source), taskId, TextValue(identity)});
     if (!reason)
         return std::nullopt;
     return TextOf(*reason);

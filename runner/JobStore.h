@@ -46,12 +46,20 @@ class TJobStore {
     // Whether a job was recorded for this very source file (see
     // TJob::sourceIdentity); the path is compared byte for byte.
     bool HandedOff(int taskId, const std::string& source, const std::string& identity) const;
+    // Removes what was recorded of earlier contents of this source file that
+    // could not be rendered: a file changed again and again keeps one row.
+    void ForgetUnreadable(int taskId, const std::string& source) const;
     // Why this very source file could not be rendered, when it was found so
     // (a job of state "unreadable"); nothing otherwise.
     std::optional<std::string> Unreadable(int taskId, const std::string& source,
                                           const std::string& identity) const;
     // The running job of the process `pid` that this runner (its row key,
     // host and process) started.
+    // The look-ups by source file (values: path, task, identity, and for
+    // HandedOff the identity with a device number in front), as SQL, so that
+    // their plans can be checked.
+    static QString HandedOffSql();
+    static QString UnreadableSql();
     std::optional<TJob> RunningChild(long long runnerId, const std::string& host, long runnerPid,
                                      long pid) const;
     // Notes the exit status of a process this runner started and collected.

@@ -28,7 +28,8 @@ void ScanFolder(const TaskContext& context, const std::string& folder, TPendingF
     auto entries = platform::listDirectory(dir);
     if (!entries)
         return;
-    std::set<std::string> announced;
+    // What is said of the folder's files is remembered while they are there.
+    std::set<std::string> announced, young, listed;
     for (const auto& entry : *entries) {
         if (!IsScannedName(entry.name) || entry.kind == platform::EntryKind::Directory)
             continue;
@@ -37,13 +38,16 @@ void ScanFolder(const TaskContext& context, const std::string& folder, TPendingF
             NoteIrregularFile(context, path, entry.kind);
             continue;
         }
+        listed.insert(BeingWrittenKey(path));
         if (liveTime > 0) {
             const std::time_t written = GetFileDateTime(path);
             long age = FileAgeMinutes(written, std::time(nullptr));
             if (age < liveTime) {
                 // Once per file as it is: thousands of young files, or one
                 // dated years ahead, would otherwise fill the log every pass.
-                if (context.notices.First("young: " + std::to_string(written) + " " + path))
+                const std::string key = "young: " + path;
+                young.insert(key);
+                if (context.notices.FirstOfVersion(key, written))
                     context.WriteLog("File " + std::to_string(age) +
                                      " min. old, wait for next run " + path);
                 continue;
@@ -59,10 +63,16 @@ void ScanFolder(const TaskContext& context, const std::string& folder, TPendingF
         AddPendingFile(pending, path);
     }
     context.notices.ForgetOthersIn(AddedFileKey(dir + "/"), announced);
+    context.notices.ForgetOthersIn("young: " + dir + "/", young);
+    context.notices.ForgetOthersIn(BeingWrittenKey(dir + "/"), listed);
 }
 
 std::string AddedFileKey(const std::string& path) {
     return "added: " + path;
+}
+
+std::string BeingWrittenKey(const std::string& path) {
+    return "being written: " + path;
 }
 
 void AddPendingFile(TPendingFiles& pending, const std::string& path) {

@@ -21,5 +21,8 @@ void NoteIrregularFile(const TaskContext& context, const std::string& path,
 // The key under which the runner remembers that it announced the file
 // ("Add File: "), until the file is worked on or gone.
 std::string AddedFileKey(const std::string& path);
+// The key under which it remembers that it said the file is still being
+// written, until the file is opened free or gone.
+std::string BeingWrittenKey(const std::string& path);
 // Appends the path when it is not listed yet and ends in ".pdf" (any case).
 void AddPendingFile(TPendingFiles& pending, const std::string& path);

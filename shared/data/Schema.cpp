@@ -97,11 +97,16 @@ QStringList RunnerTablesSql(SqlEngine engine) {
          {std::pair{JobTableName, &JobColumns()}, std::pair{RunnerTableName, &RunnerColumns()}})
         statements << CreateTableSql(name, *columns, engine)
                           .replace("CREATE TABLE ", "CREATE TABLE IF NOT EXISTS ");
-    // Every file taken asks whether it was handed off already; every pass
-    // and every status look for the running jobs and those of a task that
-    // changed lately; the pruning for old finished ones.
+    // Every file taken asks whether it was handed off already, or found
+    // unreadable, by its path, task and state: with all three in one index a
+    // look-up costs the same whatever the task's history (with the path
+    // alone, a planner may take the task's index and read all its rows). Every pass and every
+    // status look for the running jobs and those of a task that changed lately; the pruning for old
+    // finished ones.
+    statements << "DROP INDEX IF EXISTS \"JobSource\"";
     for (const auto& [name, columns] :
-         {std::pair{"JobSource", "\"Source\""}, std::pair{"JobState", "\"State\", \"Updated\""},
+         {std::pair{"JobSourceTask", "\"Source\", \"TaskID\", \"State\""},
+          std::pair{"JobState", "\"State\", \"Updated\""},
           std::pair{"JobTask", "\"TaskID\", \"State\""}, std::pair{"JobUpdated", "\"Updated\""}})
         statements << QString("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (%3)")
                           .arg(name, JobTableName, columns);

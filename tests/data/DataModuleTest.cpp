@@ -67,7 +67,8 @@ TEST_F(DataModuleTest, UpgradeTurnsThePathsOfOlderJobsIntoBytesAndKeepsEveryJob)
             "SELECT count(*) FROM Job WHERE Source = CAST('/in/b.pdf' AS BLOB) AND State = 'done'"),
         "1");
     // The index of the sources came back, and new jobs go on counting.
-    EXPECT_EQ(value("SELECT count(*) FROM sqlite_master WHERE name = 'JobSource'"), "1");
+    EXPECT_EQ(value("SELECT count(*) FROM sqlite_master WHERE name = 'JobSourceTask'"), "1");
+    EXPECT_EQ(value("SELECT count(*) FROM sqlite_master WHERE name = 'JobSource'"), "0");
     ExecSql(dir.root(), "INSERT INTO Job (State) VALUES ('running')");
     EXPECT_EQ(value("SELECT max(ID) FROM Job"), "9");
     // A second connect finds nothing left to do.

@@ -153,6 +153,7 @@ TEST(HostileSource, AFileHeldOpenForWritingWaitsUntilItIsClosed) {
                                       30s))
         << runner->output();
     std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(CountOf(runner->output(), "File is still being written"), 1u) << runner->output();
     EXPECT_TRUE(inst.ocrCalls().empty());
     EXPECT_TRUE(inst.list("backup").empty());
     EXPECT_EQ(inst.dir.read("in/a.pdf"), pdf);

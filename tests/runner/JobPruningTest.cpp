@@ -7,11 +7,15 @@
 #include "PostgresServer.h"
 #include "TestDatabase.h"
 #include "Waiting.h"
+#include "runner/JobStore.h"
 
 #include <csignal>
 #include <ctime>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -23,11 +27,13 @@ struct PlantedJob {
     bool stays;
 };
 
-// Final states older than the retention go; a younger finished job, a
-// running job and an unreadable file's record stay whatever their age.
+// Final states older than the retention go, the record of an unreadable
+// file that is gone as well; a younger one and a running job stay whatever
+// their age.
 const PlantedJob plantedJobs[] = {
-    {"done", 200, false}, {"failed", 200, false}, {"blank", 200, false},     {"copied", 200, false},
-    {"done", 10, true},   {"running", 400, true}, {"unreadable", 200, true},
+    {"done", 200, false},     {"failed", 200, false},     {"blank", 200, false},
+    {"copied", 200, false},   {"unreadable", 200, false}, {"done", 10, true},
+    {"unreadable", 10, true}, {"running", 400, true},
 };
 
 void PlantJobs(const Installation& inst) {
@@ -70,7 +76,7 @@ void CheckPruning(const Installation& inst, int retentionDays) {
     inst.sql(QString("UPDATE \"config\" SET \"JobRetentionDays\" = %1").arg(retentionDays));
     auto runner = inst.start();
     if (retentionDays > 0) {
-        EXPECT_TRUE(runner->waitForOutput("Finished jobs older than the retention removed: 4", 30s))
+        EXPECT_TRUE(runner->waitForOutput("Finished jobs older than the retention removed: 5", 30s))
             << runner->output();
     } else {
         // The first pass prunes when anything is due; its end is recorded.
@@ -163,4 +169,70 @@ TEST(JobPruning, AJobWhoseFileIsStillInTheSourceUnchangedStays) {
                 .toInt() > 0)
             left.insert(name);
     EXPECT_EQ(left, (std::set<std::string>{"kept", "kept, with a device number in front"}));
+}
+
+// The look-ups that every file taken makes by its path and task use the one
+// index of both, whatever the history of the task: with 20,000 rows of one
+// task, neither engine reads the task's rows.
+TEST(SourceLookUp, UsesTheIndexOfPathAndTaskOnBothEngines) {
+    for (const bool server : {false, true}) {
+        SCOPED_TRACE(server ? "PostgreSQL" : "SQLite");
+        std::unique_ptr<Installation> inst =
+            server ? std::make_unique<Installation>(RunningPostgresServer().createDatabase())
+                   : std::make_unique<Installation>();
+        const QString bytes =
+            server ? "convert_to('/in/f' || n, 'UTF8')" : "CAST('/in/f' || n AS BLOB)";
+        const QString rows =
+            server ? "SELECT generate_series(1, 20000) AS n"
+                   : "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < "
+                     "20000) SELECT n FROM s";
+        inst->sql(QString("INSERT INTO \"Job\" (\"TaskID\", \"Source\", \"Destination\", "
+                          "\"State\", \"Created\", \"Updated\", \"SourceIdentity\") SELECT 1, %1, "
+                          "'', CASE WHEN n % 7 = 0 THEN 'unreadable' ELSE 'done' END, 0, 0, "
+                          "'1:2:3.4' FROM (%2) AS t")
+                      .arg(bytes, rows));
+        if (server)
+            inst->sql("ANALYZE \"Job\"");
+        const QString path = server ? "convert_to('/in/f77', 'UTF8')" : "CAST('/in/f77' AS BLOB)";
+        for (const auto& [name, sql, literals] :
+             {std::tuple{"handed off", TJobStore::HandedOffSql(),
+                         QStringList{path, "1", "'1:2:3.4'", "'%:1:2:3.4'"}},
+              std::tuple{"unreadable", TJobStore::UnreadableSql(),
+                         QStringList{path, "1", "'1:2:3.4'"}}}) {
+            const std::string plan = QueryPlan(inst->dir.root(), sql, literals);
+            EXPECT_NE(plan.find("JobSourceTask"), std::string::npos) << name << "\n" << plan;
+            if (!server) {
+                EXPECT_NE(plan.find("(Source=? AND TaskID=?"), std::string::npos) << name << "\n"
+                                                                                  << plan;
+            }
+        }
+    }
+}
+
+// A file that cannot be rendered and is changed again and again keeps one
+// record, the one of its present contents, and costs lines only when it
+// changes.
+TEST(SourceLookUp, AnUnreadableFileChangedAgainAndAgainKeepsOneRecord) {
+    Installation inst;
+    auto runner = inst.start();
+    const std::string rendered = "Render File: " + inst.in + "/garbage.pdf";
+    for (int round = 1; round <= 3; ++round) {
+        // Another size each time: other contents for certain.
+        inst.dir.write("in/garbage.pdf", "not a PDF" + std::string(round, '!'));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return CountOf(runner->output(), rendered) >= static_cast<size_t>(round); }, 30s))
+            << runner->output();
+        std::this_thread::sleep_for(1500ms); // recorded, and passes that leave it
+    }
+    // Known as it is, it is neither rendered nor announced again.
+    const std::string added = "Add File: " + inst.in + "/garbage.pdf";
+    const size_t announced = CountOf(runner->output(), added);
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(CountOf(runner->output(), added), announced) << runner->output();
+    EXPECT_LE(announced, 6u) << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(30s);
+    EXPECT_EQ(CountOf(runner->output(), rendered), 3u) << runner->output();
+    EXPECT_EQ(QuerySql(inst.dir.root(), "SELECT count(*) FROM \"Job\"").toInt(), 1);
+    EXPECT_TRUE(inst.dir.exists("in/garbage.pdf"));
 }

@@ -64,3 +64,18 @@ QVariant QuerySql(const std::string& folder, const QString& sql) {
         return v;
     });
 }
+
+std::string QueryPlan(const std::string& folder, QString sql, const QStringList& literals) {
+    return withConnection(folder, [&](QSqlDatabase& db) {
+        for (const QString& literal : literals)
+            sql.replace(sql.indexOf('?'), 1, literal);
+        const bool server = db.driverName() == "QPSQL";
+        QSqlQuery q(db);
+        if (!q.exec((server ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + sql))
+            throw std::runtime_error(q.lastError().text().toStdString());
+        std::string plan;
+        while (q.next())
+            plan += q.value(server ? 0 : 3).toString().toStdString() + "\n";
+        return plan;
+    });
+}
