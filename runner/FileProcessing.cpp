@@ -154,9 +154,12 @@ TListResult ProcessPendingFiles(const TaskContext& context, TPendingFiles& pendi
     try {
         for (; pending.Count() > 0 && !platform::stopRequested(); pending.DeleteFirst()) {
             const std::string path = pending.First();
-            // No more programs than places: the files beyond wait in the
+            // No more programs than places, and no more documents rendered
+            // than the next place needs: the files beyond wait in the
             // source, untouched, and the backlog is said once.
-            if (const int cap = OcrProgramCap(context.settings); ProgramsRunning(jobCheck) >= cap) {
+            if (const int cap = OcrProgramCap(context.settings);
+                ProgramsRunning(jobCheck) >= cap &&
+                DocumentsWaitingForAPlace(jobCheck, context.task.id) >= DocumentsRenderedAhead) {
                 if (context.notices.First(placesFull))
                     context.WriteLog("OCR programs at their limit of " + std::to_string(cap) +
                                      ", further files wait in their source folders");
@@ -294,7 +297,12 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
         job.infoPath = cache.info;
         job.arguments = arguments;
         job.pages = rendering.pages;
-        job.state = JobState::Running;
+        // Rendered ahead while every place is taken, it waits for the next.
+        const TJobCheck jobCheck{context.jobs,         context.log,      context.settings,
+                                 context.coordination, context.cacheDir, context.notices};
+        job.state = ProgramsRunning(jobCheck) >= OcrProgramCap(context.settings)
+                        ? JobState::Queued
+                        : JobState::Running;
         StartOcrApp(context, job);
     } catch (const std::exception& e) {
         context.WriteLog(e.what());

@@ -99,6 +99,10 @@ void StartOcrApp(const TaskContext& context, TJob& job) {
         throw std::runtime_error("Job not recorded, kept for next run: " + job.source + " (" +
                                  e.what() + ")");
     }
+    if (job.state == JobState::Queued) {
+        context.WriteLog("OCR job waits for a free place: " + job.destination);
+        return;
+    }
     // A job that is recorded but not written down with its program is
     // started at the next look at the jobs.
     const TProgramStart start = StartJobProgram(context.jobs, job, context.cacheDir);

@@ -46,6 +46,9 @@ std::optional<std::string> OcrProgramProblem(const std::string& program);
 // be started; one that passes the check and still fails to start leaves the
 // job without a process, for the job check to retry.
 //
+// A job of state Queued (rendered ahead while every place is taken) is only
+// recorded; the job check starts it once a place is free.
+//
 // The job is recorded (in the context's job store) before the program
 // starts, so that no program runs that no job stands for; a job that cannot
 // be recorded throws std::runtime_error and starts nothing. The program

@@ -13,8 +13,10 @@
 #include "shared/OcrProof.h"
 #include "site/JobTime.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <vector>
 
 bool JobProcessRuns(const TJob& job) {
@@ -371,6 +373,21 @@ void CheckJob(TJob& job, bool mine, const TJobCheck& check) {
         coordination.ReleaseJob(job.id);
 }
 
+// The queued jobs in the order in which they get places: first the tasks
+// with the fewest programs of this runner running, so that a quiet task's
+// document does not wait behind a backlog's; oldest first within.
+std::vector<TJob> QueuedInTurn(const TJobCheck& check) {
+    std::map<int, int> running;
+    for (const TJob& job : check.store.InState(JobState::Running))
+        if (isMine(job, check) && JobProcessRuns(job))
+            ++running[job.taskId];
+    std::vector<TJob> queued = check.store.InState(JobState::Queued);
+    std::stable_sort(queued.begin(), queued.end(), [&](const TJob& a, const TJob& b) {
+        return running[a.taskId] < running[b.taskId];
+    });
+    return queued;
+}
+
 } // namespace
 
 void SettleEndedChildren(const TJobCheck& check) {
@@ -388,11 +405,11 @@ void SettleEndedChildren(const TJobCheck& check) {
             WriteLog(check.log, e.what());
         }
     }
-    // Places have come free: the documents that wait for one go on, oldest
-    // first.
+    // Places have come free: the documents that wait for one go on, in
+    // turn.
     if (children.empty())
         return;
-    for (TJob& job : check.store.InState(JobState::Queued)) {
+    for (TJob& job : QueuedInTurn(check)) {
         if (ProgramsRunning(check) >= OcrProgramCap(check.settings) || platform::stopRequested())
             return;
         if (!isMine(job, check))
@@ -411,6 +428,14 @@ int ProgramsRunning(const TJobCheck& check) {
         if (isMine(job, check) && JobProcessRuns(job))
             ++running;
     return running;
+}
+
+int DocumentsWaitingForAPlace(const TJobCheck& check, int taskId) {
+    int waiting = 0;
+    for (const TJob& job : check.store.InState(JobState::Queued))
+        if (job.taskId == taskId && isMine(job, check) && job.lastError.empty())
+            ++waiting;
+    return waiting;
 }
 
 std::optional<std::string> DestinationProblem(const TJob& job) {
@@ -437,9 +462,9 @@ void CheckJobs(const TJobCheck& check) {
         const bool shared = coordination.Shared();
         const long grace = RunnerGraceSeconds(check.settings.waitForNextRun);
         // Running jobs first, so that their ended programs free places for
-        // the queued ones; oldest first within each.
+        // the queued ones, which then take them in turn.
         std::vector<TJob> open = check.store.InState(JobState::Running);
-        for (TJob& queued : check.store.InState(JobState::Queued))
+        for (TJob& queued : QueuedInTurn(check))
             open.push_back(std::move(queued));
         for (TJob& job : open) {
             if (platform::stopRequested())

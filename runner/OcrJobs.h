@@ -63,6 +63,14 @@ struct TJobCheck {
 // The programs of this runner's jobs (on SQLite: of this machine's) that
 // run now. Throws ESqlError.
 int ProgramsRunning(const TJobCheck& check);
+// The documents of the task that this runner rendered and that wait for
+// nothing but a free place. Throws ESqlError.
+int DocumentsWaitingForAPlace(const TJobCheck& check, int taskId);
+// How many documents of a task a runner renders ahead while every place is
+// taken: a place that comes free starts a program at once rather than after
+// the next rendering, and a quiet task's document is ready beside a
+// backlog's. Places go to the task with the fewest programs running.
+inline constexpr int DocumentsRenderedAhead = 1;
 // Why the job's destination folder cannot take its document now: missing,
 // not writable, or its volume without room for the document beside the
 // volume's reserve; nothing when it can. A temporary condition: the job

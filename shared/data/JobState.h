@@ -64,8 +64,9 @@ constexpr bool IsFinished(JobState state) {
 
 // A hand-off starts running; a file not handed on is recorded with its
 // outcome at once. Only a running job can end done or failed, or wait.
+// A document rendered ahead while every place is taken is born queued.
 constexpr bool MayBeBornAs(JobState state) {
-    return state != JobState::Done && state != JobState::Failed && state != JobState::Queued;
+    return state != JobState::Done && state != JobState::Failed;
 }
 
 // A job still on its way: its cache files are needed, and it is somebody's.

@@ -1,5 +1,6 @@
-// Heavy days: a runner runs no more OCR programs than it may, the files
-// beyond wait untouched in their source, time spent waiting for the
+// Heavy days: a runner runs no more OCR programs than it may, renders one
+// document ahead for the next place, the files beyond wait untouched in
+// their source, time spent waiting for the
 // machine's page slots is no sign of a hang, a destination that cannot take
 // a document keeps the document waiting rather than failing it, and no task
 // waits behind another task's backlog. Through the real runner with the
@@ -51,8 +52,10 @@ TEST(OcrQueue, NoMoreProgramsRunThanTheCapAndTheOtherFilesWaitUntouched) {
     ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 2; }, 30s)) << runner->output();
     std::this_thread::sleep_for(1000ms); // passes while both run
     EXPECT_EQ(inst.ocrCalls().size(), 2u);
-    EXPECT_EQ(inst.list("in").size(), 3u);
-    EXPECT_EQ(inst.list("backup").size(), 2u) << "a waiting file was touched";
+    // One document is rendered ahead for the next place; the rest wait.
+    EXPECT_EQ(JobsIn(inst, "queued"), 1);
+    EXPECT_EQ(inst.list("in").size(), 2u);
+    EXPECT_EQ(inst.list("backup").size(), 3u) << "a waiting file was touched";
     ASSERT_TRUE(WaitUntil([&] { return JobsIn(inst, "done") == 5; }, 60s)) << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
