@@ -1,8 +1,10 @@
 #include "shared/data/DatabaseUrl.h"
 
+#include "shared/data/DataSetErrors.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSettings>
 #include <QSqlDatabase>
 #include <QUrl>
 #include <QUrlQuery>
@@ -98,15 +100,44 @@ std::optional<QString> ReadDatabaseUrl(const QString& dataFolder) {
     const QString path = dataFolder + "/" + DatabaseIniName;
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    QSettings ini(path, QSettings::IniFormat);
-    const QString url = ini.value("database/url").toString().trimmed();
-    if (url.isEmpty())
-        return std::nullopt;
-    return url;
+    // A file that may name a server but cannot be read must not make a
+    // program quietly use the local SQLite file: it would serve another
+    // database than the site's.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDataSetError("Die Datei " + path.toStdString() +
+                            " kann nicht gelesen werden: " + file.errorString().toStdString());
+    // Read as written (WriteDatabaseIni), the value verbatim to the line's
+    // end: an ini reader would take a comma in the URL for a list, and the
+    // URL for empty.
+    QString section;
+    for (QString line : QString::fromUtf8(file.readAll()).split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[') && line.endsWith(']')) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (section.compare("database", Qt::CaseInsensitive) != 0 || equals < 0 ||
+            line.left(equals).trimmed().compare("url", Qt::CaseInsensitive) != 0)
+            continue;
+        QString url = line.mid(equals + 1).trimmed();
+        if (url.size() >= 2 && url.startsWith('"') && url.endsWith('"'))
+            url = url.mid(1, url.size() - 2);
+        if (url.isEmpty())
+            return std::nullopt;
+        return url;
+    }
+    return std::nullopt;
 }
 
 void WriteDatabaseIni(const QString& dataFolder, const QString& url) {
     const QString path = dataFolder + "/" + DatabaseIniName;
+    // One line holds the URL; a second one would be read as something else.
+    if (url.contains('\n') || url.contains('\r'))
+        throw std::runtime_error("the database URL holds a line break");
     // Replaced as a whole: a runner starting meanwhile reads the old file or
     // the new one, never half of one.
     QSaveFile file(path);

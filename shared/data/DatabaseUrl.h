@@ -36,8 +36,10 @@ bool ConfigureServerConnection(QSqlDatabase& db, const QString& url, std::string
 // The URL with any password replaced by "***", for messages.
 QString RedactedUrl(const QString& url);
 
-// The url of the [database] section of <dataFolder>/scandor.ini; nothing
-// when there is no such file or key (the SQLite file is used).
+// The url of the [database] section of <dataFolder>/scandor.ini, verbatim
+// to the line's end (commas included); nothing when there is no such file
+// or key (the SQLite file is used). Throws EDataSetError when the file is
+// there but cannot be read.
 std::optional<QString> ReadDatabaseUrl(const QString& dataFolder);
 // Writes the ini with that url, readable by its owner only, since the URL
 // may hold a password. Throws std::runtime_error.

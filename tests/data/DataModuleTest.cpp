@@ -1,4 +1,5 @@
 #include "shared/data/Data.h"
+#include "shared/data/DatabaseUrl.h"
 
 #include "TempFolder.h"
 #include "TestDatabase.h"
@@ -6,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -284,4 +287,35 @@ TEST_F(DataModuleTest, ReadersAreNotBlockedByAWritingProgram) {
     EXPECT_EQ(reader.TaskTableSource.AsString(), "/b");
     EXPECT_EQ(reader.TaskTableDestination.AsString(), "/d");
     EXPECT_TRUE(messages.empty());
+}
+
+// The ini names the server verbatim, whatever characters its URL holds (a
+// comma in a password made an ini reader take it for a list, and the
+// programs then quietly used the local SQLite file of another database).
+TEST(DatabaseIni, TheUrlIsReadBackAsItWasWritten) {
+    TempFolder dir;
+    const QString data = QString::fromStdString(dir.mkdir("Data"));
+    for (const QString& url : {QString("postgresql://db.example/scandor?user=a&password=x,y"),
+                               QString("postgresql:///s?host=/run/pg&password=\"q;#\\\\=,\"%20"),
+                               QString("postgresql://u:p%2Cw@h:5433/d")}) {
+        SCOPED_TRACE(url.toStdString());
+        WriteDatabaseIni(data, url);
+        EXPECT_EQ(ReadDatabaseUrl(data), url);
+    }
+    EXPECT_THROW(WriteDatabaseIni(data, "postgresql://h/d\nurl=other"), std::runtime_error);
+    // Written by hand: quotes, comments, another section, spaces.
+    struct Case {
+        const char* text;
+        std::optional<QString> url;
+    };
+    for (const Case& c :
+         {Case{"; site database\n[other]\nurl=no\n[database]\n url = \"postgresql://h/d,e\" \n",
+               QString("postgresql://h/d,e")},
+          Case{"[database]\r\nurl=postgresql://h/d\r\n", QString("postgresql://h/d")},
+          Case{"[database]\nurl=\n", std::nullopt},
+          Case{"[other]\nurl=postgresql://h/d\n", std::nullopt}}) {
+        SCOPED_TRACE(c.text);
+        dir.write("Data/scandor.ini", c.text);
+        EXPECT_EQ(ReadDatabaseUrl(data), c.url);
+    }
 }
