@@ -362,8 +362,16 @@ bool BackupFile(const TaskContext& context, const TSourceFile& source, std::stri
     }
     context.notices.Forget(key);
     std::string error;
-    if (CopyWithRename(context.log, source.fd(), path, target, BackupFileLine, error))
+    // A folder that refuses the copy (rights, a read-only volume) refuses it
+    // in every pass: said once for the file, until a backup of it is made.
+    const std::string failedKey = BackupFailedKey(path);
+    if (CopyWithRename(context.log, source.fd(), path, target, BackupFileLine, error)) {
+        context.notices.Forget(failedKey);
         return true;
-    context.WriteLog("Backup of " + path + " not made: " + error);
+    }
+    if (context.notices.First(failedKey))
+        context.WriteLog("Backup of " + path + " not made: " + error);
+    else if (reportedBefore)
+        *reportedBefore = true;
     return false;
 }

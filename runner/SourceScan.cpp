@@ -29,7 +29,7 @@ void ScanFolder(const TaskContext& context, const std::string& folder, TPendingF
     if (!entries)
         return;
     // What is said of the folder's files is remembered while they are there.
-    std::set<std::string> announced, young, listed;
+    std::set<std::string> announced, young, listed, backups;
     for (const auto& entry : *entries) {
         if (!IsScannedName(entry.name) || entry.kind == platform::EntryKind::Directory)
             continue;
@@ -39,6 +39,7 @@ void ScanFolder(const TaskContext& context, const std::string& folder, TPendingF
             continue;
         }
         listed.insert(BeingWrittenKey(path));
+        backups.insert(BackupFailedKey(path));
         if (liveTime > 0) {
             const std::time_t written = GetFileDateTime(path);
             long age = FileAgeMinutes(written, std::time(nullptr));
@@ -65,6 +66,7 @@ void ScanFolder(const TaskContext& context, const std::string& folder, TPendingF
     context.notices.ForgetOthersIn(AddedFileKey(dir + "/"), announced);
     context.notices.ForgetOthersIn("young: " + dir + "/", young);
     context.notices.ForgetOthersIn(BeingWrittenKey(dir + "/"), listed);
+    context.notices.ForgetOthersIn(BackupFailedKey(dir + "/"), backups);
 }
 
 std::string AddedFileKey(const std::string& path) {
@@ -73,6 +75,10 @@ std::string AddedFileKey(const std::string& path) {
 
 std::string BeingWrittenKey(const std::string& path) {
     return "being written: " + path;
+}
+
+std::string BackupFailedKey(const std::string& path) {
+    return "backup failed: " + path;
 }
 
 void AddPendingFile(TPendingFiles& pending, const std::string& path) {

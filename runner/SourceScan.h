@@ -24,5 +24,8 @@ std::string AddedFileKey(const std::string& path);
 // The key under which it remembers that it said the file is still being
 // written, until the file is opened free or gone.
 std::string BeingWrittenKey(const std::string& path);
+// The key under which it remembers that the file's backup failed, until one
+// is made or the file is gone.
+std::string BackupFailedKey(const std::string& path);
 // Appends the path when it is not listed yet and ends in ".pdf" (any case).
 void AddPendingFile(TPendingFiles& pending, const std::string& path);

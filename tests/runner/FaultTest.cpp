@@ -12,6 +12,7 @@
 
 using namespace std::chrono_literals;
 
+// Said once for the file, not in every pass.
 TEST(DiskFaults, AFullOrReadOnlyBackupFolderLeavesTheSourceInPlace) {
     for (bool readOnly : {false, true}) {
         Installation inst;
@@ -28,8 +29,13 @@ TEST(DiskFaults, AFullOrReadOnlyBackupFolderLeavesTheSourceInPlace) {
         ASSERT_TRUE(runner->waitForOutput(
             "Die Datei " + inst.out + "/big.pdf konnte nicht gesichert werden", 60s))
             << runner->output();
+        std::this_thread::sleep_for(2500ms); // more passes: said once for the file
         runner->kill(SIGKILL);
         runner->wait(10s);
+        EXPECT_EQ(CountOf(runner->output(), "konnte nicht gesichert werden"), 1u)
+            << runner->output();
+        EXPECT_EQ(CountOf(runner->output(), "Backup of " + inst.in + "/big.pdf not made"), 1u)
+            << runner->output();
         EXPECT_EQ(inst.dir.read("in/big.pdf"), big) << "read-only: " << readOnly;
         EXPECT_TRUE(inst.list("backup").empty()) << "a partial copy was left behind";
         EXPECT_TRUE(inst.ocrCalls().empty());
