@@ -177,7 +177,12 @@ TEST(OcrJobs, AKilledProgramAndAFileSomebodyPutAtTheDestinationMeanAnotherAttemp
     Installation inst;
     inst.dir.write("in/a.pdf", ScanPdf(1));
     auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=hang-once"});
-    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 60s)) << runner->output();
+    // Killed once it hangs: before its note of that, the next start would
+    // hang in its place.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return inst.ocrCalls().size() == 1 && inst.dir.exists("ocr-calls/.hung-once"); },
+        60s))
+        << runner->output();
     const auto calls = inst.list("ocr-calls");
     const auto first = std::find_if(calls.begin(), calls.end(),
                                     [](const std::string& n) { return !n.starts_with("."); });
