@@ -9,7 +9,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <utility>
 
 class TNotices {
   public:
@@ -19,15 +18,6 @@ class TNotices {
     // forgotten: how long something has lasted across passes.
     std::time_t Since(const std::string& key, std::time_t now) {
         return since_.emplace(key, now).first->second;
-    }
-    // True the first time `key` is asked about with this `version` (a
-    // modification time, say): one entry per key, whatever its versions.
-    bool FirstOfVersion(const std::string& key, std::time_t version) {
-        seen_.insert(key);
-        const auto [entry, added] = since_.try_emplace(key, version);
-        if (added)
-            return true;
-        return std::exchange(entry->second, version) != version;
     }
     void Forget(const std::string& key) {
         seen_.erase(key);

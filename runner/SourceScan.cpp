@@ -44,11 +44,13 @@ void ScanFolder(const TaskContext& context, const std::string& folder, TPendingF
             const std::time_t written = GetFileDateTime(path);
             long age = FileAgeMinutes(written, std::time(nullptr));
             if (age < liveTime) {
-                // Once per file as it is: thousands of young files, or one
-                // dated years ahead, would otherwise fill the log every pass.
+                // Once while the file waits, however often it is written
+                // meanwhile: thousands of young files, one dated years
+                // ahead, or a writer touching them all every second would
+                // otherwise fill the log. "Add File:" says the wait is over.
                 const std::string key = "young: " + path;
                 young.insert(key);
-                if (context.notices.FirstOfVersion(key, written))
+                if (context.notices.First(key))
                     context.WriteLog("File " + std::to_string(age) +
                                      " min. old, wait for next run " + path);
                 continue;

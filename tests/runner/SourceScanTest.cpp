@@ -2,6 +2,8 @@
 
 #include "RunnerFixture.h"
 
+#include <unistd.h>
+
 namespace {
 
 class SourceScanTest : public RunnerFixture {
@@ -67,7 +69,10 @@ TEST_F(SourceScanTest, WaitsForFilesYoungerThanTheMinimumAgeInWholeMinutes) {
     EXPECT_EQ(pendingPaths(pending), expected);
 }
 
-TEST_F(SourceScanTest, AWaitingFileIsLoggedOnceUntilItIsWrittenAgain) {
+// A waiting file is said once when its wait starts, however often it is
+// written meanwhile; "Add File:" ends the wait, and a file that is gone and
+// comes again starts a new one.
+TEST_F(SourceScanTest, AWaitingFileIsLoggedOnceWhileItWaitsWhateverItsWrites) {
     task(5);
     dir.write("in/young.pdf", "%PDF");
     dir.age("in/young.pdf", 60);
@@ -75,15 +80,37 @@ TEST_F(SourceScanTest, AWaitingFileIsLoggedOnceUntilItIsWrittenAgain) {
     dir.age("in/far-future.pdf", -(3600L * 24 * 365 * 70)); // dated decades ahead
     ScanSource(context());
     ASSERT_EQ(logMessages().size(), 2u);
-    for (int pass = 0; pass < 3; ++pass)
+    for (int pass = 0; pass < 3; ++pass) {
+        dir.write("in/young.pdf", "%PDF-1." + std::to_string(pass));
+        dir.age("in/young.pdf", 120 + pass);
         ScanSource(context());
-    EXPECT_EQ(logMessages().size(), 2u) << "a waiting file was logged again unchanged";
-    dir.write("in/young.pdf", "%PDF-1.4");
-    dir.age("in/young.pdf", 120);
+    }
+    EXPECT_EQ(logMessages().size(), 2u) << "a waiting file was logged again";
+    dir.age("in/young.pdf", 5 * 60 + 1);
     ScanSource(context());
-    const auto lines = logMessages();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines.back(), "File 2 min. old, wait for next run " + in + "/young.pdf");
+    ASSERT_EQ(logMessages().size(), 3u);
+    EXPECT_EQ(logMessages().back(), "Add File: " + in + "/young.pdf");
+    ASSERT_EQ(::unlink(dir.path("in/far-future.pdf").c_str()), 0);
+    ScanSource(context());
+    dir.write("in/far-future.pdf", "%PDF");
+    ScanSource(context());
+    EXPECT_EQ(logMessages().back(), "File 0 min. old, wait for next run " + in + "/far-future.pdf");
+}
+
+// A writer that touches a thousand young files again and again costs one
+// line per file, not one per file and touch.
+TEST_F(SourceScanTest, AStormOfTouchesOnYoungFilesWritesOneLinePerFile) {
+    task(5);
+    constexpr int files = 1000;
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < files; ++i) {
+            const std::string name = "in/f" + std::to_string(i) + ".pdf";
+            dir.write(name, "%PDF " + std::to_string(round));
+            dir.age(name, round);
+        }
+        ScanSource(context());
+    }
+    EXPECT_EQ(logMessages().size(), static_cast<size_t>(files));
 }
 
 TEST_F(SourceScanTest, AFolderWithoutPdfFilesOrThatCannotBeListedWritesNothing) {
