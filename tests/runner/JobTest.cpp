@@ -3,6 +3,7 @@
 // real program on real folders, with the OCR stand-in told how to behave.
 #include "Installation.h"
 #include "PdfFixtures.h"
+#include "SlowPdf.h"
 #include "TestDatabase.h"
 #include "Waiting.h"
 #include "platform/Process.h"
@@ -369,13 +370,16 @@ TEST(CleanStop, SigtermEndsTheRunnerWithItsClosingLineAndLeavesNoHalfCopy) {
 
 TEST(CleanStop, SigtermWhileRenderingLeavesTheSourceAndNoCacheFile) {
     Installation inst;
-    const std::string pdf = TextPdf(400, 300); // some seconds of rendering
+    const std::string pdf = NestedFormPdf(40, 4, 5); // many seconds of rendering anywhere
     inst.dir.write("in/long.pdf", pdf);
     auto runner = inst.start();
     ASSERT_TRUE(runner->waitForOutput("Render File: " + inst.in + "/long.pdf", 60s))
         << runner->output();
     std::this_thread::sleep_for(200ms);
+    // The rendering ends with the stop, not after the page in hand.
+    const auto stopped = std::chrono::steady_clock::now();
     StopAndExpectAClosingWithin10s(*runner);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s) << runner->output();
     EXPECT_EQ(inst.dir.read("in/long.pdf"), pdf);
     EXPECT_TRUE(inst.list("tmp/ScandorCache").empty());
     EXPECT_TRUE(inst.ocrCalls().empty());
