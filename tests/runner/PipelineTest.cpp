@@ -7,12 +7,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <gtest/gtest.h>
 #include <langinfo.h>
+#include <linux/fs.h>
 #include <regex>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -288,7 +288,8 @@ TEST(Pipeline, AnOlderDestinationThatCannotBeRenamedAsideIsSaidOnce) {
         ASSERT_TRUE(WaitUntil([&] { return !inst.dir.exists(std::string("in/") + name); }, 30s))
             << runner->output();
     }
-    const std::string line = "Die Datei " + inst.out + "/a.pdf existiert bereits und wird umbenannt";
+    const std::string line =
+        "Die Datei " + inst.out + "/a.pdf existiert bereits und wird umbenannt";
     EXPECT_EQ(CountOf(runner->output(), "Older file could not be renamed aside"), 1u)
         << runner->output();
     EXPECT_EQ(CountOf(runner->output(), line), 1u) << runner->output();
