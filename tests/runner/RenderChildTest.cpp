@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -21,15 +23,21 @@ int JobsWhere(const Installation& inst, const QString& where) {
     return QuerySql(inst.dir.root(), "SELECT count(*) FROM \"Job\" WHERE " + where).toInt();
 }
 
-// Processes that run the installation's rendering program now.
-int RenderProgramsRunning(const Installation& inst) {
+// Processes that run the installation's rendering program now; with
+// `rights`, the lines of their status that say what they may do.
+int RenderProgramsRunning(const Installation& inst, std::string* rights = nullptr) {
     const std::string program = inst.dir.root() + "/ScandorRender";
     int running = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         std::error_code unreadable;
-        if (std::filesystem::read_symlink(entry.path() / "exe", unreadable) == program)
-            ++running;
+        if (std::filesystem::read_symlink(entry.path() / "exe", unreadable) != program)
+            continue;
+        ++running;
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; rights && std::getline(status, line);)
+            if (line.starts_with("Cap") || line.starts_with("NoNewPrivs"))
+                *rights += line + "\n";
     }
     return running;
 }
@@ -58,7 +66,12 @@ TEST(RenderChild, ASlowDocumentHoldsUpNeitherAnotherTasksFileNorAStop) {
     const auto delivered = std::chrono::steady_clock::now() - dropped;
     EXPECT_LT(delivered, 4s) << runner->output();
     EXPECT_NE(inst.ocrCalls()[0].arguments[1].find(out2 + "/a.pdf"), std::string::npos);
-    EXPECT_EQ(RenderProgramsRunning(inst), 2) << "the slow document is still being rendered";
+    // Its supervisor and its worker, with no rights at all.
+    std::string rights;
+    EXPECT_EQ(RenderProgramsRunning(inst, &rights), 2) << "the slow document is still rendered";
+    EXPECT_EQ(CountOf(rights, "NoNewPrivs:\t1"), 2u) << rights;
+    for (const char* set : {"CapPrm", "CapEff", "CapBnd", "CapAmb", "CapInh"})
+        EXPECT_EQ(CountOf(rights, std::string(set) + ":\t0000000000000000"), 2u) << rights;
 
     const auto stopped = std::chrono::steady_clock::now();
     runner->kill(SIGTERM);
@@ -125,4 +138,21 @@ TEST(RenderChild, ADocumentOverItsBudgetOrItsMemoryIsUnreadableAndTheRunnerGoesO
         EXPECT_EQ(CountOf(runner->output(), "Render File: " + inst.in + "/a-bad.pdf"), 1u)
             << c.what << runner->output();
     }
+}
+
+// A source that only its owner may read: the runner, as root, opens it, and
+// the renderer, which has given up the rights to open it itself, reads it
+// through the descriptor it was handed.
+TEST(RenderChild, ARootRunnerRendersASourceOnlyItsOwnerMayRead) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the file to another user";
+    Installation inst;
+    const std::string path = inst.dir.write("in/a.pdf", ScanPdf(1));
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    auto runner = inst.start();
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 30s)) << runner->output();
+    runner->kill(SIGTERM);
+    EXPECT_EQ(runner->wait(5s), 0);
+    EXPECT_EQ(JobsWhere(inst, "\"State\" = 'unreadable'"), 0) << runner->output();
 }
