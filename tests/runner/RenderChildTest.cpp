@@ -1,6 +1,7 @@
 // Documents are rendered in a program of their own: one that takes long
 // holds up neither the other tasks nor a stop, and one that runs over its
 // time or memory is marked unreadable while the runner goes on.
+#include "ChildProcess.h"
 #include "Installation.h"
 #include "PdfFixtures.h"
 #include "SlowPdf.h"
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <iterator>
 #include <signal.h>
 #include <string>
 #include <unistd.h>
@@ -40,6 +43,15 @@ int RenderProgramsRunning(const Installation& inst, std::string* rights = nullpt
                 *rights += line + "\n";
     }
     return running;
+}
+
+// Whether the rendering program was built with the address sanitizer, whose
+// shadow memory is more than any address-space limit: it sets none then.
+bool RendererIsSanitized() {
+    std::ifstream program(ProgramDir() + "/ScandorRender", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(program)),
+                            std::istreambuf_iterator<char>());
+    return bytes.find("libasan.so") != std::string::npos;
 }
 
 // Many seconds of rendering on any machine, in 3 KB.
@@ -111,12 +123,10 @@ TEST(RenderChild, ADocumentOverItsBudgetOrItsMemoryIsUnreadableAndTheRunnerGoesO
         {"memory", "\"RenderMemoryLimit\" = 100", LargePagePdf(3000), ""},
     };
     for (const Case& c : cases) {
-#if defined(__SANITIZE_ADDRESS__)
-        if (std::string(c.what) == "memory") {
-            std::cout << "memory limit not set under the address sanitizer\n";
+        if (std::string(c.what) == "memory" && RendererIsSanitized()) {
+            std::cout << "memory limit not set in a renderer built with the address sanitizer\n";
             continue;
         }
-#endif
         Installation inst;
         inst.sql("UPDATE \"config\" SET " + c.settings);
         inst.dir.write("in/a-bad.pdf", c.pdf);
