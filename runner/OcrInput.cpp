@@ -4,6 +4,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "platform/PrivateFolder.h"
+#include "platform/Process.h"
 #include "platform/RegularFile.h"
 #include "platform/StopSignal.h"
 #include "runner/RenderChild.h"
@@ -65,6 +66,7 @@ TRenderRequest RenderRequestFor(const RunnerSettings& settings, int blankPageTol
     request.pageTimeLimit = settings.pageTimeLimit;
     request.renderTimeLimit = settings.renderTimeLimit;
     request.memoryLimitMiB = static_cast<std::uint64_t>(RenderMemoryMiB(settings));
+    request.parentPid = platform::currentProcessId();
     return request;
 }
 

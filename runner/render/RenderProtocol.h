@@ -23,6 +23,7 @@ struct TRenderRequest {
     int pageTimeLimit = 120;          // seconds one page may take
     int renderTimeLimit = 60;         // seconds the whole document may take
     std::uint64_t memoryLimitMiB = 0; // address space of the rendering; 0: none
+    long parentPid = 0;               // the runner, as the program sees it: it ends with it
 
     template <class Request, class Visitor> static void Visit(Request& r, Visitor&& visit) {
         visit("tiff", r.tiff);
@@ -31,6 +32,7 @@ struct TRenderRequest {
         visit("page-time-limit", r.pageTimeLimit);
         visit("render-time-limit", r.renderTimeLimit);
         visit("memory-limit-mib", r.memoryLimitMiB);
+        visit("parent-pid", r.parentPid);
     }
 };
 

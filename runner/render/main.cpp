@@ -148,14 +148,16 @@ TRenderResult Supervise(const TRenderRequest& request) {
 
 int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
-    if (!platform::endWithParent(static_cast<long>(::getppid())) || ::getppid() == 1)
-        return 1;
     const auto request = DecodeRequest(std::vector<std::string>(argv + 1, argv + argc));
     if (!request) {
         Send(RenderResultDescriptor,
              Failure(RenderKind::Other, "Renderer: request not understood"));
         return 2;
     }
+    // A runner that is gone wants nothing rendered any more. Its number is
+    // its own word: in a process namespace of its own it may well be 1.
+    if (!platform::endWithParent(request->parentPid))
+        return 1;
     // Nothing is parsed with more rights than the files need.
     std::string error;
     if (!platform::dropPrivileges(error)) {

@@ -13,6 +13,7 @@ TEST(RenderProtocol, ARequestAndAResultComeThroughAsSent) {
     request.pageTimeLimit = 7;
     request.renderTimeLimit = 0;
     request.memoryLimitMiB = 1ull << 40;
+    request.parentPid = 4711;
     const auto decoded = DecodeRequest(EncodeRequest(request));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->tiff, request.tiff);
@@ -21,6 +22,7 @@ TEST(RenderProtocol, ARequestAndAResultComeThroughAsSent) {
     EXPECT_EQ(decoded->pageTimeLimit, 7);
     EXPECT_EQ(decoded->renderTimeLimit, 0);
     EXPECT_EQ(decoded->memoryLimitMiB, 1ull << 40);
+    EXPECT_EQ(decoded->parentPid, 4711);
 
     for (const RenderKind kind : {RenderKind::Rendered, RenderKind::Document, RenderKind::Room,
                                   RenderKind::Stopped, RenderKind::Other}) {
