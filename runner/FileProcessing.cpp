@@ -209,6 +209,15 @@ FileOutcome CompleteFile(TFileInFlight& file, const TRenderResult& result) {
     const std::string& destination = file.destination;
     const std::string& backupPath = file.backupPath;
     const TCacheFiles& cache = file.cache;
+    // The claim may have gone with the database connection while the
+    // document rendered: another runner may be at the file now, and
+    // whatever this one recorded or started would be done twice.
+    if (!file.claim->stillHeld()) {
+        RemoveCacheFiles(cache);
+        context.WriteLog(
+            "Claim on the file lost with the database connection, kept for next run: " + path);
+        return FileOutcome::HandOffFailed;
+    }
     TRendering rendering;
     std::vector<std::string> arguments;
     try {
