@@ -4,7 +4,7 @@
 # database are made by postinst, never shipped, so that no upgrade or removal
 # can replace or delete them.
 set(SCANDOR_PREFIX opt/scandor)
-foreach(program ScandorRun ScandorConfig Glyphon64 ScandorSetup)
+foreach(program ScandorRun ScandorRender ScandorConfig Glyphon64 ScandorSetup)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${SCANDOR_PREFIX})
   endif()

@@ -116,7 +116,8 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 // the caller's when null.
 [[noreturn]] void execProgram(const std::string& program, const std::vector<char*>& argv,
                               std::optional<unsigned> fileCreationMask, int report,
-                              char* const* envp = nullptr) {
+                              char* const* envp = nullptr,
+                              const std::vector<int>* inherited = nullptr) {
     int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
         ::dup2(null, 0);
@@ -131,8 +132,25 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    // No descriptor of the caller reaches the program.
-    ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+    // No descriptor of the caller reaches the program but those it is
+    // handed, as 3, 4, ...: each (and the report pipe) is first moved above
+    // them all, so that none is overwritten before it has been moved.
+    constexpr unsigned MostHanded = 8;
+    const unsigned handed =
+        inherited ? static_cast<unsigned>(std::min<std::size_t>(inherited->size(), MostHanded)) : 0;
+    const int above = static_cast<int>(3 + handed);
+    int moved[MostHanded];
+    if (handed > 0)
+        report = ::fcntl(report, F_DUPFD_CLOEXEC, above);
+    for (unsigned i = 0; i < handed; ++i)
+        moved[i] = ::fcntl((*inherited)[i], F_DUPFD_CLOEXEC, above);
+    for (unsigned i = 0; i < handed; ++i)
+        if (moved[i] < 0 || ::dup2(moved[i], static_cast<int>(3 + i)) < 0) {
+            int err = errno;
+            [[maybe_unused]] auto n = ::write(report, &err, sizeof err);
+            ::_exit(127);
+        }
+    ::syscall(SYS_close_range, 3U + handed, ~0U, CLOSE_RANGE_CLOEXEC);
     if (envp)
         ::execve(program.c_str(), argv.data(), envp);
     else
@@ -223,7 +241,8 @@ bool HeldChild::release() {
 std::optional<HeldChild> startHeldChild(const std::string& program,
                                         const std::vector<std::string>& arguments,
                                         std::optional<unsigned> fileCreationMask,
-                                        const std::string& temporaryFolder) {
+                                        const std::string& temporaryFolder,
+                                        const std::vector<int>& inherited) {
     const std::vector<char*> argv = argumentVector(program, arguments);
     std::vector<std::string> environment = childEnvironment(temporaryFolder);
     environment.push_back(programMarkOf(0));
@@ -258,7 +277,7 @@ std::optional<HeldChild> startHeldChild(const std::string& program,
         } while (n < 0 && errno == EINTR);
         if (n != 1)
             ::_exit(127);
-        execProgram(program, argv, fileCreationMask, report[1], envp.data());
+        execProgram(program, argv, fileCreationMask, report[1], envp.data(), &inherited);
     }
     ::close(report[1]);
     ::close(go[0]);
@@ -267,8 +286,9 @@ std::optional<HeldChild> startHeldChild(const std::string& program,
 
 std::optional<long> startChild(const std::string& program,
                                const std::vector<std::string>& arguments,
-                               std::optional<unsigned> fileCreationMask) {
-    auto held = startHeldChild(program, arguments, fileCreationMask);
+                               std::optional<unsigned> fileCreationMask,
+                               const std::vector<int>& inherited) {
+    auto held = startHeldChild(program, arguments, fileCreationMask, {}, inherited);
     if (!held)
         return std::nullopt;
     const long pid = held->pid();

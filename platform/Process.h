@@ -19,10 +19,13 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
 
 // Starts `program` like startDetached, but as a child of the caller, so
 // that its exit status can be collected (reapChildren). The process
-// identifier, or nothing when the program could not be executed.
+// identifier, or nothing when the program could not be executed. The
+// descriptors `inherited` become the program's descriptors 3, 4, ... in
+// that order; no other descriptor of the caller reaches it.
 std::optional<long> startChild(const std::string& program,
                                const std::vector<std::string>& arguments,
-                               std::optional<unsigned> fileCreationMask = std::nullopt);
+                               std::optional<unsigned> fileCreationMask = std::nullopt,
+                               const std::vector<int>& inherited = {});
 
 // A child whose program waits until it is released, so that the caller can
 // first write down its process: one that is never released (the caller
@@ -45,11 +48,12 @@ class HeldChild {
     int report_;
 };
 // `temporaryFolder`, when not empty, is the program's TMPDIR; the rest of
-// its environment is the caller's.
+// its environment is the caller's. `inherited` as for startChild.
 std::optional<HeldChild> startHeldChild(const std::string& program,
                                         const std::vector<std::string>& arguments,
                                         std::optional<unsigned> fileCreationMask = std::nullopt,
-                                        const std::string& temporaryFolder = {});
+                                        const std::string& temporaryFolder = {},
+                                        const std::vector<int>& inherited = {});
 
 struct EndedChild {
     long pid;

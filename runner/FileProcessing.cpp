@@ -10,6 +10,8 @@
 #include "runner/OcrHandoff.h"
 #include "runner/OcrInput.h"
 #include "runner/OcrJobs.h"
+#include "runner/RenderChild.h"
+#include "runner/Renderings.h"
 #include "runner/SourceScan.h"
 #include "shared/ClientRoutines.h"
 
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -116,13 +119,69 @@ void RecordOutcome(const TaskContext& context, const TSourceFile& source,
 // A runner that ended between recording a file's job and deleting the file
 // leaves it in the source folder: it is not handed off a second time. A file
 // that could not be rendered is not rendered again while it is unchanged.
-FileOutcome TakeFile(const TaskContext& context, const TSourceFile& source) {
+std::optional<FileOutcome> TakeFile(const TaskContext& context, TSourceFile& source,
+                                    std::unique_ptr<TFileClaim>& claim, TRenderings& renderings) {
     const std::string identity = SourceIdentityText(source);
     if (context.jobs.HandedOff(context.task.id, source.path, identity))
         return FileOutcome::AlreadyHandedOff;
     if (context.jobs.Unreadable(context.task.id, source.path, identity))
         return FileOutcome::KnownUnreadable;
-    return ProcessFile(context, source);
+    return BeginFile(context, source, claim, renderings);
+}
+
+// What the notices said of a file that is worked on, and what follows
+// from its outcome.
+void EndFile(const TaskContext& context, const TSourceFile& source, const TFileClaim& claim,
+             FileOutcome outcome) {
+    // Worked on now: if it stays, the next pass announces it again; a file
+    // known unreadable as it is was not.
+    if (outcome != FileOutcome::KnownUnreadable)
+        context.notices.Forget(AddedFileKey(source.path));
+    FinishFile(context, source, claim, outcome);
+}
+
+std::string InUseKey(const std::string& source) {
+    return "destination in use: " + source;
+}
+
+std::string AsideFailedKey(const std::string& source) {
+    return "destination not renamed aside: " + source;
+}
+
+// The waits and refusals said of files that are no longer listed are
+// forgotten with them: a file of that name later is a new one.
+void ForgetWaitsOfFilesGone(const TaskContext& context, const TPendingFiles& pending) {
+    std::set<std::string> inUse, aside;
+    for (int i = 0; i < pending.Count(); ++i) {
+        inUse.insert(InUseKey(pending.At(i)));
+        aside.insert(AsideFailedKey(pending.At(i)));
+    }
+    const std::string folder = StripTrailingBackslash(context.task.source) + "/";
+    context.notices.ForgetOthersIn(InUseKey(folder), inUse);
+    context.notices.ForgetOthersIn(AsideFailedKey(folder), aside);
+}
+
+// Frees the destination's name. An older file that cannot be renamed aside
+// (an immutable file, a folder that refuses it) refuses it in every pass:
+// said once for the file, tried again quietly, and said once more when it
+// goes.
+bool ClearDestination(const TaskContext& context, const std::string& source,
+                      const std::string& destination) {
+    const std::string key = AsideFailedKey(source);
+    const bool saidBefore = context.notices.Knows(key);
+    if (!saidBefore ? MakeRoom(context.log, destination, DestinationFileLine)
+                    : RenameExistingFile(destination)) {
+        if (saidBefore) {
+            context.WriteLog(DestinationFileLine + destination +
+                             " existiert bereits und wird umbenannt");
+            context.notices.Forget(key);
+        }
+        return true;
+    }
+    if (context.notices.First(key))
+        context.WriteLog("Older file could not be renamed aside, kept for next run: " + source +
+                         " (destination " + destination + ")");
+    return false;
 }
 
 // Remembers a document that cannot be rendered, so that it is tried again
@@ -140,111 +199,29 @@ void NoteUnreadable(const TaskContext& context, const TSourceFile& source,
     }
 }
 
-} // namespace
-
-std::string SourceIdentityText(const TSourceFile& source) {
-    return platform::identityText(source.file.identity);
-}
-
-TListResult ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending) {
-    TListResult result;
-    const TJobCheck jobCheck{context.jobs,         context.log,      context.settings,
-                             context.coordination, context.cacheDir, context.notices};
-    const std::string placesFull = "places full";
-    try {
-        for (; pending.Count() > 0 && !platform::stopRequested(); pending.DeleteFirst()) {
-            const std::string path = pending.First();
-            // No more programs than places, and no more documents rendered
-            // than the next place needs: the files beyond wait in the
-            // source, untouched, and the backlog is said once.
-            if (const int cap = OcrProgramCap(context.settings);
-                ProgramsRunning(jobCheck) >= cap &&
-                DocumentsWaitingForAPlace(jobCheck, context.task.id) >= DocumentsRenderedAhead) {
-                if (context.notices.First(placesFull))
-                    context.WriteLog("OCR programs at their limit of " + std::to_string(cap) +
-                                     ", further files wait in their source folders");
-                result.heldBack = true;
-                return result;
-            }
-            TFileClaim claim(context.coordination, context.task.id, path);
-            // A database that does not answer ends the pass; the runner
-            // then finds the outage, reports it once and waits for the server.
-            if (claim.result() == ClaimResult::Failed) {
-                context.WriteLog("File not claimed, kept for next run: " + path + " (" +
-                                 claim.claim().error + ")");
-                return result;
-            }
-            if (claim.result() == ClaimResult::HeldElsewhere)
-                continue;
-            // Another runner may have finished the file a moment ago.
-            if (context.coordination.Shared() && !platform::entryExists(path))
-                continue;
-            // A file the runner could not delete afterwards would be backed
-            // up and handed on, then stay: it is not taken at all.
-            if (platform::entryExists(path) && !platform::mayRemoveEntry(path)) {
-                if (context.notices.First("cannot delete: " + path))
-                    context.WriteLog("File can not be deleted, not taken: " + path);
-                continue;
-            }
-            if (auto source = OpenSourceFile(context, path)) {
-                const FileOutcome outcome = TakeFile(context, *source);
-                // Worked on now: if it stays, the next pass announces it
-                // again; a file known unreadable as it is was not.
-                if (outcome != FileOutcome::KnownUnreadable)
-                    context.notices.Forget(AddedFileKey(path));
-                FinishFile(context, *source, claim, outcome);
-                if (outcome == FileOutcome::HandedToOcr)
-                    ++result.handedOn;
-                if (outcome == FileOutcome::CacheWithoutRoom) {
-                    result.cacheWithoutRoom = true;
-                    return result;
-                }
-            }
-            // A long list must not leave ended programs unseen until its end.
-            SettleEndedChildren(jobCheck);
-        }
-    } catch (const std::exception& e) {
-        context.WriteLog(e.what());
-    }
-    return result;
-}
-
-FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
+// The rest of a file's processing once its rendering has ended: the
+// outcome, with its line.
+FileOutcome CompleteFile(TFileInFlight& file, const TRenderResult& result) {
+    const TaskContext& context = file.context;
     const TaskSettings& task = context.task;
+    const TSourceFile& source = file.source;
     const std::string& path = source.path;
-    const TCacheFiles cache = NewCacheFiles(context.cacheDir);
-    const std::string destination = RebasePath(task.source, path, task.destination);
-
-    if (!WaitForFile(context, destination, 5))
-        return FileOutcome::DestinationInUse;
-    // A destination whose volume is full would fail every attempt: the file
-    // waits in the source until there is room, said once.
-    const std::string roomKey = "no room in the destination " + platform::folderOf(destination);
-    if (auto problem = NoRoomFor(platform::folderOf(destination), source.file.identity.size)) {
-        if (context.notices.First(roomKey))
-            context.WriteLog("Destination has no room, files wait: " + *problem);
-        return FileOutcome::DestinationUnavailable;
+    const std::string& destination = file.destination;
+    const std::string& backupPath = file.backupPath;
+    const TCacheFiles& cache = file.cache;
+    // The claim may have gone with the database connection while the
+    // document rendered: another runner may be at the file now, and
+    // whatever this one recorded or started would be done twice.
+    if (!file.claim->stillHeld()) {
+        RemoveCacheFiles(cache);
+        context.WriteLog(
+            "Claim on the file lost with the database connection, kept for next run: " + path);
+        return FileOutcome::HandOffFailed;
     }
-    context.notices.Forget(roomKey);
-    if (!MakeRoom(context.log, destination, DestinationFileLine)) {
-        context.WriteLog("Older file could not be renamed aside, kept for next run: " + path +
-                         " (destination " + destination + ")");
-        return FileOutcome::DestinationNotCleared;
-    }
-    std::string backupPath;
-    bool reportedBefore = false;
-    if (!BackupFile(context, source, &backupPath, &reportedBefore)) {
-        if (!reportedBefore)
-            context.WriteLog("Die Datei " + destination + " konnte nicht gesichert werden");
-        return FileOutcome::BackupFailed;
-    }
-    context.WriteLog("Render File: " + path);
     TRendering rendering;
     std::vector<std::string> arguments;
     try {
-        rendering = RenderForOcr(platform::descriptorPath(source.fd()),
-                                 task.blankPageDel ? task.blankPageTol : -1, cache, &context.log,
-                                 context.settings.pageTimeLimit);
+        rendering = TakeRendering(result, cache);
         if (!rendering.allBlank)
             arguments = BuildOcrArguments(context, cache.tiff, destination, cache.info);
     } catch (const EUnreadableDocument& e) {
@@ -312,24 +289,177 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
     return FileOutcome::HandedToOcr;
 }
 
-bool WaitForFile(const TaskContext& context, const std::string& path, int minutes) {
-    const std::string key = "in use: " + path;
+} // namespace
+
+std::string SourceIdentityText(const TSourceFile& source) {
+    return platform::identityText(source.file.identity);
+}
+
+TListResult ProcessPendingFiles(const TaskContext& context, TPendingFiles& pending,
+                                TRenderings& renderings) {
+    TListResult result;
+    const TJobCheck jobCheck{context.jobs,         context.log,      context.settings,
+                             context.coordination, context.cacheDir, context.notices};
+    const std::string placesFull = "places full";
+    ForgetWaitsOfFilesGone(context, pending);
+    try {
+        for (; pending.Count() > 0 && !platform::stopRequested(); pending.DeleteFirst()) {
+            // One rendering of a task at a time, and no more than the
+            // machine can run: the rest of the list waits in the source.
+            if (renderings.BusyFor(context.task.id) || renderings.Full())
+                return result;
+            const std::string path = pending.First();
+            // No more programs than places, and no more documents rendered
+            // than the next place needs: the files beyond wait in the
+            // source, untouched, and the backlog is said once.
+            if (const int cap = OcrProgramCap(context.settings);
+                ProgramsRunning(jobCheck) >= cap &&
+                DocumentsWaitingForAPlace(jobCheck, context.task.id) >= DocumentsRenderedAhead) {
+                if (context.notices.First(placesFull))
+                    context.WriteLog("OCR programs at their limit of " + std::to_string(cap) +
+                                     ", further files wait in their source folders");
+                result.heldBack = true;
+                return result;
+            }
+            auto claim = std::make_unique<TFileClaim>(context.coordination, context.task.id, path);
+            // A database that does not answer ends the pass; the runner
+            // then finds the outage, reports it once and waits for the server.
+            if (claim->result() == ClaimResult::Failed) {
+                context.WriteLog("File not claimed, kept for next run: " + path + " (" +
+                                 claim->claim().error + ")");
+                return result;
+            }
+            if (claim->result() == ClaimResult::HeldElsewhere)
+                continue;
+            // Another runner may have finished the file a moment ago.
+            if (context.coordination.Shared() && !platform::entryExists(path))
+                continue;
+            // A file the runner could not delete afterwards would be backed
+            // up and handed on, then stay: it is not taken at all.
+            if (platform::entryExists(path) && !platform::mayRemoveEntry(path)) {
+                if (context.notices.First("cannot delete: " + path))
+                    context.WriteLog("File can not be deleted, not taken: " + path);
+                continue;
+            }
+            if (auto source = OpenSourceFile(context, path)) {
+                const std::optional<FileOutcome> outcome =
+                    TakeFile(context, *source, claim, renderings);
+                if (!outcome)
+                    return result; // rendering; the file goes on when it ends
+                EndFile(context, *source, *claim, *outcome);
+                if (*outcome == FileOutcome::HandedToOcr)
+                    ++result.handedOn;
+                if (*outcome == FileOutcome::CacheWithoutRoom) {
+                    result.cacheWithoutRoom = true;
+                    return result;
+                }
+            }
+            // A long list must not leave ended programs or renderings
+            // unseen until its end.
+            SettleEndedChildren(jobCheck);
+            const TSettledRenderings settled = SettleRenderings(renderings);
+            result.handedOn += settled.handedOn;
+            if (!settled.cacheWithoutRoom.empty()) {
+                result.cacheWithoutRoom = true;
+                return result;
+            }
+        }
+    } catch (const std::exception& e) {
+        context.WriteLog(e.what());
+    }
+    return result;
+}
+
+std::optional<FileOutcome> BeginFile(const TaskContext& context, TSourceFile& source,
+                                     std::unique_ptr<TFileClaim>& claim, TRenderings& renderings) {
+    const TaskSettings& task = context.task;
+    const std::string& path = source.path;
+    const std::string destination = RebasePath(task.source, path, task.destination);
+
+    if (!WaitForFile(context, path, destination, 5))
+        return FileOutcome::DestinationInUse;
+    // A destination whose volume is full would fail every attempt: the file
+    // waits in the source until there is room, said once.
+    const std::string roomKey = "no room in the destination " + platform::folderOf(destination);
+    if (auto problem = NoRoomFor(platform::folderOf(destination), source.file.identity.size)) {
+        if (context.notices.First(roomKey))
+            context.WriteLog("Destination has no room, files wait: " + *problem);
+        return FileOutcome::DestinationUnavailable;
+    }
+    context.notices.Forget(roomKey);
+    if (!ClearDestination(context, path, destination))
+        return FileOutcome::DestinationNotCleared;
+    std::string backupPath;
+    bool reportedBefore = false;
+    if (!BackupFile(context, source, &backupPath, &reportedBefore)) {
+        if (!reportedBefore)
+            context.WriteLog("Die Datei " + destination + " konnte nicht gesichert werden");
+        return FileOutcome::BackupFailed;
+    }
+    context.WriteLog("Render File: " + path);
+    const TCacheFiles cache = NewCacheFiles(context.cacheDir);
+    const int blankPageTol = task.blankPageDel ? task.blankPageTol : -1;
+    std::unique_ptr<TRenderChild> child;
+    try {
+        child =
+            std::make_unique<TRenderChild>(RenderProgramPath(), source.fd(),
+                                           RenderRequestFor(context.settings, blankPageTol, cache),
+                                           RenderBackstop(context.settings));
+    } catch (const std::exception& e) {
+        // Said once: it fails alike for every file until it is mended.
+        WriteLogOnce(context.log, context.notices, e.what());
+        return FileOutcome::RenderFailed;
+    }
+    if (blankPageTol >= 0)
+        context.WriteLog("Entferne Leerseiten");
+    renderings.Add(std::make_unique<TFileInFlight>(
+        TFileInFlight{context, std::move(claim), std::move(source), destination, backupPath, cache,
+                      std::move(child)}));
+    return std::nullopt;
+}
+
+TSettledRenderings SettleRenderings(TRenderings& renderings) {
+    TSettledRenderings settled;
+    for (const auto& file : renderings.TakeEnded()) {
+        const FileOutcome outcome = CompleteFile(*file, *file->child->Poll());
+        EndFile(file->context, file->source, *file->claim, outcome);
+        if (outcome == FileOutcome::HandedToOcr)
+            ++settled.handedOn;
+        if (outcome == FileOutcome::CacheWithoutRoom)
+            settled.cacheWithoutRoom.push_back(file->context.cacheDir);
+    }
+    return settled;
+}
+
+bool WaitForFile(const TaskContext& context, const std::string& source, const std::string& path,
+                 int minutes) {
+    const std::string key = InUseKey(source);
+    const std::time_t now = std::time(nullptr);
     if (!IsFileInUse(path)) {
+        // The end of a wait is said as its beginning was.
+        if (context.notices.Knows(key))
+            context.WriteLog("File no longer in use after " +
+                             std::to_string(std::max(
+                                 0L, static_cast<long>(now - context.notices.Since(key, now)))) +
+                             " s: " + path);
         context.notices.Forget(key);
         return true;
     }
     // Counted across passes, so that the other files go on meanwhile and a
     // stop is never kept waiting; after the limit the file is renamed aside
     // under its writer.
-    const std::time_t now = std::time(nullptr);
     const long limit = minutes * 60L;
+    const bool begins = context.notices.First(key);
     const long waited = std::max(1L, static_cast<long>(now - context.notices.Since(key, now)));
+    if (begins)
+        context.WriteLog("File is in use, wait for file... Sec " + std::to_string(waited) + "/" +
+                         std::to_string(limit) + " " + path);
     if (waited > limit) {
+        context.WriteLog("File still in use after " + std::to_string(limit) +
+                         " s, renamed aside all the same: " + path);
         context.notices.Forget(key);
         return true;
     }
-    context.WriteLog("File is in use, wait for file... Sec " + std::to_string(waited) + "/" +
-                     std::to_string(limit));
     return false;
 }
 

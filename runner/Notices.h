@@ -14,6 +14,8 @@ class TNotices {
   public:
     // True the first time `key` is asked about.
     bool First(const std::string& key) { return seen_.insert(key).second; }
+    // Whether `key` was asked about (First or Since) and not forgotten.
+    bool Knows(const std::string& key) const { return seen_.contains(key) || since_.contains(key); }
     // When `key` was first asked about (`now` the first time), until it is
     // forgotten: how long something has lasted across passes.
     std::time_t Since(const std::string& key, std::time_t now) {

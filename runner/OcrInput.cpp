@@ -1,13 +1,17 @@
 #include "runner/OcrInput.h"
 
-#include "converter/PDFToTiff.h"
+#include "converter/ConverterError.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileSystem.h"
 #include "platform/PrivateFolder.h"
+#include "platform/Process.h"
+#include "platform/RegularFile.h"
 #include "platform/StopSignal.h"
+#include "runner/RenderChild.h"
 #include "shared/ClientRoutines.h"
 #include "shared/OcrProof.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <vector>
@@ -53,41 +57,63 @@ void RemoveOrphanCacheFiles(const std::string& cacheDir, const std::set<std::str
     }
 }
 
+TRenderRequest RenderRequestFor(const RunnerSettings& settings, int blankPageTol,
+                                const TCacheFiles& files) {
+    TRenderRequest request;
+    request.tiff = files.tiff;
+    request.info = files.info;
+    request.blankPageTol = blankPageTol;
+    request.pageTimeLimit = settings.pageTimeLimit;
+    request.renderTimeLimit = settings.renderTimeLimit;
+    request.memoryLimitMiB = static_cast<std::uint64_t>(RenderMemoryMiB(settings));
+    request.parentPid = platform::currentProcessId();
+    return request;
+}
+
+std::chrono::seconds RenderBackstop(const RunnerSettings& settings) {
+    // Without a setting the budget grows with the pages, up to the most a
+    // document may have.
+    constexpr long MostPages = 5000;
+    const long budget = settings.renderTimeLimit > 0
+                            ? settings.renderTimeLimit
+                            : std::min(60 + 2 * MostPages, settings.pageTimeLimit * MostPages);
+    return std::chrono::seconds(budget + 10);
+}
+
+TRendering TakeRendering(const TRenderResult& result, const TCacheFiles& files) {
+    if (result.kind == RenderKind::Rendered) {
+        TRendering rendering;
+        rendering.hasText = result.hasText;
+        rendering.allBlank = result.allBlank;
+        rendering.pages = result.pages;
+        return rendering;
+    }
+    // A program ended halfway may have begun a file.
+    RemoveCacheFiles(files);
+    switch (result.kind) {
+    case RenderKind::Document:
+        throw EUnreadableDocument(result.message);
+    case RenderKind::Room:
+        throw ConverterError(result.message, ConverterError::Cause::Room);
+    case RenderKind::Stopped:
+        throw ConverterError(result.message, ConverterError::Cause::Stopped);
+    case RenderKind::Rendered:
+    case RenderKind::Other:
+        break;
+    }
+    throw ConverterError(result.message, ConverterError::Cause::System);
+}
+
 TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,
-                        const LogSink* log, int pageTimeLimit) {
-    TRendering rendering;
-    ConverterOptions options;
-    options.stopRequested = platform::stopRequested;
-    options.pageTimeLimit = std::chrono::seconds(pageTimeLimit);
-    // The cache folder, checked by the pass: never the one TMPDIR names if
-    // that was refused.
-    options.spillFolder = platform::folderOf(files.tiff);
-    TPDFToTiff converter(options);
-    try {
-        converter.PDFRenderFromFile(pdfPath, rendering.hasText);
-    } catch (const ConverterError& e) {
-        // A page abandoned for a stop is no fault of the document.
-        if (e.cause() == ConverterError::Cause::Document && !platform::stopRequested())
-            throw EUnreadableDocument(e.what());
-        throw;
-    }
-    if (blankPageTol >= 0) {
-        if (log)
-            WriteLog(*log, "Entferne Leerseiten");
-        converter.RemoveBlankPages(blankPageTol / 10000.0);
-        if (converter.PageCount() == 0) {
-            rendering.allBlank = true;
-            return rendering;
-        }
-    }
-    rendering.pages = converter.PageCount();
-    converter.SaveTiff(files.tiff);
-    try {
-        converter.SaveDocInfo(files.info);
-    } catch (...) {
-        // The TIFF alone would only wait in the cache for ever.
-        platform::removeFile(files.tiff);
-        throw;
-    }
-    return rendering;
+                        const LogSink* log, const RunnerSettings& settings) {
+    // Read as it is, never through a link put in its place.
+    const platform::OpenedFile pdf = platform::openRegularFile(pdfPath);
+    if (!pdf.fd)
+        throw ConverterError("PDF load Error", ConverterError::Cause::System);
+    if (blankPageTol >= 0 && log)
+        WriteLog(*log, "Entferne Leerseiten");
+    return TakeRendering(RenderAndWait(RenderProgramPath(), pdf.fd.get(),
+                                       RenderRequestFor(settings, blankPageTol, files),
+                                       RenderBackstop(settings), platform::stopRequested),
+                         files);
 }

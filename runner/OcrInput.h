@@ -3,6 +3,10 @@
 // information file in the runner's private cache folder. The first hand-off
 // and every retry make them the same way, here.
 #include "runner/WriteLog.h"
+#include "runner/render/RenderProtocol.h"
+#include "site/SiteSettings.h"
+
+#include <chrono>
 
 #include <set>
 #include <stdexcept>
@@ -36,20 +40,30 @@ struct TRendering {
 };
 
 // The PDF itself cannot be rendered (damaged, encrypted, not a PDF, too many
-// pages, a page over its time limit): trying the same bytes again is useless.
+// pages, a page or the document over its time limit, over the memory limit,
+// its renderer crashed): trying the same bytes again is useless.
 class EUnreadableDocument : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
-// Renders the PDF at `pdfPath` into the cache files. With `blankPageTol`
+// What the rendering program is asked to do for one document.
+TRenderRequest RenderRequestFor(const RunnerSettings& settings, int blankPageTol,
+                                const TCacheFiles& files);
+// How long the runner lets a rendering program run before it ends it
+// itself: the document's budget, which the program keeps on its own, and
+// a margin.
+std::chrono::seconds RenderBackstop(const RunnerSettings& settings);
+
+// Renders the PDF at `pdfPath` into the cache files, in the rendering
+// program, and waits for it (a stop ends it at once). With `blankPageTol`
 // >= 0 the blank pages are removed first (tolerance in ten-thousandths;
 // "Entferne Leerseiten" is written to `log` when one is given); a document
-// of blank pages only writes no file. A stop request ends the rendering at
-// the next page. Throws EUnreadableDocument, or ConverterError for what may
-// pass (a full volume, a stop), with the converter's message; no cache file
-// of this call is left behind then.
-// `pageTimeLimit` (seconds) ends a page that takes longer as a fault of the
-// document.
+// of blank pages only writes no file. Throws EUnreadableDocument, or
+// ConverterError for what may pass (a full volume, a stop), with the
+// program's message; no cache file of this call is left behind then.
 TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,
-                        const LogSink* log, int pageTimeLimit);
+                        const LogSink* log, const RunnerSettings& settings);
+// What a rendering's result means for the caller: the rendering, or the
+// exception RenderForOcr throws. The cache files are removed on failure.
+TRendering TakeRendering(const TRenderResult& result, const TCacheFiles& files);

@@ -79,7 +79,7 @@ void renderAgainIfNeeded(TJob& job, const RunnerSettings& settings) {
         return;
     RemoveCacheFiles(cacheFiles(job));
     const TRendering rendering = RenderForOcr(job.backupPath, job.blankPageTol, cacheFiles(job),
-                                              nullptr, settings.pageTimeLimit);
+                                              nullptr, settings);
     if (rendering.allBlank)
         throw ConverterError("Alle Seiten leer: " + job.backupPath);
     job.pages = rendering.pages;

@@ -11,6 +11,7 @@ class TPendingFiles {
     void Clear() { paths_.clear(); }
     int Count() const { return static_cast<int>(paths_.size()); }
     const std::string& First() const { return paths_.front(); }
+    const std::string& At(int index) const { return paths_.at(static_cast<std::size_t>(index)); }
     void DeleteFirst() { paths_.erase(paths_.begin()); }
     // Letter case ignored (ASCII), like the file systems the paths come from.
     bool Contains(const std::string& path) const;

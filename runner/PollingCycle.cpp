@@ -13,6 +13,7 @@
 #include "runner/OcrHandoff.h"
 #include "runner/OcrInput.h"
 #include "runner/OcrJobs.h"
+#include "runner/Renderings.h"
 #include "runner/RunnerPresence.h"
 #include "runner/SourceScan.h"
 #include "runner/TaskContext.h"
@@ -48,8 +49,8 @@ std::optional<std::set<std::string>> FoldersBeingWritten(const TJobStore& jobs) 
 // it rendered, or before it recorded the job. Nothing when the jobs cannot
 // be read.
 void RemoveOrphanCacheFilesOf(const TJobStore& jobs, const std::string& cacheDir,
-                              const LogSink& log, bool othersMayRender) {
-    std::set<std::string> inUse;
+                              const LogSink& log, bool othersMayRender,
+                              std::set<std::string> inUse = {}) {
     try {
         for (const TJob& job : jobs.Open())
             inUse.insert({job.tiffPath, job.infoPath});
@@ -206,6 +207,13 @@ bool WaitForDatabase(TDM& dm, const LogSink& log, const TSqlSession& sql, TRunne
     return true;
 }
 
+// The files whose rendering has ended go on; a cache folder that had no
+// room for one is noted, so that no file is rendered into it for nothing.
+void SettleRenderingsNoting(TRenderings& renderings, TCacheChoice& cache) {
+    for (const auto& folder : SettleRenderings(renderings).cacheWithoutRoom)
+        cache.NoteNoRoom(folder);
+}
+
 void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
     // A database without its tables is said by the data module and ends the
     // runner (EAbort) before anything of the runner's own is written there.
@@ -224,6 +232,9 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
     RemoveLeftoverFiles(dm, jobs, log, coordination.Shared());
     TCacheChoice cache;
     TTaskTurns turns;
+    // Ended before the claims and the job store go: a stop leaves every
+    // file in flight in its source.
+    TRenderings renderings(platform::processorCount());
     int pause = ReadRunnerSettings(dm).waitForNextRun;
     std::vector<TTaskProblem> noFileTaken;
     while (!platform::stopRequested()) {
@@ -237,7 +248,8 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
             continue;
         }
         try {
-            const TPassResult pass = RunPass(dm, log, notices, jobs, coordination, cache, turns);
+            const TPassResult pass =
+                RunPass(dm, log, notices, jobs, coordination, cache, turns, renderings);
             pause = pass.pause;
             noFileTaken = pass.noFileTaken;
             if (const long pruned = pruning.PruneIfDue(sql, ReadRunnerSettings(dm).jobRetentionDays,
@@ -254,10 +266,14 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
         }
         presence.RecordPass(RunnerGraceSeconds(pause), noFileTaken);
         // With files held back for want of a place, a program that ends
-        // starts the next pass at once: its place does not stand idle.
-        platform::pauseUntil(pause,
-                             [&] { return turns.HeldBackLastPass() && platform::childHasEnded(); });
+        // starts the next pass at once: its place does not stand idle. So
+        // does a rendering that ends: its file goes on, and its task takes
+        // the next one, as soon as it may.
+        platform::pauseUntil(pause, [&] {
+            return renderings.AnyEnded() || (turns.HeldBackLastPass() && platform::childHasEnded());
+        });
     }
+    renderings.EndAll();
 }
 
 // What keeps every task from being worked on in this pass: the files wait
@@ -294,7 +310,8 @@ void SayWhyNoFileIsTaken(const std::vector<TTaskProblem>& problems, const LogSin
 // The only place that reads the task table: each row once, into the value
 // that the task's steps get.
 std::optional<std::string> TCacheChoice::Folder(const TJobStore& jobs, const LogSink& log,
-                                                bool othersMayRender, std::string& problem) {
+                                                bool othersMayRender, std::string& problem,
+                                                const std::set<std::string>& rendering) {
     // Once the runner works beside a refused folder, it stays there.
     if (!own_.empty() && !platform::preparePrivateFolder(own_))
         return own_;
@@ -309,7 +326,7 @@ std::optional<std::string> TCacheChoice::Folder(const TJobStore& jobs, const Log
     }
     own_ = *own;
     // The start's sweep looked into the refused folder.
-    RemoveOrphanCacheFilesOf(jobs, own_, log, othersMayRender);
+    RemoveOrphanCacheFilesOf(jobs, own_, log, othersMayRender, rendering);
     return own_;
 }
 
@@ -354,16 +371,18 @@ bool TTaskTurns::PassEnded() {
 }
 
 TPassResult RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
-                    TCoordination& coordination, TCacheChoice& cache, TTaskTurns& turns) {
+                    TCoordination& coordination, TCacheChoice& cache, TTaskTurns& turns,
+                    TRenderings& renderings) {
     dm.OpenManyDataSet({&dm.ConfigTable, &dm.TaskTable});
     const RunnerSettings settings = ReadRunnerSettings(dm);
     // Rendered pages are the documents' contents: they go nowhere that
     // another user could have prepared, and no file is taken without them.
     std::string cacheProblem;
     const std::optional<std::string> folder =
-        cache.Folder(jobs, log, coordination.Shared(), cacheProblem);
+        cache.Folder(jobs, log, coordination.Shared(), cacheProblem, renderings.CacheFilesInUse());
     const std::string cacheDir = folder ? StripTrailingBackslash(*folder) : std::string();
     CheckJobs({jobs, log, settings, coordination, cacheDir, notices});
+    SettleRenderingsNoting(renderings, cache);
     if (!folder) {
         WriteLog(log, cacheProblem + "; no file taken");
         return {settings.waitForNextRun, {}};
@@ -389,7 +408,7 @@ TPassResult RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& j
             continue;
         } else if (pass.noFileTaken.empty()) {
             TPendingFiles pending = ScanSource(context);
-            const TListResult result = ProcessPendingFiles(context, pending);
+            const TListResult result = ProcessPendingFiles(context, pending, renderings);
             turns.Note(task.id, result.handedOn, result.heldBack);
             if (result.cacheWithoutRoom) {
                 cache.NoteNoRoom(cacheDir);

@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 class TDM;
+class TRenderings;
 
 // The runner's program block: start-up, the endless polling cycle, and the
 // closing lines. Returns the exit code (0 whenever the runner ends by itself).
@@ -25,8 +27,10 @@ class TCacheChoice {
     // The cache folder for this pass; nothing, with the line that says why
     // in `problem`, when neither can be used. Leftovers of a killed
     // rendering in an own folder taken anew are removed. Throws nothing.
+    // `rendering` names the cache files that renderings write now.
     std::optional<std::string> Folder(const TJobStore& jobs, const LogSink& log,
-                                      bool othersMayRender, std::string& problem);
+                                      bool othersMayRender, std::string& problem,
+                                      const std::set<std::string>& rendering = {});
     // Why no document may be rendered into `folder` now: its volume is down
     // to its reserve, or has no more room than when a document's pages last
     // did not fit (which is forgotten once it has).
@@ -62,9 +66,11 @@ class TTaskTurns {
     bool heldBackLastPass_ = false;
 };
 
-// One pass: reopens the settings and tasks, checks the OCR jobs, handles
-// every active task whose folders exist. Returns the pause before the next
-// pass and what kept it from taking files. A stop request ends it after the file in hand.
+// One pass: reopens the settings and tasks, checks the OCR jobs and the
+// renderings that have ended, handles every active task whose folders
+// exist, beginning renderings in `renderings`. Returns the pause before the
+// next pass and what kept it from taking files. A stop request ends it
+// after the file in hand.
 // Throws EAbort when the tables cannot be read (the message is out), and
 // ESqlError when the jobs cannot be written.
 struct TPassResult {
@@ -74,4 +80,5 @@ struct TPassResult {
     std::vector<TTaskProblem> noFileTaken;
 };
 TPassResult RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& jobs,
-                    TCoordination& coordination, TCacheChoice& cache, TTaskTurns& turns);
+                    TCoordination& coordination, TCacheChoice& cache, TTaskTurns& turns,
+                    TRenderings& renderings);

@@ -36,7 +36,19 @@ RunnerSettings ReadRunnerSettings(const TDM& dm) {
     if (const TField* alarm = dm.ConfigTable.FindField("WaitingAlarmMinutes");
         alarm && !alarm->IsNull())
         s.waitingAlarmMinutes = std::max(0, alarm->AsInteger());
+    if (const TField* renderLimit = dm.ConfigTable.FindField("RenderTimeLimit"))
+        s.renderTimeLimit = std::max(0, renderLimit->AsInteger());
+    if (const TField* memory = dm.ConfigTable.FindField("RenderMemoryLimit"))
+        s.renderMemoryLimit = std::max(0, memory->AsInteger());
     return s;
+}
+
+long DefaultRenderMemoryMiB() {
+    return 2048L + 256L * static_cast<long>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+long RenderMemoryMiB(const RunnerSettings& settings) {
+    return settings.renderMemoryLimit > 0 ? settings.renderMemoryLimit : DefaultRenderMemoryMiB();
 }
 
 long OcrTimeLimitSeconds(const RunnerSettings& settings, int pages) {

@@ -27,7 +27,20 @@ struct RunnerSettings {
     // Minutes a file may wait in a source folder before the status calls
     // it a problem; 0: never.
     int waitingAlarmMinutes = 60;
+    // The longest a whole document may take to render, in seconds; 0: 60 s
+    // and 2 s for each page, never more than the page limit for each page.
+    int renderTimeLimit = 0;
+    // The address space a rendering may use, in MiB; 0: DefaultRenderMemoryMiB.
+    int renderMemoryLimit = 0;
 };
+
+// The address space of a rendering when no limit is set: 2 GiB and 256 MiB
+// for each render thread (one per processor core), room for the largest
+// pages real scans have, while a document that asks for more is refused
+// long before it could crowd out the machine.
+long DefaultRenderMemoryMiB();
+// The rendering's address space, in MiB.
+long RenderMemoryMiB(const RunnerSettings& settings);
 
 // The time an OCR program of `pages` pages may take, in seconds.
 long OcrTimeLimitSeconds(const RunnerSettings& settings, int pages);

@@ -10,6 +10,7 @@
 
 #include "converter/ConverterError.h"
 #include "platform/FileDescriptor.h"
+#include "platform/HandedFile.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void DropBytes(fz_context*, void* state) {
 } // namespace
 
 PdfDocument::PdfDocument(fz_context* ctx, const std::string& path) {
-    platform::FileDescriptor fd = platform::openFile(path, platform::OpenMode::Read);
+    platform::FileDescriptor fd = platform::openForReading(path);
     // A file that cannot be opened now says nothing about its contents.
     if (!fd)
         throw ConverterError("PDF load Error", ConverterError::Cause::System);

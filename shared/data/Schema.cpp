@@ -40,12 +40,13 @@ const std::vector<ColumnDef>& TaskColumns() {
 
 const std::vector<ColumnDef>& ConfigColumns() {
     static const std::vector<ColumnDef> columns = {
-        {"WaitForNextRun", FieldKind::Integer, 0}, {"WaitFoNextFile", FieldKind::Integer, 0},
-        {"OcrAppName", FieldKind::String, 125},    {"OcrAppPath", FieldKind::String, 256},
-        {"OcrAppParam", FieldKind::String, 256},   {"TempDir", FieldKind::String, 256},
-        {"UseExOCR", FieldKind::Boolean, 0},       {"PageTimeLimit", FieldKind::Integer, 0},
-        {"OcrTimeLimit", FieldKind::Integer, 0},   JobRetentionDaysColumn(),
-        {"MaxOcrJobs", FieldKind::Integer, 0},     WaitingAlarmMinutesColumn(),
+        {"WaitForNextRun", FieldKind::Integer, 0},  {"WaitFoNextFile", FieldKind::Integer, 0},
+        {"OcrAppName", FieldKind::String, 125},     {"OcrAppPath", FieldKind::String, 256},
+        {"OcrAppParam", FieldKind::String, 256},    {"TempDir", FieldKind::String, 256},
+        {"UseExOCR", FieldKind::Boolean, 0},        {"PageTimeLimit", FieldKind::Integer, 0},
+        {"OcrTimeLimit", FieldKind::Integer, 0},    JobRetentionDaysColumn(),
+        {"MaxOcrJobs", FieldKind::Integer, 0},      WaitingAlarmMinutesColumn(),
+        {"RenderTimeLimit", FieldKind::Integer, 0}, {"RenderMemoryLimit", FieldKind::Integer, 0},
     };
     return columns;
 }
@@ -57,6 +58,8 @@ const std::vector<ColumnDef>& ConfigUpgradeColumns() {
         JobRetentionDaysColumn(),
         {"MaxOcrJobs", FieldKind::Integer, 0},
         WaitingAlarmMinutesColumn(),
+        {"RenderTimeLimit", FieldKind::Integer, 0},
+        {"RenderMemoryLimit", FieldKind::Integer, 0},
     };
     return columns;
 }

@@ -16,7 +16,8 @@ struct ColumnLimits {
 // two files; a page or an OCR run may take at most a day (0: the runner's
 // default); a finished job is kept at most ten years (0: for ever); at most
 // 256 OCR programs at once (0: one per processor core); a file may wait at
-// most a week before the status calls it a problem (0: never).
+// most a week before the status calls it a problem (0: never); a document
+// may take at most a day to render and use at most 1 TiB (0: the defaults).
 constexpr ColumnLimits limits[] = {
     {schema::TaskTableName, "FileLiveTime", {0, 10080}},
     {schema::TaskTableName, "BlankPageTol", {10, 35}},
@@ -27,6 +28,8 @@ constexpr ColumnLimits limits[] = {
     {schema::ConfigTableName, "JobRetentionDays", {0, 3650}},
     {schema::ConfigTableName, "MaxOcrJobs", {0, 256}},
     {schema::ConfigTableName, "WaitingAlarmMinutes", {0, 10080}},
+    {schema::ConfigTableName, "RenderTimeLimit", {0, 86400}},
+    {schema::ConfigTableName, "RenderMemoryLimit", {0, 1048576}},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // real program on real folders, with the OCR stand-in told how to behave.
 #include "Installation.h"
 #include "PdfFixtures.h"
+#include "SlowPdf.h"
 #include "TestDatabase.h"
 #include "Waiting.h"
 #include "platform/Process.h"
@@ -369,24 +370,27 @@ TEST(CleanStop, SigtermEndsTheRunnerWithItsClosingLineAndLeavesNoHalfCopy) {
 
 TEST(CleanStop, SigtermWhileRenderingLeavesTheSourceAndNoCacheFile) {
     Installation inst;
-    const std::string pdf = TextPdf(400, 300); // some seconds of rendering
+    const std::string pdf = NestedFormPdf(40, 4, 5); // many seconds of rendering anywhere
     inst.dir.write("in/long.pdf", pdf);
     auto runner = inst.start();
     ASSERT_TRUE(runner->waitForOutput("Render File: " + inst.in + "/long.pdf", 60s))
         << runner->output();
     std::this_thread::sleep_for(200ms);
+    // The rendering ends with the stop, not after the page in hand.
+    const auto stopped = std::chrono::steady_clock::now();
     StopAndExpectAClosingWithin10s(*runner);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s) << runner->output();
     EXPECT_EQ(inst.dir.read("in/long.pdf"), pdf);
     EXPECT_TRUE(inst.list("tmp/ScandorCache").empty());
     EXPECT_TRUE(inst.ocrCalls().empty());
 }
 
 // A retry renders the document again from its backup when its cache files
-// are gone; a stop ends that rendering at the next page, and a rendering cut
-// short by a stop is no attempt.
+// are gone, and waits for it; a stop ends that rendering at once, and a
+// rendering cut short by a stop is no attempt.
 TEST(CleanStop, SigtermWhileARetryRendersEndsTheRunnerAndCostsNoAttempt) {
     Installation inst;
-    inst.dir.write("backup/long.pdf", TextPdf(4000, 300)); // seconds of rendering
+    inst.dir.write("backup/long.pdf", NestedFormPdf(40, 4, 5)); // many seconds of rendering
     inst.sql(
         QString("INSERT INTO Job (TaskID, Source, BackupPath, Destination, TiffPath, InfoPath, "
                 "Program, Arguments, DefaultProgram, FileMask, ProcessID, ProcessStart, "
@@ -405,7 +409,9 @@ TEST(CleanStop, SigtermWhileARetryRendersEndsTheRunnerAndCostsNoAttempt) {
     ASSERT_TRUE(WaitUntil([&] { return HoldsOpen(runner->pid(), inst.backup + "/long.pdf"); }, 30s))
         << runner->output();
     std::this_thread::sleep_for(200ms);
+    const auto stopped = std::chrono::steady_clock::now();
     StopAndExpectAClosingWithin10s(*runner);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, 1s) << runner->output();
     // Stopped inside the rendering: the program was not started again.
     EXPECT_TRUE(inst.ocrCalls().empty()) << runner->output();
     EXPECT_EQ(jobs(inst, "State = 'running' AND Attempts = 1"), 1) << runner->output();

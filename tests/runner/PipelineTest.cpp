@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <langinfo.h>
+#include <linux/fs.h>
 #include <regex>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -234,21 +236,72 @@ TEST(Pipeline, AnOlderDestinationIsRenamedAsideUnopenedAndOnlyAWriterIsWaitedFor
         inst.dir.write(std::string("in/") + name, ScanPdf(1));
     auto runner = inst.start();
     ASSERT_TRUE(waitForCalls(inst, 2, 30s)) << runner->output();
-    ASSERT_TRUE(runner->waitForOutput("File is in use, wait for file... Sec 2/300", 30s))
+    ASSERT_TRUE(runner->waitForOutput("File is in use, wait for file... Sec 1/300", 30s))
         << runner->output();
+    // Two more files, each in a pass of its own, while the wait goes on:
+    // it is said once when it begins, not in every pass.
+    for (const char* name : {"x1.pdf", "x2.pdf"}) {
+        inst.dir.write(std::string("in/") + name, ScanPdf(1));
+        ASSERT_TRUE(WaitUntil([&] { return !inst.dir.exists(std::string("in/") + name); }, 30s))
+            << runner->output();
+    }
+    EXPECT_EQ(CountOf(runner->output(), "File is in use"), 1u) << runner->output();
     EXPECT_EQ(inst.dir.read("out/protected #001.pdf"), "held");
     char target[256] = {};
     ASSERT_GT(::readlink((inst.out + "/linked #001.pdf").c_str(), target, sizeof target - 1), 0);
     EXPECT_EQ(std::string(target), fifo);
     EXPECT_TRUE(inst.dir.exists("in/written.pdf")) << "taken while its destination was written";
-    EXPECT_EQ(inst.ocrCalls().size(), 2u);
+    EXPECT_EQ(inst.ocrCalls().size(), 4u);
 
     ::close(writer);
-    ASSERT_TRUE(waitForCalls(inst, 3, 30s)) << runner->output();
+    ASSERT_TRUE(waitForCalls(inst, 5, 30s)) << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
     EXPECT_EQ(inst.dir.read("out/written #001.pdf"), "being written");
-    EXPECT_EQ(inst.list("out").size(), 6u) << "three outputs beside three older entries";
+    EXPECT_EQ(inst.list("out").size(), 8u) << "five outputs beside three older entries";
+    EXPECT_EQ(CountOf(runner->output(), "File is in use"), 1u) << runner->output();
+    EXPECT_EQ(CountOf(runner->output(), "File no longer in use after "), 1u) << runner->output();
+}
+
+// An older destination file that cannot be renamed aside (immutable)
+// refuses it in every pass: said once for the file, and once more when it
+// gives way.
+TEST(Pipeline, AnOlderDestinationThatCannotBeRenamedAsideIsSaidOnce) {
+    Installation inst;
+    inst.dir.write("out/a.pdf", "older");
+    const int older = ::open((inst.out + "/a.pdf").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(older, 0);
+    int flags = 0;
+    const auto setImmutable = [&](bool on) {
+        const int set = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        return ::ioctl(older, FS_IOC_SETFLAGS, &set) == 0;
+    };
+    if (::ioctl(older, FS_IOC_GETFLAGS, &flags) != 0 || !setImmutable(true)) {
+        ::close(older);
+        GTEST_SKIP() << "no immutable files here (needs root and a file system that has them)";
+    }
+    inst.dir.write("in/a.pdf", ScanPdf(1));
+    auto runner = inst.start();
+    // Passes go by: each file dropped meanwhile is delivered in one.
+    for (const char* name : {"x1.pdf", "x2.pdf"}) {
+        inst.dir.write(std::string("in/") + name, ScanPdf(1));
+        ASSERT_TRUE(WaitUntil([&] { return !inst.dir.exists(std::string("in/") + name); }, 30s))
+            << runner->output();
+    }
+    const std::string line =
+        "Die Datei " + inst.out + "/a.pdf existiert bereits und wird umbenannt";
+    EXPECT_EQ(CountOf(runner->output(), "Older file could not be renamed aside"), 1u)
+        << runner->output();
+    EXPECT_EQ(CountOf(runner->output(), line), 1u) << runner->output();
+    EXPECT_TRUE(inst.dir.exists("in/a.pdf"));
+    ASSERT_TRUE(setImmutable(false));
+    ::close(older);
+    ASSERT_TRUE(WaitUntil([&] { return !inst.dir.exists("in/a.pdf"); }, 30s)) << runner->output();
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+    EXPECT_EQ(inst.dir.read("out/a #001.pdf"), "older");
+    EXPECT_EQ(CountOf(runner->output(), line), 2u) << runner->output();
+    EXPECT_EQ(CountOf(runner->output(), "Older file could not be renamed aside"), 1u);
 }
 
 TEST(Pipeline, PdfsThatFailToRenderStayInPlaceWithTheConvertersMessage) {

@@ -58,8 +58,9 @@ std::vector<std::string> RunnerFixture::logMessages() {
 }
 
 std::string InstallRunner(const std::string& folder) {
-    std::string target = folder + "/ScandorRun";
-    std::filesystem::copy_file(ProgramDir() + "/ScandorRun", target,
-                               std::filesystem::copy_options::overwrite_existing);
-    return target;
+    // The runner renders in its rendering program beside it.
+    for (const char* program : {"ScandorRun", "ScandorRender"})
+        std::filesystem::copy_file(ProgramDir() + "/" + program, folder + "/" + program,
+                                   std::filesystem::copy_options::overwrite_existing);
+    return folder + "/ScandorRun";
 }

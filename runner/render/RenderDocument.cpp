@@ -1,0 +1,95 @@
+#include "runner/render/RenderDocument.h"
+
+#include "converter/PDFToTiff.h"
+#include "platform/FileSystem.h"
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+
+namespace {
+
+TRenderResult Failure(RenderKind kind, const std::string& message) {
+    TRenderResult result;
+    result.kind = kind;
+    result.message = message;
+    return result;
+}
+
+RenderKind KindOf(ConverterError::Cause cause, const TRenderRequest& request) {
+    switch (cause) {
+    case ConverterError::Cause::Document:
+        return RenderKind::Document;
+    case ConverterError::Cause::Room:
+        return RenderKind::Room;
+    case ConverterError::Cause::Stopped:
+        return RenderKind::Stopped;
+    case ConverterError::Cause::System:
+        // Under a memory limit the memory that ran out is the document's:
+        // it would run out again at every try.
+        return request.memoryLimitMiB > 0 ? RenderKind::Document : RenderKind::Other;
+    }
+    return RenderKind::Other;
+}
+
+TRenderResult Render(const std::string& pdfPath, const TRenderRequest& request,
+                     const std::function<void()>& pageBegins) {
+    TRenderResult result;
+    ConverterOptions options;
+    options.pageTimeLimit = std::chrono::seconds(request.pageTimeLimit);
+    options.spillFolder = platform::folderOf(request.tiff);
+    options.stopRequested = [&] {
+        if (pageBegins)
+            pageBegins();
+        return false;
+    };
+    TPDFToTiff converter(options);
+    converter.PDFRenderFromFile(pdfPath, result.hasText);
+    if (request.blankPageTol >= 0) {
+        converter.RemoveBlankPages(request.blankPageTol / 10000.0);
+        if (converter.PageCount() == 0) {
+            result.kind = RenderKind::Rendered;
+            result.allBlank = true;
+            return result;
+        }
+    }
+    result.pages = static_cast<int>(converter.PageCount());
+    converter.SaveTiff(request.tiff);
+    try {
+        converter.SaveDocInfo(request.info);
+    } catch (...) {
+        // The TIFF alone would only wait in the cache for ever.
+        platform::removeFile(request.tiff);
+        throw;
+    }
+    result.kind = RenderKind::Rendered;
+    return result;
+}
+
+} // namespace
+
+TRenderResult RenderDocument(const std::string& pdfPath, const TRenderRequest& request,
+                             const std::function<void()>& pageBegins) {
+    try {
+        return Render(pdfPath, request, pageBegins);
+    } catch (const ConverterError& e) {
+        const RenderKind kind = KindOf(e.cause(), request);
+        return Failure(kind,
+                       kind == RenderKind::Document && e.cause() == ConverterError::Cause::System
+                           ? std::string(e.what()) + " (memory limit " +
+                                 std::to_string(request.memoryLimitMiB) + " MiB)"
+                           : std::string(e.what()));
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::system_error& e) {
+        // A render thread that cannot be had under the limit: the limit is
+        // too small for any document, and says so.
+        if (request.memoryLimitMiB > 0)
+            return Failure(RenderKind::Document, std::string(e.what()) + " (memory limit " +
+                                                     std::to_string(request.memoryLimitMiB) +
+                                                     " MiB)");
+        return Failure(RenderKind::Other, e.what());
+    } catch (const std::exception& e) {
+        return Failure(RenderKind::Other, e.what());
+    }
+}
