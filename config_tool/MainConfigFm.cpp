@@ -14,6 +14,7 @@
 #include "TaskPanel.h"
 #include "ToolApplication.h"
 
+#include "shared/ProgramOptions.h"
 #include "shared/data/Data.h"
 #include "site/SiteSettings.h"
 #include "site/TaskFolders.h"
@@ -59,7 +60,8 @@ QFont tahoma(int pixels) {
 TMainFm::TMainFm(TDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), ShellBrowserDialog(dialogs), dialogs_(dialogs) {
     setObjectName("MainFm");
-    setWindowTitle("Konfigurator Scandor Pro Server 3.5");
+    // The caption's version is the programs' own.
+    setWindowTitle(QString::fromStdString("Konfigurator Scandor Pro Server " + ProjectVersion()));
     setFont(tahoma(11));
     setContextMenuPolicy(Qt::NoContextMenu); // the bar cannot be hidden or customised
     resize(831, 509);
