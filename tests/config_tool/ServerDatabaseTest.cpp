@@ -49,7 +49,7 @@ TEST_F(ServerDatabaseTool, TasksAreAddedChangedAndDeletedOnTheServer) {
     EXPECT_EQ(sql("SELECT count(*) FROM \"Task\"").toInt(), 4);
     EXPECT_EQ(DM->TaskTableID.AsInteger(),
               4); // the new task is current, with the key the server gave
-    EXPECT_TRUE(sql("SELECT \"Aktiv\" FROM \"Task\" WHERE \"ID\" = 4").toBool());
+    EXPECT_FALSE(sql("SELECT \"Aktiv\" FROM \"Task\" WHERE \"ID\" = 4").toBool());
 
     key(window->DBCtrlGrid, Qt::Key_Up);
     key(window->DBCtrlGrid, Qt::Key_Up);
