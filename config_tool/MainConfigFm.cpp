@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -67,12 +68,23 @@ bool isAbsoluteOrEmpty(const QString& folder) {
     return folder.isEmpty() || folder.startsWith('/');
 }
 
-QString folderProblem(const QString& caption, const QString& typed) {
+QString folderProblem(const QString& caption, const QString& typed,
+                      const QString& example = "/srv/scan/eingang") {
     if (isAbsoluteOrEmpty(typed))
         return {};
     return QString("%1: „%2“ ist kein absoluter Pfad und wird so nicht gespeichert.\n"
-                   "Ein Verzeichnis beginnt mit / (zum Beispiel /srv/scan/eingang).")
-        .arg(caption, typed);
+                   "Ein Verzeichnis beginnt mit / (zum Beispiel %3).")
+        .arg(caption, typed, example);
+}
+
+// The runner splits the parameters at blanks outside double quotes: a
+// quote left open would take every later blank into one argument.
+QString parameterProblem(const QString& typed) {
+    if (typed.count('"') % 2 == 0)
+        return {};
+    return QString("OCR Programm Parameter: ein Anführungszeichen (\") in „%1“ ist nicht "
+                   "geschlossen; so wird es nicht gespeichert.")
+        .arg(typed);
 }
 
 const QString SettingsChangedText =
@@ -187,10 +199,19 @@ void TMainFm::connectHandlers() {
                                  std::pair{panel.cxDBButtonEdit3, panel.cxLabel3}}) {
         const QString name = caption->text();
         edit->ValueCheck = [name](const QString& typed) { return folderProblem(name, typed); };
+    }
+    const QString programFolder = cxTabSheet2->cxLabel8->text();
+    cxTabSheet2->cxDBTextEdit2->ValueCheck = [programFolder](const QString& typed) {
+        return folderProblem(programFolder, typed, "/opt/ocr");
+    };
+    cxTabSheet2->cxDBTextEdit3->ValueCheck = parameterProblem;
+    for (TDBTextEdit* edit : {static_cast<TDBTextEdit*>(panel.SourceEdit),
+                              static_cast<TDBTextEdit*>(panel.cxDBButtonEdit2),
+                              static_cast<TDBTextEdit*>(panel.cxDBButtonEdit3),
+                              cxTabSheet2->cxDBTextEdit2, cxTabSheet2->cxDBTextEdit3})
         connect(edit, &TDBTextEdit::Refused, this, [this](const QString& problem) {
             StatusLine->showMessage(QString(problem).replace('\n', ' '), shownMilliseconds);
         });
-    }
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(
             application, &QGuiApplication::commitDataRequest, this,

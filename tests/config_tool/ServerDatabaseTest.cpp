@@ -101,3 +101,19 @@ TEST_F(ServerDatabaseTool, AChangeOrDeletionOnTheServerMeanwhileIsPutToTheUserBe
     EXPECT_TRUE(window->close());
     EXPECT_EQ(dialogs.shown.size(), 2u);
 }
+
+TEST_F(ServerDatabaseTool, SettingsChangedOnTheServerMeanwhileArePutToTheUserAndCanBeOverwritten) {
+    // The row has no key: written anew elsewhere, it has moved, and is
+    // still the one that counts.
+    openTool();
+    window->cxPageControl->setCurrentIndex(1);
+    typeInto(settings().cxDBSpinEdit2, "77");
+    leave(settings().cxDBSpinEdit2);
+    ExecSql(dir.root(), "UPDATE \"config\" SET \"WaitForNextRun\" = 55");
+    dialogs.conflictAnswers = {TDialogs::StoreConflict::Overwrite};
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ShownBox::ReloadOrOverwrite);
+    EXPECT_EQ(sql("SELECT \"WaitForNextRun\" FROM \"config\"").toInt(), 77);
+    EXPECT_EQ(sql("SELECT count(*) FROM \"config\"").toInt(), 1);
+}

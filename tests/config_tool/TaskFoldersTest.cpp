@@ -7,11 +7,15 @@
 #include "DBCheckBox.h"
 #include "DBCtrlGrid.h"
 #include "DBTaskNumber.h"
+#include "DBTextEdit.h"
+#include "SettingsPage.h"
 #include "TaskPanel.h"
 #include "ToolApplication.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -144,4 +148,44 @@ TEST_F(TaskFolders, AFolderMayBeEmptiedAndAPickReplacesARefusedText) {
     EXPECT_TRUE(dialogs.errors().empty());
     EXPECT_EQ(stored("Source").toString(), "");
     EXPECT_EQ(stored("Destination").toString(), "/srv/out");
+}
+
+TEST_F(TaskFolders, TheOtherOcrProgramsFolderAndParametersAreHeldToTheRunnersRules) {
+    struct Case {
+        const char* column;
+        const char* refused;
+        const char* said;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"OcrAppPath", "opt/ocr",
+         "OCR Programm Verzeichnis: „opt/ocr“ ist kein absoluter Pfad und wird so nicht "
+         "gespeichert.\nEin Verzeichnis beginnt mit / (zum Beispiel /opt/ocr).",
+         "/opt/ocr"},
+        {"OcrAppParam", "\"{Source} {Destination}",
+         "OCR Programm Parameter: ein Anführungszeichen (\") in „\"{Source} {Destination}“ ist "
+         "nicht geschlossen; so wird es nicht gespeichert.",
+         "\"{Source}\" {Destination}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        TearDown();
+        dialogs.shown.clear();
+        openTool();
+        window->cxPageControl->setCurrentIndex(1);
+        QLineEdit* edit = std::string_view(c.column) == "OcrAppPath"
+                              ? static_cast<QLineEdit*>(settings().cxDBTextEdit2)
+                              : static_cast<QLineEdit*>(settings().cxDBTextEdit3);
+        typeInto(edit, c.refused);
+        leave(edit);
+        EXPECT_EQ(window->StatusLine->currentMessage(), QString(c.said).replace('\n', ' '));
+        EXPECT_FALSE(window->close());
+        ASSERT_EQ(dialogs.errors().size(), 1u);
+        EXPECT_EQ(dialogs.errors()[0].text, c.said);
+        EXPECT_EQ(sql(QString("SELECT %1 FROM config").arg(c.column)).toString(), "");
+        window->cxPageControl->setCurrentIndex(1);
+        typeInto(edit, c.taken);
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(sql(QString("SELECT %1 FROM config").arg(c.column)).toString(), c.taken);
+    }
 }
