@@ -98,7 +98,8 @@ class TMainFm : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // How the current task may be stored after its stored row was looked at.
+    // How a pending record (the current task, the settings) may be stored
+    // after its stored row was looked at.
     enum class TaskStore {
         AsItIs,   // nothing changed elsewhere, or the user chose to overwrite
         Reloaded, // the change was dropped and the tasks read again
