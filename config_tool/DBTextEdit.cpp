@@ -35,9 +35,21 @@ void TDBTextEdit::onTextEdited() {
     }
 }
 
+QString TDBTextEdit::ValueProblem(const QVariant& value) const {
+    return ValueCheck ? ValueCheck(value.toString()) : QString();
+}
+
 void TDBTextEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    Guarded([this] { mapper_.Commit(*this); });
+    // Said without a box: the focus is on its way elsewhere, and storing
+    // the record says it again, in the error box.
+    Guarded([this] {
+        try {
+            mapper_.Commit(*this);
+        } catch (const ERefusedValue& refused) {
+            emit Refused(QString::fromStdString(refused.what()));
+        }
+    });
 }
 
 void TDBTextEdit::keyPressEvent(QKeyEvent* event) {

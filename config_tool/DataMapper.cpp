@@ -106,6 +106,8 @@ void TDataMapper::Commit(TBoundEditor& editor) {
     if (!binding.typed || !binding.field)
         return;
     QVariant value = editor.EditValue();
+    if (const QString problem = editor.ValueProblem(value); !problem.isEmpty())
+        throw ERefusedValue(problem.toStdString());
     binding.shown = value;
     binding.field->SetValue(value);
     binding.typed = false;

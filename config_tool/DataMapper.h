@@ -12,11 +12,18 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <stdexcept>
 #include <vector>
 
 class TBoundEditor;
 class TDataSource;
 class TField;
+
+// An editor's value that its ValueProblem refuses; the message says why.
+class ERefusedValue : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 class TDataMapper : public QObject {
     Q_OBJECT
@@ -42,7 +49,8 @@ class TDataMapper : public QObject {
     // again). Throws what the data set throws.
     bool BeginChange(TBoundEditor& editor);
     // Hands the editor's value to its field when the user changed it.
-    // Throws what the field throws (the typed value stays).
+    // Throws ERefusedValue when the editor refuses the value, and what the
+    // field throws; the typed value stays either way.
     void Commit(TBoundEditor& editor);
     // Commit for every editor with a value not yet in its field.
     void UpdateRecord();

@@ -4,6 +4,8 @@
 #include "DBCheckBox.h"
 #include "DBCtrlGrid.h"
 #include "DBSpinEdit.h"
+#include "DBTaskNumber.h"
+#include "DBTextEdit.h"
 #include "DataMapper.h"
 #include "Dialogs.h"
 #include "HandleException.h"
@@ -14,6 +16,7 @@
 #include "TaskPanel.h"
 #include "ToolApplication.h"
 
+#include "shared/ProgramOptions.h"
 #include "shared/data/Data.h"
 #include "site/SiteSettings.h"
 #include "site/TaskFolders.h"
@@ -23,6 +26,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -54,12 +58,50 @@ QFont tahoma(int pixels) {
     return font;
 }
 
+// Long enough to be read after the eye has moved on to the next field.
+constexpr int shownMilliseconds = 20000;
+
+// The rule of a task's folder as the window holds it: empty (not yet
+// given) or absolute. The runner, started by a service manager in a folder
+// of its own, would read a relative path against that folder.
+bool isAbsoluteOrEmpty(const QString& folder) {
+    return folder.isEmpty() || folder.startsWith('/');
+}
+
+QString folderProblem(const QString& caption, const QString& typed,
+                      const QString& example = "/srv/scan/eingang") {
+    if (isAbsoluteOrEmpty(typed))
+        return {};
+    return QString("%1: „%2“ ist kein absoluter Pfad und wird so nicht gespeichert.\n"
+                   "Ein Verzeichnis beginnt mit / (zum Beispiel %3).")
+        .arg(caption, typed, example);
+}
+
+// The runner splits the parameters at blanks outside double quotes: a
+// quote left open would take every later blank into one argument.
+QString parameterProblem(const QString& typed) {
+    if (typed.count('"') % 2 == 0)
+        return {};
+    return QString("OCR Programm Parameter: ein Anführungszeichen (\") in „%1“ ist nicht "
+                   "geschlossen; so wird es nicht gespeichert.")
+        .arg(typed);
+}
+
+const QString SettingsChangedText =
+    "Die Einstellungen wurden an anderer Stelle geändert, seit dieses Fenster sie gelesen "
+    "hat.\n\nNeu laden: die gespeicherten Werte zeigen, die Änderungen dieses Fensters "
+    "verwerfen.\nÜberschreiben: die Werte dieses Fensters speichern.";
+const QString SettingsDeletedText = "Die Einstellungen wurden an anderer Stelle gelöscht.\nDie "
+                                    "Änderungen dieses Fensters an ihnen sind verworfen; sie "
+                                    "werden neu geladen.";
+
 } // namespace
 
 TMainFm::TMainFm(TDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), ShellBrowserDialog(dialogs), dialogs_(dialogs) {
     setObjectName("MainFm");
-    setWindowTitle("Konfigurator Scandor Pro Server 3.5");
+    // The caption's version is the programs' own.
+    setWindowTitle(QString::fromStdString("Konfigurator Scandor Pro Server " + ProjectVersion()));
     setFont(tahoma(11));
     setContextMenuPolicy(Qt::NoContextMenu); // the bar cannot be hidden or customised
     resize(831, 509);
@@ -124,6 +166,7 @@ TMainFm::~TMainFm() {
     // module any longer, whichever of the two is freed first.
     DBCtrlGrid->BeforeSettle = nullptr;
     taskCheck_.reset();
+    settingsCheck_.reset();
     DBCtrlGrid->SetDataSource(nullptr);
     cxTabSheet2->SetDataSource(nullptr);
 }
@@ -146,7 +189,29 @@ void TMainFm::connectHandlers() {
             [this](int index) { Guarded([&] { cxDBButtonEdit2PropertiesButtonClick(index); }); });
     connect(panel.cxDBButtonEdit3, &TDBButtonEdit::ButtonClick, this,
             [this](int index) { Guarded([&] { cxDBButtonEdit3PropertiesButtonClick(index); }); });
-    DBCtrlGrid->BeforeSettle = [this] { return checkTaskBeforeStore() == TaskStore::AsItIs; };
+    DBCtrlGrid->BeforeSettle = [this] {
+        // A typed folder that is refused stops the move, with its message.
+        DBCtrlGrid->Mapper().UpdateRecord();
+        return checkTaskBeforeStore() == TaskStore::AsItIs;
+    };
+    for (auto [edit, caption] : {std::pair{panel.SourceEdit, panel.cxLabel1},
+                                 std::pair{panel.cxDBButtonEdit2, panel.cxLabel2},
+                                 std::pair{panel.cxDBButtonEdit3, panel.cxLabel3}}) {
+        const QString name = caption->text();
+        edit->ValueCheck = [name](const QString& typed) { return folderProblem(name, typed); };
+    }
+    const QString programFolder = cxTabSheet2->cxLabel8->text();
+    cxTabSheet2->cxDBTextEdit2->ValueCheck = [programFolder](const QString& typed) {
+        return folderProblem(programFolder, typed, "/opt/ocr");
+    };
+    cxTabSheet2->cxDBTextEdit3->ValueCheck = parameterProblem;
+    for (TDBTextEdit* edit : {static_cast<TDBTextEdit*>(panel.SourceEdit),
+                              static_cast<TDBTextEdit*>(panel.cxDBButtonEdit2),
+                              static_cast<TDBTextEdit*>(panel.cxDBButtonEdit3),
+                              cxTabSheet2->cxDBTextEdit2, cxTabSheet2->cxDBTextEdit3})
+        connect(edit, &TDBTextEdit::Refused, this, [this](const QString& problem) {
+            StatusLine->showMessage(QString(problem).replace('\n', ' '), shownMilliseconds);
+        });
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(
             application, &QGuiApplication::commitDataRequest, this,
@@ -168,8 +233,6 @@ void TMainFm::connectCorrections() {
 }
 
 void TMainFm::showCorrection(const TDBSpinEdit& edit, int typed, int stored) {
-    // Long enough to be read after the eye has moved on to the next field.
-    constexpr int shownMilliseconds = 20000;
     const ValueLimits limits = *edit.Limits();
     StatusLine->showMessage(QString("%1: %2 liegt außerhalb von %3 bis %4 und wurde auf %5 "
                                     "korrigiert.")
@@ -185,10 +248,15 @@ void TMainFm::BindDataModule() {
     if (!DM)
         return;
     taskCheck_ = std::make_unique<TStoredRowCheck>(DM->TaskTable, DM->myDatabase.ConnectionName());
+    // Both programs use the first row of config, whichever it is.
+    settingsCheck_ = std::make_unique<TStoredRowCheck>(
+        DM->ConfigTable, DM->myDatabase.ConnectionName(), nullptr, StoredRowKind::FirstRowCounts);
     DBCtrlGrid->SetDataSource(&DM->dsTaskTable);
     cxTabSheet2->SetDataSource(&DM->dsConfigTable);
     connect(&DM->TaskTable, &TTable::afterPost, this,
             [this] { Guarded([this] { TaskTableAfterPost(); }); });
+    connect(&DM->TaskTable, &TTable::recordChanged, this,
+            [this] { Guarded([this] { activateWhenFoldersGiven(); }); });
     // The status page reads the same database through a connection of its
     // own; without a connected database it has nothing to read.
     cxTabSheet3->SetProgramDir(DM->myDatabase.Connected()
@@ -198,6 +266,11 @@ void TMainFm::BindDataModule() {
 
 void TMainFm::closingSteps() {
     cxPageControl->setCurrentIndex(0);
+    // Typed values go to their fields before the focus moves: a refused
+    // one then stops the close once, with its message, and its editor
+    // keeps the focus and the text for the correction.
+    DBCtrlGrid->Mapper().UpdateRecord();
+    cxTabSheet2->Mapper().UpdateRecord();
     DBCtrlGrid->setFocus(Qt::OtherFocusReason);
     // The focus move hands the typed value over only in an active
     // window; these hand over what it left behind.
@@ -209,6 +282,8 @@ void TMainFm::closingSteps() {
     if (checkTaskBeforeStore() == TaskStore::Stop)
         throw EAbort(); // the user keeps the window open; nothing more to say
     DM->AutoSaveData(DM->TaskTable);
+    if (checkSettingsBeforeStore() == TaskStore::Stop)
+        throw EAbort();
     DM->AutoSaveData(DM->ConfigTable);
     DM->myDatabase.CloseDataSets();
     DM->myDatabase.Close();
@@ -222,7 +297,7 @@ bool TMainFm::CloseForStop() {
     stopping_ = true;
     try {
         closingSteps();
-        return !taskNotStored_;
+        return !taskNotStored_ && !settingsNotStored_;
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;
     }
@@ -265,12 +340,56 @@ void TMainFm::acAddExecute() {
     if (checkTaskBeforeStore() == TaskStore::Stop)
         return;
     DM->TaskTable.Append();
-    DM->TaskTableAktiv.SetAsBoolean(true);
+    // Stored switched off: a task without its folders would only be
+    // reported by every pass of the runner. It is switched on as soon as
+    // its three folders are given (activateWhenFoldersGiven).
+    DM->TaskTableAktiv.SetAsBoolean(false);
     DM->TaskTable.Post();
+    const int id = DM->TaskTableID.AsInteger();
+    waitingForFolders_.insert(id);
+    StatusLine->showMessage(QString("%1 ist angelegt und wird aktiv, sobald Quell, Ziel und Backup "
+                                    "Verzeichnis angegeben sind.")
+                                .arg(TDBTaskNumber::Caption(id)),
+                            shownMilliseconds);
+}
+
+void TMainFm::activateWhenFoldersGiven() {
+    if (waitingForFolders_.empty() || !DM || DM->TaskTable.State() != DataSetState::Edit)
+        return;
+    const int id = DM->TaskTableID.AsInteger();
+    if (!waitingForFolders_.count(id))
+        return;
+    if (DM->TaskTableAktiv.AsBoolean()) {
+        waitingForFolders_.erase(id); // switched on by the user
+        return;
+    }
+    for (TField* folder : {&DM->TaskTableSource, &DM->TaskTableDestination, &DM->TaskTableBackup})
+        if (folder->AsString().isEmpty() || !isAbsoluteOrEmpty(folder->AsString()))
+            return;
+    waitingForFolders_.erase(id);
+    DM->TaskTableAktiv.SetAsBoolean(true);
+    StatusLine->showMessage(QString("%1 ist aktiv: seine drei Verzeichnisse sind angegeben.")
+                                .arg(TDBTaskNumber::Caption(id)),
+                            shownMilliseconds);
+}
+
+QString TMainFm::DeleteQuestion() const {
+    QString question = "Möchten Sie diesen Task löschen?";
+    if (!DM || !DM->TaskTable.Active())
+        return question;
+    if (DM->TaskTable.State() == DataSetState::Insert)
+        return question + "\n\nNeuer Task, noch nicht gespeichert";
+    if (DM->TaskTable.IsEmpty())
+        return question;
+    question += "\n\n" + TDBTaskNumber::Caption(DM->TaskTableID.AsInteger());
+    const QString source = DM->TaskTableSource.AsString();
+    if (!source.isEmpty())
+        question += "\nQuell Verzeichnis: " + source;
+    return question;
 }
 
 void TMainFm::acDeleteExecute() {
-    if (!dialogs_.AskYesNo("Warnung", "Möchten Sie diesen Task löschen?"))
+    if (!dialogs_.AskYesNo("Warnung", DeleteQuestion()))
         return;
     DM->TaskTable.Delete();
 }
@@ -350,9 +469,62 @@ TMainFm::TaskStore TMainFm::checkTaskBeforeStore() {
     return TaskStore::Stop;
 }
 
+TMainFm::TaskStore TMainFm::checkSettingsBeforeStore() {
+    if (!DM || !settingsCheck_ || !settingsCheck_->Pending())
+        return TaskStore::AsItIs;
+    const StoredRow stored = settingsCheck_->Compare(cxTabSheet2->Mapper().BoundFields());
+    if (stored == StoredRow::Unchanged)
+        return TaskStore::AsItIs;
+    if (stopping_) {
+        std::cerr << QString("Die Einstellungen wurden an anderer Stelle %1; die Änderungen "
+                             "dieses Fensters sind nicht gespeichert.")
+                         .arg(stored == StoredRow::Deleted ? "gelöscht" : "geändert")
+                         .toStdString()
+                  << std::endl;
+        DM->ConfigTable.Cancel();
+        settingsNotStored_ = true;
+        return TaskStore::Reloaded;
+    }
+    if (stored == StoredRow::Deleted) {
+        dialogs_.ShowWarning("Warnung", SettingsDeletedText);
+        reloadRecord(DM->ConfigTable);
+        return TaskStore::Reloaded;
+    }
+    switch (dialogs_.AskReloadOrOverwrite("Warnung", SettingsChangedText)) {
+    case TDialogs::StoreConflict::Reload:
+        reloadRecord(DM->ConfigTable);
+        return TaskStore::Reloaded;
+    case TDialogs::StoreConflict::Overwrite:
+        overwriteSettings();
+        return TaskStore::AsItIs;
+    case TDialogs::StoreConflict::Cancel:
+        break;
+    }
+    // The page with the change in question, for the user to look at.
+    cxPageControl->setCurrentIndex(1);
+    return TaskStore::Stop;
+}
+
+void TMainFm::reloadRecord(TTable& table) {
+    table.Cancel();
+    DM->RefreshData(table);
+}
+
+void TMainFm::overwriteSettings() {
+    std::vector<std::pair<TField*, QVariant>> ours;
+    for (TField* field : cxTabSheet2->Mapper().BoundFields())
+        ours.emplace_back(field, field->Value());
+    reloadRecord(DM->ConfigTable);
+    // The first row counts, whichever it is now; none: the first change
+    // makes one, as on an empty table.
+    DM->dsConfigTable.Edit();
+    for (const auto& [field, value] : ours)
+        if (field->Value() != value)
+            field->SetValue(value);
+}
+
 void TMainFm::reloadTasks() {
-    DM->TaskTable.Cancel();
-    DM->RefreshData(DM->TaskTable);
+    reloadRecord(DM->TaskTable);
 }
 
 void TMainFm::overwriteTask() {
@@ -379,8 +551,10 @@ void TMainFm::overwriteTask() {
 void TMainFm::pickFolder(TDBButtonEdit& edit, TField& field) {
     if (!ShellBrowserDialog.Execute(this, edit.text()))
         return;
-    // Text still typed into the picker's edit goes to the field first, so
-    // that the chosen path replaces it even where it equals the field.
+    // The chosen path replaces what is still typed into the picker's edit
+    // (a refused relative path too); what is typed into the others goes
+    // to their fields first.
+    DBCtrlGrid->Mapper().Revert(edit);
     DBCtrlGrid->Mapper().UpdateRecord();
     DM->TaskTable.Edit();
     field.SetAsString(ShellBrowserDialog.Path());

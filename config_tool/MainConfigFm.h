@@ -13,11 +13,13 @@
 // Before a changed task is stored (by a move to another task, acAdd or the
 // closing steps) its stored row is compared with what this window read; a
 // change or deletion made elsewhere meanwhile is put to the user instead of
-// being overwritten or failing at every later save.
+// being overwritten or failing at every later save. The settings record
+// is compared the same way before the closing steps store it.
 #include "FolderDialog.h"
 
 #include <QMainWindow>
 #include <memory>
+#include <set>
 
 class QAction;
 class QStatusBar;
@@ -31,6 +33,7 @@ class TField;
 class TSettingsPage;
 class TStatusPage;
 class TStoredRowCheck;
+class TTable;
 class TTaskPanel;
 
 class TMainFm : public QMainWindow {
@@ -67,6 +70,9 @@ class TMainFm : public QMainWindow {
     void cxDBButtonEdit1PropertiesButtonClick(int buttonIndex);
     void cxDBButtonEdit2PropertiesButtonClick(int buttonIndex);
     void cxDBButtonEdit3PropertiesButtonClick(int buttonIndex);
+    // The delete question, naming the current task: "Task 11" and its
+    // source folder, or that it is a new one not yet stored.
+    QString DeleteQuestion() const;
     // A task has been saved: warns when its destination or backup folder is
     // its source folder, which the runner refuses to work on.
     void TaskTableAfterPost();
@@ -92,14 +98,23 @@ class TMainFm : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // How the current task may be stored after its stored row was looked at.
+    // How a pending record (the current task, the settings) may be stored
+    // after its stored row was looked at.
     enum class TaskStore {
         AsItIs,   // nothing changed elsewhere, or the user chose to overwrite
         Reloaded, // the change was dropped and the tasks read again
         Stop,     // the user cancelled: nothing is to be stored now
     };
     TaskStore checkTaskBeforeStore();
+    // The same for the settings record, before the closing steps store it.
+    TaskStore checkSettingsBeforeStore();
     void reloadTasks();
+    void reloadRecord(TTable& table);
+    // Puts this window's values of the settings over the stored row.
+    void overwriteSettings();
+    // A task added by acAdd is switched on once its three folders are
+    // given, absolute.
+    void activateWhenFoldersGiven();
     // Puts this window's values of the shown fields over the stored row.
     void overwriteTask();
     void pickFolder(TDBButtonEdit& edit, TField& field);
@@ -110,8 +125,13 @@ class TMainFm : public QMainWindow {
     void closingSteps();
     TDialogs& dialogs_;
     std::unique_ptr<TStoredRowCheck> taskCheck_;
+    std::unique_ptr<TStoredRowCheck> settingsCheck_;
+    // IDs of tasks added in this run that wait for their folders.
+    std::set<int> waitingForFolders_;
     // Set while closing for a stop: no box may open then.
     bool stopping_ = false;
     // A task change that the stop could not store.
     bool taskNotStored_ = false;
+    // A settings change that the stop could not store.
+    bool settingsNotStored_ = false;
 };

@@ -4,8 +4,9 @@
 
 #include <utility>
 
-TStoredRowCheck::TStoredRowCheck(TTable& table, QString connectionName, QObject* parent)
-    : QObject(parent), table_(table), connectionName_(std::move(connectionName)) {
+TStoredRowCheck::TStoredRowCheck(TTable& table, QString connectionName, QObject* parent,
+                                 StoredRowKind kind)
+    : QObject(parent), table_(table), connectionName_(std::move(connectionName)), kind_(kind) {
     connect(&table_, &TTable::stateChanged, this, &TStoredRowCheck::onStateChanged);
 }
 
@@ -32,9 +33,11 @@ StoredRow TStoredRowCheck::Compare(const std::vector<TField*>& fields) const {
         stored.AddField(field->FieldName(), field->Kind(), field->Size());
     stored.SetConnectionName(connectionName_);
     stored.Open();
-    if (!stored.BookmarkValid(bookmark_))
+    if (stored.BookmarkValid(bookmark_))
+        stored.GotoBookmark(bookmark_);
+    else if (kind_ == StoredRowKind::SameRow || stored.IsEmpty())
         return StoredRow::Deleted;
-    stored.GotoBookmark(bookmark_);
+    // else: the table stands on its first row, the one that counts.
     for (const TField* field : fields) {
         const auto index = static_cast<size_t>(field->Index());
         if (stored.Fields()[index]->Value() != read_[index])

@@ -25,12 +25,20 @@ enum class StoredRow {
     Deleted,   // the row is gone
 };
 
+enum class StoredRowKind {
+    SameRow,        // the row read is the one compared (a task)
+    FirstRowCounts, // the table's first row is the one that counts (config)
+};
+
 class TStoredRowCheck : public QObject {
     Q_OBJECT
 
   public:
-    // `connectionName` is the connection the table reads from.
-    TStoredRowCheck(TTable& table, QString connectionName, QObject* parent = nullptr);
+    // `connectionName` is the connection the table reads from. With
+    // FirstRowCounts a row gone from its place (written anew elsewhere) is
+    // compared as the first row of the table; only no row is Deleted.
+    TStoredRowCheck(TTable& table, QString connectionName, QObject* parent = nullptr,
+                    StoredRowKind kind = StoredRowKind::SameRow);
 
     // True when the table holds a changed record that was read from the
     // database (an edit, not a new record): settling it would store it.
@@ -45,6 +53,7 @@ class TStoredRowCheck : public QObject {
 
     TTable& table_;
     QString connectionName_;
+    StoredRowKind kind_;
     bool remembered_ = false;
     TTable::Bookmark bookmark_ = 0;
     std::vector<QVariant> read_; // by field index

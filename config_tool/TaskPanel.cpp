@@ -3,6 +3,7 @@
 #include "DBButtonEdit.h"
 #include "DBCheckBox.h"
 #include "DBSpinEdit.h"
+#include "DBTaskNumber.h"
 
 #include "Placement.h"
 #include "shared/data/Schema.h"
@@ -46,6 +47,8 @@ TTaskPanel::TTaskPanel(TDataMapper& mapper, QWidget* parent) : QFrame(parent) {
     cxDBSpinEdit4->SetCaption("Leerseiten Toleranz");
     cxDBCheckBox2 = place(
         new TDBCheckBox("Backup nach Datum organisieren", mapper, "BackupDateDir", this), 16, 115);
+    // Above the folders' captions, on the free top row: which task this is.
+    TaskNumberLabel = place(new TDBTaskNumber(mapper, "ID", this), 343, 9);
 
     // Components carry the names of the layout.
     const std::pair<QWidget*, const char*> names[] = {{cxDBCheckBox1, "cxDBCheckBox1"},
@@ -61,7 +64,8 @@ TTaskPanel::TTaskPanel(TDataMapper& mapper, QWidget* parent) : QFrame(parent) {
                                                       {cxLabel4, "cxLabel4"},
                                                       {BlankPageDBCheckBox, "BlankPageDBCheckBox"},
                                                       {cxDBSpinEdit4, "cxDBSpinEdit4"},
-                                                      {cxDBCheckBox2, "cxDBCheckBox2"}};
+                                                      {cxDBCheckBox2, "cxDBCheckBox2"},
+                                                      {TaskNumberLabel, "TaskNumberLabel"}};
     for (const auto& [widget, name] : names)
         widget->setObjectName(name);
 

@@ -8,6 +8,7 @@ class TDataMapper;
 class TDBButtonEdit;
 class TDBCheckBox;
 class TDBSpinEdit;
+class TDBTaskNumber;
 class QLabel;
 
 class TTaskPanel : public QFrame {
@@ -36,6 +37,8 @@ class TTaskPanel : public QFrame {
     TDBCheckBox* BlankPageDBCheckBox;
     TDBSpinEdit* cxDBSpinEdit4;
     TDBCheckBox* cxDBCheckBox2;
+    // Not in the tab order: it shows the task's ID.
+    TDBTaskNumber* TaskNumberLabel;
 
   signals:
     // A press on the panel itself, not on one of its controls.

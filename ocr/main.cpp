@@ -140,11 +140,12 @@ int main(int argc, char** argv) {
         const std::string message =
             std::string("wrong call: ") + e.what() +
             "; expected Source=<tiff> Dest=<pdf> Info=<file> PDFA=YES|NO PID=<id> I=<process>";
-        if (auto problem = logProblem(log))
-            tellStderr("", message + "; " + *problem);
-        else
+        // The log is where the runner's calls are read; a person at the
+        // terminal reads the answer there.
+        const auto problem = logProblem(log);
+        if (!problem)
             log.write(message);
-        return kUsage;
+        return RefuseCall("Glyphon64", problem ? message + "; " + *problem : message);
     }
     // Many documents share one log: every line names its caller and Dest.
     const std::string caller = "I=" + std::to_string(arguments.callerProcess) +

@@ -18,6 +18,7 @@
 #include "runner/SourceScan.h"
 #include "runner/TaskContext.h"
 #include "shared/ClientRoutines.h"
+#include "shared/ProgramOptions.h"
 #include "shared/data/Data.h"
 #include "site/TaskFolders.h"
 
@@ -433,7 +434,7 @@ int RunConsole() {
         ConsoleMode = true;
         dataModule = std::make_unique<TDM>();
         TDM& dm = *dataModule;
-        WriteLog(log, "Vellmark Scandor PRO Console 3.4.0.1");
+        WriteLog(log, "Vellmark Scandor PRO Console " + ProjectVersion());
         WriteLog(log, "Start Console");
         if (dm.ConnectDB()) {
             WriteLog(log, "Connect DB");

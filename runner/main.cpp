@@ -47,6 +47,9 @@ RunnerCall readCall(const std::vector<std::string>& args) {
             status = true;
         } else if (formatOption && !format) {
             format = arg == "--json" ? StatusFormat::Json : StatusFormat::Prometheus;
+        } else if (formatOption &&
+                   format == (arg == "--json" ? StatusFormat::Json : StatusFormat::Prometheus)) {
+            return {{}, arg + " given twice"};
         } else if (formatOption) {
             return {{}, "--json and --prometheus exclude each other"};
         } else if (arg == "--status") {

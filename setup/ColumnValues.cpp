@@ -5,6 +5,7 @@
 #include "shared/data/ValueLimits.h"
 
 #include <QString>
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <set>
@@ -16,16 +17,28 @@ struct Editable {
     std::string_view table;
     std::string_view column;
     std::string_view meaning;
-    // The runner works with the path as it stands, from the folder a
-    // service manager starts it in: a relative path is a typing mistake.
-    bool folder = false;
+    // What a text must hold beyond UTF-8 that fits its column.
+    enum class Text {
+        Any,
+        // The runner works with the path as it stands, from the folder a
+        // service manager starts it in: a relative path is a typing mistake.
+        Folder,
+        // The same, or empty: the setting is not used.
+        FolderOrEmpty,
+        // The runner splits it at blanks outside double quotes: a quote
+        // left open would take every later blank into one argument.
+        Arguments,
+    };
+    Text text = Text::Any;
 };
+
+using enum Editable::Text;
 
 constexpr Editable editable[] = {
     {schema::TaskTableName, "Aktiv", "the runner works on the task"},
-    {schema::TaskTableName, "Source", "the folder watched for PDF files", true},
-    {schema::TaskTableName, "Destination", "the folder of the searchable PDFs", true},
-    {schema::TaskTableName, "Backup", "the folder of the copies of the originals", true},
+    {schema::TaskTableName, "Source", "the folder watched for PDF files", Folder},
+    {schema::TaskTableName, "Destination", "the folder of the searchable PDFs", Folder},
+    {schema::TaskTableName, "Backup", "the folder of the copies of the originals", Folder},
     {schema::TaskTableName, "PDFTextIgnore", "a PDF that has text already is copied, not read"},
     {schema::TaskTableName, "PDFA1", "the searchable PDF is PDF/A-1b"},
     {schema::TaskTableName, "FileLiveTime", "minutes a file must be old before it is taken"},
@@ -35,9 +48,9 @@ constexpr Editable editable[] = {
     {schema::ConfigTableName, "WaitForNextRun", "seconds from one pass to the next"},
     {schema::ConfigTableName, "WaitFoNextFile", "seconds between two files"},
     {schema::ConfigTableName, "OcrAppName", "file name of another OCR program"},
-    {schema::ConfigTableName, "OcrAppPath", "folder of that program"},
+    {schema::ConfigTableName, "OcrAppPath", "folder of that program", FolderOrEmpty},
     {schema::ConfigTableName, "OcrAppParam",
-     "its arguments, with {Source}, {Destination} and {Filename}"},
+     "its arguments, with {Source}, {Destination} and {Filename}", Arguments},
     {schema::ConfigTableName, "UseExOCR", "that program is used instead of Glyphon64"},
     {schema::ConfigTableName, "PageTimeLimit", "seconds a page may take to render (0: 120)"},
     {schema::ConfigTableName, "OcrTimeLimit",
@@ -113,9 +126,15 @@ QString readText(const Editable& entry, const ColumnDef& column, const std::stri
     const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (value.toUtf8() != QByteArray(text.data(), static_cast<qsizetype>(text.size())))
         throw EBadInput(std::string(column.name) + " is not UTF-8 text: " + text);
-    if (entry.folder && (text.empty() || text.front() != '/'))
+    const bool absolute = !text.empty() && text.front() == '/';
+    if ((entry.text == Folder && !absolute) ||
+        (entry.text == FolderOrEmpty && !text.empty() && !absolute))
         throw EBadInput(std::string(column.name) + " must be an absolute path (beginning with /)" +
-                        ", not \"" + text + "\"");
+                        (entry.text == FolderOrEmpty ? " or empty" : "") + ", not \"" + text +
+                        "\"");
+    if (entry.text == Arguments && std::count(text.begin(), text.end(), '"') % 2 != 0)
+        throw EBadInput(std::string(column.name) +
+                        " has a double quote without its closing one: " + text);
     // Cutting would store another path than the one given.
     if (value.toUcs4().size() > column.size)
         throw EBadInput(std::string(column.name) + " holds at most " + std::to_string(column.size) +
@@ -156,7 +175,9 @@ std::string ColumnHelp(std::string_view table, const ColumnDef& column) {
             values = "a whole number";
         break;
     default:
-        values = (entry && entry->folder ? "an absolute path, " : "text, ") +
+        values = (!entry || entry->text == Any || entry->text == Arguments ? "text, "
+                  : entry->text == Folder                                  ? "an absolute path, "
+                                          : "an absolute path or nothing, ") +
                  std::string("up to ") + std::to_string(column.size) + " characters";
     }
     return (entry ? std::string(entry->meaning) + ": " : std::string()) + values;

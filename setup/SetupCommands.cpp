@@ -95,6 +95,20 @@ void checkCommand(const Args& command) {
     throw EBadInput("unknown command \"settings " + verb + "\"; known: settings show, set");
 }
 
+// The task of a new database, held to the rules of `task add`: three
+// absolute UTF-8 paths that fit their columns.
+DemoTask newDatabaseTask(const std::string& source, const std::string& destination,
+                         const std::string& backup) {
+    for (const auto& folder : {source, destination, backup})
+        if (isOption(folder))
+            throw EBadInput("--task needs SOURCE DESTINATION BACKUP, not the option " + folder);
+    const auto values =
+        ParseAssignments(schema::TaskTableName,
+                         {"Source=" + source, "Destination=" + destination, "Backup=" + backup});
+    return DemoTask{values[0].value.toString(), values[1].value.toString(),
+                    values[2].value.toString()};
+}
+
 void warnOfBlankPages(const std::vector<ColumnValue>& values, std::ostream& err) {
     for (const auto& value : values)
         if (std::string_view(value.column->name) == "BlankPageDel" && value.value.toBool())
@@ -129,9 +143,7 @@ SetupCall ParseSetupCall(const Args& args) {
         } else if (args[i] == "--database" && i + 1 < args.size()) {
             call.url = QString::fromStdString(args[++i]);
         } else if (args[i] == "--task" && i + 3 < args.size()) {
-            call.task =
-                DemoTask{QString::fromStdString(args[i + 1]), QString::fromStdString(args[i + 2]),
-                         QString::fromStdString(args[i + 3])};
+            call.task = newDatabaseTask(args[i + 1], args[i + 2], args[i + 3]);
             i += 3;
         } else if (args[i] == "task" || args[i] == "settings") {
             if (!call.url.isEmpty() || call.task)
@@ -195,6 +207,13 @@ std::string SetupUsage() {
             "escaped. Exit status: 0 done, 1 the database failed, 2 a wrong call or value\n"
             "(nothing changed).\n";
     return text;
+}
+
+void WarnOfNewDatabaseTask(const SetupCall& call, std::ostream& err) {
+    if (!call.task)
+        return;
+    // A new database holds this one task, the first ID of its table.
+    warnOfFolders(TAdminDatabase(call.folder.toStdString()), 1, err);
 }
 
 int RunSetupCommand(const SetupCall& call, std::ostream& out, std::ostream& err) {

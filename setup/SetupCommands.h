@@ -26,6 +26,11 @@ SetupCall ParseSetupCall(const std::vector<std::string>& args);
 // The --help text, with the columns and their ranges from the schema.
 std::string SetupUsage();
 
+// After a new database was made with its --task: the warnings `task add`
+// gives of the task's folders (missing here, or one folder standing for
+// another), on `err`. Throws std::runtime_error when the database fails.
+void WarnOfNewDatabaseTask(const SetupCall& call, std::ostream& err);
+
 // Runs a command on the database of <folder>/Data, its report on `out`,
 // warnings on `err`. Returns the exit status (0). Throws EBadInput for a
 // task that is not there and std::runtime_error when the database fails.

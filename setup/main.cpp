@@ -24,6 +24,7 @@ int create(const SetupCall& call) {
                                : CreateServerDatabase(folder, call.url, call.task)) {
     case CreateResult::Created:
         std::cout << "Created database " << where << "\n";
+        WarnOfNewDatabaseTask(call, std::cerr);
         break;
     case CreateResult::AlreadyExists:
         std::cout << "A database exists in " << where << "; nothing changed\n";

@@ -2,12 +2,10 @@
 
 #include "shared/VisibleText.h"
 
+#include "ScandorVersion.h"
+
 #include <algorithm>
 #include <cstdio>
-
-#ifndef SCANDOR_VERSION
-#error "SCANDOR_VERSION comes from the project's version in CMake"
-#endif
 
 namespace {
 
@@ -22,8 +20,12 @@ bool given(const std::vector<std::string>& args, std::string_view option) {
 
 } // namespace
 
+std::string ProjectVersion() {
+    return SCANDOR_VERSION;
+}
+
 std::string VersionLine(std::string_view name) {
-    return std::string(name) + " " + SCANDOR_VERSION;
+    return std::string(name) + " " + ProjectVersion();
 }
 
 std::optional<int> AnswerHelpOrVersion(const ProgramHelp& program,

@@ -17,6 +17,8 @@ struct ProgramHelp {
     std::string usage;     // the --help text, every line ending in '\n'
 };
 
+// The project's version, as CMake's project() gives it: "3.4.0.1".
+std::string ProjectVersion();
 // "<name> <version of the project>", without a line end.
 std::string VersionLine(std::string_view name);
 

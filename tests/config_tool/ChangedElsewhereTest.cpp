@@ -2,6 +2,7 @@
 // on another one, or ScandorSetup in a shell) between the moment this
 // window read it and the moment it stores its own change. The other side
 // writes through a connection of its own to the same database file.
+#include "ChildProcess.h"
 #include "ConfigToolFixture.h"
 
 #include "DBButtonEdit.h"
@@ -235,3 +236,103 @@ INSTANTIATE_TEST_SUITE_P(
                                "Task 1 wurde an anderer Stelle gelöscht; die Änderungen dieses "
                                "Fensters sind nicht gespeichert."}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The settings record, stored only by the closing steps, against a change
+// made meanwhile from a shell (ScandorSetup, the real program) or another
+// window.
+namespace {
+
+const QString SettingsChangedText =
+    "Die Einstellungen wurden an anderer Stelle geändert, seit dieses Fenster sie gelesen "
+    "hat.\n\nNeu laden: die gespeicherten Werte zeigen, die Änderungen dieses Fensters "
+    "verwerfen.\nÜberschreiben: die Werte dieses Fensters speichern.";
+
+class SettingsChangedElsewhere : public ConfigToolFixture {
+  protected:
+    // This window changes the pause between passes; meanwhile the shell
+    // sets another pause and an OCR program's name.
+    void editWhileTheShellSets() {
+        openTool();
+        window->cxPageControl->setCurrentIndex(1);
+        typeInto(settings().cxDBSpinEdit2, "77");
+        leave(settings().cxDBSpinEdit2);
+        ChildProcess setup(
+            ProgramDir() + "/ScandorSetup",
+            {"--dir", dir.root(), "settings", "set", "WaitForNextRun=55", "OcrAppName=shell.sh"});
+        ASSERT_EQ(setup.wait(std::chrono::seconds(30)), 0) << setup.output();
+    }
+    QVariant stored(const char* column) const {
+        return sql(QString("SELECT %1 FROM config").arg(column));
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsChangedElsewhere, TheCloseAsksAndEachAnswerDoesWhatItSays) {
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool closes;
+        int pause;
+        const char* program;
+    };
+    const Case cases[] = {
+        // Every shown field as this window has it, the name it read included.
+        {"Overwrite", Answer::Overwrite, true, 77, ""},
+        {"Reload", Answer::Reload, true, 55, "shell.sh"},
+        {"Cancel", Answer::Cancel, false, 55, "shell.sh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        ExecSql(dir.root(), "UPDATE config SET WaitForNextRun = 10, OcrAppName = ''");
+        dialogs.shown.clear();
+        editWhileTheShellSets();
+        dialogs.conflictAnswers = {c.answer};
+        EXPECT_EQ(window->close(), c.closes);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, ShownBox::ReloadOrOverwrite);
+        EXPECT_EQ(dialogs.shown[0].title, "Warnung");
+        EXPECT_EQ(dialogs.shown[0].text, SettingsChangedText);
+        EXPECT_EQ(stored("WaitForNextRun").toInt(), c.pause);
+        EXPECT_EQ(stored("OcrAppName").toString(), c.program);
+        if (!c.closes) {
+            // The change is still there to look at, and asked about again.
+            EXPECT_EQ(window->cxPageControl->currentIndex(), 1);
+            EXPECT_EQ(settings().cxDBSpinEdit2->text(), "77");
+            EXPECT_TRUE(DM->myDatabase.Connected());
+            dialogs.conflictAnswers = {Answer::Overwrite};
+            EXPECT_TRUE(window->close());
+            EXPECT_EQ(stored("WaitForNextRun").toInt(), 77);
+        }
+    }
+}
+
+TEST_F(SettingsChangedElsewhere, NoQuestionWhenNothingShownWasChangedElsewhere) {
+    openTool();
+    window->cxPageControl->setCurrentIndex(1);
+    typeInto(settings().cxDBSpinEdit2, "77");
+    ExecSql(dir.root(), "UPDATE config SET TempDir = '/elsewhere'");
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(stored("WaitForNextRun").toInt(), 77);
+    EXPECT_EQ(stored("TempDir").toString(), "/elsewhere");
+}
+
+TEST_F(SettingsChangedElsewhere, AStopKeepsWhatTheShellStoredSaysSoAndStillSavesTheTask) {
+    addTask(true, "/t1");
+    editWhileTheShellSets();
+    typeInto(panel().SourceEdit, "/mine");
+    testing::internal::CaptureStderr();
+    const bool saved = window->CloseForStop();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(saved);
+    EXPECT_NE(said.find("Die Einstellungen wurden an anderer Stelle geändert; die Änderungen "
+                        "dieses Fensters sind nicht gespeichert."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(stored("WaitForNextRun").toInt(), 55);
+    EXPECT_EQ(sql("SELECT Source FROM Task").toString(), "/mine");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(DM->myDatabase.Connected());
+}

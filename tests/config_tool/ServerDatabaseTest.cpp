@@ -49,7 +49,7 @@ TEST_F(ServerDatabaseTool, TasksAreAddedChangedAndDeletedOnTheServer) {
     EXPECT_EQ(sql("SELECT count(*) FROM \"Task\"").toInt(), 4);
     EXPECT_EQ(DM->TaskTableID.AsInteger(),
               4); // the new task is current, with the key the server gave
-    EXPECT_TRUE(sql("SELECT \"Aktiv\" FROM \"Task\" WHERE \"ID\" = 4").toBool());
+    EXPECT_FALSE(sql("SELECT \"Aktiv\" FROM \"Task\" WHERE \"ID\" = 4").toBool());
 
     key(window->DBCtrlGrid, Qt::Key_Up);
     key(window->DBCtrlGrid, Qt::Key_Up);
@@ -100,4 +100,20 @@ TEST_F(ServerDatabaseTool, AChangeOrDeletionOnTheServerMeanwhileIsPutToTheUserBe
     EXPECT_EQ(window->DBCtrlGrid->PanelCount(), 2);
     EXPECT_TRUE(window->close());
     EXPECT_EQ(dialogs.shown.size(), 2u);
+}
+
+TEST_F(ServerDatabaseTool, SettingsChangedOnTheServerMeanwhileArePutToTheUserAndCanBeOverwritten) {
+    // The row has no key: written anew elsewhere, it has moved, and is
+    // still the one that counts.
+    openTool();
+    window->cxPageControl->setCurrentIndex(1);
+    typeInto(settings().cxDBSpinEdit2, "77");
+    leave(settings().cxDBSpinEdit2);
+    ExecSql(dir.root(), "UPDATE \"config\" SET \"WaitForNextRun\" = 55");
+    dialogs.conflictAnswers = {TDialogs::StoreConflict::Overwrite};
+    EXPECT_TRUE(window->close());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ShownBox::ReloadOrOverwrite);
+    EXPECT_EQ(sql("SELECT \"WaitForNextRun\" FROM \"config\"").toInt(), 77);
+    EXPECT_EQ(sql("SELECT count(*) FROM \"config\"").toInt(), 1);
 }

@@ -1,6 +1,7 @@
 // The window as it opens: captions, pages, commands, the tasks in ID order
 // with the first current, the settings record, and a database that cannot
 // be opened.
+#include "ChildProcess.h"
 #include "ConfigToolFixture.h"
 
 #include "DBButtonEdit.h"
@@ -47,7 +48,13 @@ TEST_F(ConfigToolFixture, OpensOnTasksWithTheFirstTaskByIdCurrentAndEveryTaskAPa
             "UPDATE config SET WaitForNextRun = 33, OcrAppName = 'ocr.sh', UseExOCR = 1");
     openTool();
 
-    EXPECT_EQ(window->windowTitle(), "Konfigurator Scandor Pro Server 3.5");
+    // The caption names the version that the programs themselves tell.
+    ChildProcess runner(ProgramDir() + "/ScandorRun", {"--version"});
+    ASSERT_EQ(runner.wait(std::chrono::seconds(30)), 0) << runner.output();
+    const std::string told = runner.output();
+    ASSERT_EQ(told.rfind("ScandorRun ", 0), 0u) << told;
+    EXPECT_EQ(window->windowTitle().toStdString() + "\n",
+              "Konfigurator Scandor Pro Server " + told.substr(std::string("ScandorRun ").size()));
     EXPECT_EQ(window->cxPageControl->currentIndex(), 0);
     EXPECT_EQ(window->cxPageControl->tabText(0), "Tasks");
     EXPECT_EQ(window->cxPageControl->tabText(1), "Konfiguration");

@@ -22,10 +22,12 @@ class StopSignal : public ::testing::TestWithParam<int> {
         program = dir.path("config_tool_typing_child");
         std::filesystem::copy_file(ProgramDir() + "/config_tool_typing_child", program);
     }
-    // Starts the tool, waits for its typed edits, then sends `signal`.
-    int stopWith(int signal, std::string& output) {
-        ChildProcess tool(program, {"/typed/by/hand", "77"}, {"QT_QPA_PLATFORM=offscreen"});
-        if (!tool.waitForOutput("ready", 120s)) {
+    // Starts the tool, waits for its typed edits (or for `awaited` in its
+    // output), then sends `signal`.
+    int stopWith(int signal, std::string& output, const std::string& awaited = "ready",
+                 std::vector<std::string> arguments = {"/typed/by/hand", "77"}) {
+        ChildProcess tool(program, arguments, {"QT_QPA_PLATFORM=offscreen"});
+        if (!tool.waitForOutput(awaited, 120s)) {
             output = tool.output();
             ADD_FAILURE() << "the tool did not come up";
             return -1;
@@ -67,4 +69,28 @@ TEST_F(StopSignal, AFailingSaveIsWrittenToStandardErrorAndTheToolStillEnds) {
     EXPECT_EQ(sql("SELECT Source FROM Task").toString(), "/old");
     // The steps stop at the failing save: the settings after it stay unsaved.
     EXPECT_EQ(sql("SELECT WaitForNextRun FROM config").toInt(), 10);
+}
+
+TEST_F(StopSignal, EndsWhileTheDeleteQuestionWaitsAsIfAnsweredNoAndSavesWhatIsPending) {
+    std::string output;
+    EXPECT_EQ(stopWith(SIGTERM, output, "box: Möchten Sie diesen Task löschen?",
+                       {"/typed/by/hand", "77", "--ask-delete"}),
+              0)
+        << output;
+    EXPECT_EQ(sql("SELECT COUNT(*) FROM Task").toInt(), 1) << output;
+    EXPECT_EQ(sql("SELECT Source FROM Task").toString(), "/typed/by/hand") << output;
+    EXPECT_EQ(sql("SELECT WaitForNextRun FROM config").toInt(), 77) << output;
+}
+
+TEST_F(StopSignal, EndsWhileTheStartUpErrorBoxWaitsAndTouchesNothing) {
+    // No database beside this copy: the start-up error box shows.
+    TempFolder lonely;
+    program = lonely.path("config_tool_typing_child");
+    std::filesystem::copy_file(ProgramDir() + "/config_tool_typing_child", program);
+    for (int signal : {SIGTERM, SIGHUP}) {
+        std::string output;
+        EXPECT_EQ(stopWith(signal, output, "box: Datenbankverzeichnis"), 0) << output;
+        EXPECT_EQ(output.find("ready"), std::string::npos) << output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(lonely.path("Data")));
 }

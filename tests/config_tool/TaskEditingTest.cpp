@@ -10,6 +10,7 @@
 #include "ToolApplication.h"
 
 #include <QAction>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -23,7 +24,7 @@ const QString BlankPageWarning =
 
 // --- acAdd ---
 
-TEST_F(ConfigToolFixture, AddStoresTheTypedChangeFirstThenANewActiveTaskLastAndCurrent) {
+TEST_F(ConfigToolFixture, AddStoresTheTypedChangeFirstThenANewInactiveTaskLastAndCurrent) {
     addTask(true, "/t1");
     addTask(false, "/t2");
     openTool();
@@ -36,12 +37,17 @@ TEST_F(ConfigToolFixture, AddStoresTheTypedChangeFirstThenANewActiveTaskLastAndC
     EXPECT_EQ(DM->TaskTable.State(), DataSetState::Browse);
     EXPECT_EQ(DM->TaskTable.RecNo(), 2);
     EXPECT_EQ(DM->TaskTableID.AsInteger(), 3);
-    EXPECT_TRUE(panel().cxDBCheckBox1->isChecked());
+    // Switched off until its folders are given: the runner would only
+    // report a task without them.
+    EXPECT_FALSE(panel().cxDBCheckBox1->isChecked());
     EXPECT_EQ(panel().SourceEdit->text(), "");
     EXPECT_EQ(window->DBCtrlGrid->PanelCount(), 3);
     EXPECT_EQ(panel().geometry(), window->DBCtrlGrid->PanelRect(2));
+    EXPECT_EQ(window->StatusLine->currentMessage(),
+              "Task 3 ist angelegt und wird aktiv, sobald Quell, Ziel und Backup Verzeichnis "
+              "angegeben sind.");
     // Stored with Aktiv alone; every other field without a value.
-    EXPECT_EQ(sql("SELECT Aktiv FROM Task WHERE ID = 3").toInt(), 1);
+    EXPECT_EQ(sql("SELECT Aktiv FROM Task WHERE ID = 3").toInt(), 0);
     EXPECT_EQ(sql("SELECT COUNT(*) FROM Task WHERE ID = 3 AND Source IS NULL AND Destination IS "
                   "NULL AND Backup IS NULL AND Description IS NULL AND Rekursiv IS NULL AND "
                   "PDFA1 IS NULL AND FileLiveTime IS NULL AND BlankPageTol IS NULL")
@@ -83,7 +89,7 @@ TEST_F(ConfigToolFixture, AddWhoseSaveFailsLeavesTheNewTaskOnScreenUnsavedUntilE
     ASSERT_EQ(dialogs.errors().size(), 1u);
     EXPECT_EQ(dialogs.errors()[0].text, "Kein Platz");
     EXPECT_EQ(DM->TaskTable.State(), DataSetState::Insert);
-    EXPECT_TRUE(panel().cxDBCheckBox1->isChecked());
+    EXPECT_FALSE(panel().cxDBCheckBox1->isChecked());
     EXPECT_EQ(window->DBCtrlGrid->PanelCount(), 2);
     key(window->DBCtrlGrid, Qt::Key_Escape);
     EXPECT_EQ(window->DBCtrlGrid->PanelCount(), 1);
@@ -106,7 +112,9 @@ TEST_F(ConfigToolFixture, DeleteAsksInGermanAndOnlyJaRemovesTheCurrentTask) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ShownBox::YesNo);
     EXPECT_EQ(dialogs.shown[0].title, "Warnung");
-    EXPECT_EQ(dialogs.shown[0].text, "Möchten Sie diesen Task löschen?");
+    // It names the task, as the status page and the runner do.
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Möchten Sie diesen Task löschen?\n\nTask 2\nQuell Verzeichnis: /t2");
     EXPECT_EQ(storedTasks(), 3);
     EXPECT_EQ(panel().SourceEdit->text(), "/t2");
 
@@ -138,6 +146,8 @@ TEST_F(ConfigToolFixture, DeleteDropsAPendingChangeWithItsTaskAndDiscardsAnUnsav
     ASSERT_EQ(DM->TaskTable.State(), DataSetState::Insert);
     dialogs.yesNoAnswers = {true};
     window->acDelete->trigger();
+    EXPECT_EQ(dialogs.shown.back().text,
+              "Möchten Sie diesen Task löschen?\n\nNeuer Task, noch nicht gespeichert");
     EXPECT_EQ(DM->TaskTable.State(), DataSetState::Browse);
     EXPECT_EQ(storedTasks(), 1);
     EXPECT_EQ(panel().SourceEdit->text(), "/t2");
@@ -148,6 +158,7 @@ TEST_F(ConfigToolFixture, DeleteOnAnEmptyTableShowsTheEnginesMessageAndChangesNo
     dialogs.yesNoAnswers = {true};
     window->acDelete->trigger();
     ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].text, "Möchten Sie diesen Task löschen?"); // no task to name
     EXPECT_EQ(dialogs.shown[1].kind, ShownBox::Error);
     EXPECT_EQ(dialogs.shown[1].title, ApplicationTitle);
     EXPECT_EQ(dialogs.shown[1].text, EmptyTableText);

@@ -77,6 +77,8 @@ TEST(ProgramOptions, AWrongCallIsRefusedOnStandardErrorAndStartsNothing) {
         {"ScandorRun", {"run"}, "unexpected argument run"},
         {"ScandorRun", {"--json"}, "go with --status"},
         {"ScandorRun", {"--status", "--json", "--prometheus"}, "exclude each other"},
+        {"ScandorRun", {"--status", "--json", "--json"}, ": --json given twice\n"},
+        {"ScandorRun", {"--prometheus", "--status", "--prometheus"}, ": --prometheus given twice"},
         {"ScandorRun", {"--status", "--status"}, "given twice"},
         {"ScandorRun", {"--status", "--xml"}, "unknown option --xml"},
         {"ScandorSetup", {"--bogus"}, "unknown option --bogus"},
@@ -107,4 +109,9 @@ TEST(ProgramOptions, TheRunnersOwnCallsOfGlyphon64StillReachItsLog) {
     const ProgramResult result = program.run({"Source=/nowhere.tif", "Dest=/nowhere.pdf"});
     EXPECT_EQ(result.status, 2) << result.err;
     EXPECT_TRUE(fs::exists(program.tmp + "/ScandorCache/Glyphon64.log"));
+    // Whoever typed it at a terminal reads the same reason there.
+    EXPECT_EQ(result.err.rfind("Glyphon64: wrong call: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find("missing argument INFO="), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Try 'Glyphon64 --help'"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
 }

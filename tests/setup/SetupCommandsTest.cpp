@@ -174,6 +174,10 @@ TEST_F(SetupCommands, BadInputChangesNothingAndExitsWithTwo) {
         {{"settings", "set", "JobRetentionDays=3651"}, "between 0 and 3650"},
         {{"settings", "set", "TempDir=/tmp"}, "unknown setting \"TempDir\""},
         {{"settings", "set", "FileLiveTime=3"}, "unknown setting \"FileLiveTime\""},
+        {{"settings", "set", "OcrAppPath=opt/ocr"},
+         "OcrAppPath must be an absolute path (beginning with /) or empty, not \"opt/ocr\""},
+        {{"settings", "set", "OcrAppParam=\"{Source}\" \"{Destination}"},
+         "OcrAppParam has a double quote without its closing one"},
         // Tasks that are not there.
         {{"task", "set", "7", "PDFA1=yes"}, "there is no task 7"},
         {{"task", "enable", "7"}, "there is no task 7"},
@@ -304,6 +308,50 @@ TEST(SetupCommandsDatabase, CreatingStaysAsItWasAndSelectsTheDatabaseToManage) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("/srv/in"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("/other/in"), std::string::npos) << r.out;
+}
+
+TEST_F(SetupCommands, TheOtherOcrProgramsFolderMayBeEmptyAndItsQuotesBalanced) {
+    ProgramResult r = RunSetup(dir, {"settings", "set", "OcrAppPath=/opt/ocr",
+                                     "OcrAppParam=\"{Source}\" \"{Destination}/{Filename}\""});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunSetup(dir, {"settings", "set", "OcrAppPath="});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Rows(dir.root(), "SELECT \"OcrAppPath\", \"OcrAppParam\" FROM \"config\""),
+              (std::vector<std::string>{"|\"{Source}\" \"{Destination}/{Filename}\""}));
+}
+
+TEST(SetupCommandsDatabase, ANewDatabasesTaskIsHeldToTheRulesOfTaskAdd) {
+    struct Case {
+        std::vector<std::string> folders;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"in", "/srv/out", "/srv/backup"}, "Source must be an absolute path"},
+        {{"/srv/in", "./out", "/srv/backup"}, "Destination must be an absolute path"},
+        {{"/srv/in", "/srv/out", "/srv/b\xe4" "ckup"}, "Backup is not UTF-8 text: /srv/b\\xe4ckup"},
+        {{"/srv/in", "/" + std::string(512, 'o'), "/srv/backup"},
+         "Destination holds at most 512 characters"},
+        {{"/srv/in", "/srv/out", "--dir"}, "not the option --dir"},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        std::vector<std::string> arguments = {"--task"};
+        arguments.insert(arguments.end(), c.folders.begin(), c.folders.end());
+        const ProgramResult r = RunSetup(dir, arguments);
+        EXPECT_EQ(r.status, 2) << c.message << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(dir.exists("Data")) << c.message;
+    }
+    // One folder standing for another is stored, with the warning of task add.
+    TempFolder dir;
+    const std::string in = dir.mkdir("in"), backup = dir.mkdir("backup");
+    const ProgramResult r = RunSetup(dir, {"--task", in, in + "/.", backup});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: Task 1 skipped, Destination or Backup is the Source folder"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Tasks(dir).size(), 1u);
 }
 
 TEST_F(SetupCommands, ARunnerAtWorkTakesAChangeAtItsNextPass) {
