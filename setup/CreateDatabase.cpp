@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -183,6 +184,9 @@ CreateResult CreateServerDatabase(const QString& folder, const QString& url,
                 }
         }
         if (problem.empty()) {
+            // The server's notices (an index not there to drop) would go to
+            // standard error between the set-up's own lines.
+            QSqlQuery(db).exec("SET client_min_messages TO WARNING");
             QHash<QString, QString> columns;
             QString error;
             if (!DeclaredColumnTypes(db, schema::TaskTableName, columns, error))
