@@ -353,3 +353,33 @@ TEST(DatabaseIni, AUrlThatIsEmptyOrNoServerIsAnErrorNamingTheLine) {
         EXPECT_NE(errors[0].find(", line "), std::string::npos) << errors[0];
     }
 }
+
+// The ini keeps the URL without its password, and the installation's
+// password file gives that password to exactly the URL's server, database
+// and user, as libpq looks them up.
+TEST(DatabaseIni, ThePasswordGoesFromTheUrlIntoOneLineOfThePasswordFile) {
+    struct Case {
+        QString url;
+        QString stored;
+        std::string line;
+    };
+    for (const Case& c : {
+             Case{"postgresql://scandor:s%3Ac%5Cr@db.example:5433/site",
+                  "postgresql://scandor@db.example:5433/site",
+                  "db.example:5433:site:scandor:s\\:c\\\\r\n"},
+             Case{"postgresql:///site?host=/srv/pg&user=u&password=pw&sslmode=disable",
+                  "postgresql:///site?host=/srv/pg&user=u&sslmode=disable",
+                  "/srv/pg:*:site:u:pw\n"},
+             Case{"postgresql://u:pw@/site?host=/var/run/postgresql",
+                  "postgresql://u@/site?host=/var/run/postgresql",
+                  "/var/run/postgresql:*:site:u:pw\nlocalhost:*:site:u:pw\n"},
+             Case{"postgresql://u:pw@/", "postgresql://u@/", "localhost:*:*:u:pw\n"},
+         }) {
+        SCOPED_TRACE(c.url.toStdString());
+        EXPECT_EQ(UrlWithoutPassword(c.url), c.stored);
+        std::string error;
+        const auto parts = ParseDatabaseUrl(c.url, error);
+        ASSERT_TRUE(parts) << error;
+        EXPECT_EQ(PasswordFileLine(*parts, parts->password), c.line);
+    }
+}
