@@ -20,6 +20,20 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/scripts/scandor-status.service
 install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/scandor-status-textfile
         DESTINATION ${SCANDOR_PREFIX})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md DESTINATION usr/share/doc/scandor)
+# Debian's copyright file: the project's statement and, since ScandorRun
+# holds MuPDF's static library, MuPDF's statement as its Debian package has
+# it (read at configure time from the machine that links it).
+set(scandor_copyright ${CMAKE_BINARY_DIR}/copyright)
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/copyright scandor_copyright_text)
+set(mupdf_copyright /usr/share/doc/libmupdf-dev/copyright)
+if(EXISTS ${mupdf_copyright})
+  file(READ ${mupdf_copyright} mupdf_copyright_text)
+  string(APPEND scandor_copyright_text
+         "\n---------- MuPDF, statically linked into ScandorRun ----------\n\n"
+         "${mupdf_copyright_text}")
+endif()
+file(WRITE ${scandor_copyright} "${scandor_copyright_text}")
+install(FILES ${scandor_copyright} DESTINATION usr/share/doc/scandor)
 # The manual pages: the roff beside the code with the project's version put
 # in, gzipped without name and time (as Debian wants, and the same bytes at
 # every build).
@@ -54,9 +68,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # PostgreSQL for a database shared by several machines), the language and
 # orientation data, the text-layer font (in libtesseract5) and the PDF/A
 # colour profile are files; adduser makes the service user; the window
-# needs a Qt platform plugin.
+# needs a Qt platform plugin; acl gives the share folders the README's
+# default ACL (setfacl).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "adduser, libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, tesseract-ocr-deu, tesseract-ocr-eng, tesseract-ocr-osd, icc-profiles-free")
+    "adduser, acl, libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, tesseract-ocr-deu, tesseract-ocr-eng, tesseract-ocr-osd, icc-profiles-free")
 # Qt's own German texts for the configuration tool's dialogs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

@@ -1,16 +1,19 @@
 #include "platform/DurableFile.h"
 
 #include "platform/Process.h"
+#include "platform/Random.h"
+#include "platform/SharedFolderRights.h"
 
 #include <cerrno>
 #include <csignal>
-#include <mutex>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -54,14 +57,36 @@ void onStopSignal(int signal) {
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// Six letters or digits from the system's random source, as mkstemp makes;
+// empty (errno set) when the source fails.
+std::string randomSuffix() {
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6];
+    try {
+        randomBytes(bytes, sizeof bytes);
+    } catch (const std::exception&) {
+        errno = EIO;
+        return {};
+    }
+    std::string suffix;
+    for (unsigned char b : bytes)
+        suffix += letters[b % (sizeof letters - 1)];
+    return suffix;
+}
+
 } // namespace
 
 DurableFile::DurableFile(std::string target, const std::string& stem, unsigned rights,
-                         StopSignals stop)
+                         StopSignals stop, Umask umask)
     : target_(std::move(target)), removeOnStop_(stop == StopSignals::RemoveTemporary) {
-    std::string templ = folderOf(target_) + "/" + stem + "XXXXXX";
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
+    const std::string folder = folderOf(target_);
+    // The rights go to open() itself: only there does the kernel cut a
+    // default ACL of the folder to them. A chmod afterwards would set the
+    // ACL's mask and other entries to the rights instead, opening what the
+    // folder's ACL keeps closed or closing what it opens.
+    const mode_t mode = static_cast<mode_t>(rights & 07777) &
+                        (umask == Umask::Applies ? ~currentUmask() : static_cast<mode_t>(07777));
     // A stop signal between the creation and the registration would leave
     // the file behind: hold the signals back until the handler knows it.
     sigset_t stops, previous;
@@ -71,13 +96,23 @@ DurableFile::DurableFile(std::string target, const std::string& stem, unsigned r
             sigaddset(&stops, signal);
         ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
     }
+    std::string path;
     {
         std::unique_lock<std::mutex> registering(registryLock(), std::defer_lock);
         if (removeOnStop_)
             registering.lock();
-        fd_.reset(::mkostemp(buffer.data(), O_CLOEXEC));
+        for (int attempt = 0; attempt < 100 && !fd_; ++attempt) {
+            const std::string suffix = randomSuffix();
+            if (suffix.empty())
+                break;
+            path = folder + "/" + stem + suffix;
+            fd_.reset(
+                ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (!fd_ && errno != EEXIST)
+                break;
+        }
         if (fd_ && removeOnStop_)
-            registerTemporary(buffer.data());
+            registerTemporary(path.c_str());
     }
     if (removeOnStop_) {
         const int saved = errno;
@@ -86,10 +121,13 @@ DurableFile::DurableFile(std::string target, const std::string& stem, unsigned r
     }
     if (!fd_)
         return;
-    temporaryPath_ = buffer.data();
-    // mkostemp made it private; the file gets the rights its caller asks for.
+    temporaryPath_ = path;
     const int saved = errno;
-    ::fchmod(fd_.get(), static_cast<mode_t>(rights) & ~currentUmask());
+    // Without a default ACL the kernel took the umask away; rights asked
+    // for as given are set in full.
+    if (umask == Umask::Ignored && !hasDefaultAcl(folder))
+        ::fchmod(fd_.get(), mode);
+    takeFolderGroup(fd_.get(), folder);
     errno = saved;
 }
 
@@ -98,7 +136,9 @@ DurableFile::~DurableFile() {
         discard();
 }
 
-int DurableFile::descriptor() const { return stream_ ? ::fileno(stream_) : fd_.get(); }
+int DurableFile::descriptor() const {
+    return stream_ ? ::fileno(stream_) : fd_.get();
+}
 
 std::FILE* DurableFile::stream() {
     if (stream_ || !fd_)
@@ -179,7 +219,7 @@ void handleStopSignalsOnThread(std::function<void(int signal)> stopped) {
 }
 
 void removeDurableFileOnStopSignal() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : kStopSignals)

@@ -26,11 +26,20 @@ class DurableFile {
         RemoveTemporary,
     };
 
+    enum class Umask {
+        Applies, // `rights` less the process's umask
+        Ignored, // `rights` as given (a copy keeps its original's rights)
+    };
+
     // Creates the temporary file "<folder of target>/<stem>XXXXXX" (a
     // stem with a leading dot keeps it out of every folder scan) with
-    // `rights` less the umask. When that fails the object is not valid.
+    // `rights` (less the umask, or as given). A folder with a default ACL
+    // gives the file its ACL instead of the umask, cut to those rights, as
+    // for any file made there; the file takes the folder's group where the
+    // program may give it (takeFolderGroup). When the creation fails the
+    // object is not valid.
     DurableFile(std::string target, const std::string& stem, unsigned rights = 0666,
-                StopSignals stop = StopSignals::Ignore);
+                StopSignals stop = StopSignals::Ignore, Umask umask = Umask::Applies);
     ~DurableFile();
     DurableFile(const DurableFile&) = delete;
     DurableFile& operator=(const DurableFile&) = delete;

@@ -3,6 +3,7 @@
 #include "platform/DurableFile.h"
 #include "platform/FileDescriptor.h"
 #include "platform/RegularFile.h"
+#include "platform/SharedFolderRights.h"
 #include "platform/StopSignal.h"
 
 #include <algorithm>
@@ -187,8 +188,10 @@ bool copyOpenFileDurably(int source, const std::string& sourceName, const std::s
         return fail("cannot examine " + sourceName);
 
     // Never more rights than the original: a copy must not let anybody read
-    // what the original kept from them.
-    DurableFile out(target, CopyTemporaryPrefix, st.st_mode & 0777);
+    // what the original kept from them, and no fewer for the people of the
+    // share than it gave them, whatever the service's umask.
+    DurableFile out(target, CopyTemporaryPrefix, rightsOfCopy(st.st_mode),
+                    DurableFile::StopSignals::Ignore, DurableFile::Umask::Ignored);
     if (!out)
         return fail("cannot create a file in " + folderOf(target));
     std::vector<char> buffer(1 << 20);
@@ -198,7 +201,6 @@ bool copyOpenFileDurably(int source, const std::string& sourceName, const std::s
         return fail((readFailed ? "cannot read " + sourceName : "cannot write " + target));
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.descriptor(), times);
-    ::fchmod(out.descriptor(), st.st_mode & 0777);
     if (!out.flush())
         return fail("cannot flush " + target);
     if (!out.close())

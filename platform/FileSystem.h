@@ -44,7 +44,9 @@ inline constexpr const char* OcrTemporaryPrefix = ".glyphon-";
 
 // Copies the file open on `source` (read from its start, holes kept) to
 // `target` so that `target` never holds partial contents (see DurableFile)
-// and gets the source's modification time and rights. Fails (false) when
+// and gets the source's modification time and rightsOfCopy() of its mode
+// (SharedFolderRights.h: the folder's default ACL and group apply as for a
+// file made there). Fails (false) when
 // `target` exists meanwhile; the temporary file is removed on every failure.
 // `error` receives the reason; `sourceName` only names the source there.
 bool copyOpenFileDurably(int source, const std::string& sourceName, const std::string& target,

@@ -3,6 +3,7 @@
 #include "converter/ConverterError.h"
 #include "converter/VolumeReserve.h"
 #include "platform/FileSystem.h"
+#include "platform/SharedFolderRights.h"
 #include "platform/StopSignal.h"
 #include "runner/Coordination.h"
 #include "runner/CopyAside.h"
@@ -80,10 +81,11 @@ std::optional<TSourceFile> OpenSourceFile(const TaskContext& context, const std:
     return source;
 }
 
-// The OCR program's files get no more rights for group and others than the
-// original has; the service itself keeps reading and writing its own.
+// The OCR program's files get the rights of the backup copy: no more for
+// group and others than the original has; the service itself keeps reading
+// and writing its own.
 unsigned OutputFileCreationMask(const TSourceFile& source) {
-    return (0777 & ~(source.file.identity.mode & 0666)) & ~0600u;
+    return 0777u & ~platform::rightsOfCopy(source.file.identity.mode);
 }
 
 // What every job of a source file records.

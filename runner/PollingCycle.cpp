@@ -430,6 +430,10 @@ int RunConsole() {
     const LogSink log(stdout);
     TNotices notices;
     std::unique_ptr<TDM> dataModule;
+    // Only a stop asked for from outside is a success: a runner that ends
+    // by itself could not use its database, and a service manager must see
+    // it failed.
+    int code = 1;
     try {
         ConsoleMode = true;
         dataModule = std::make_unique<TDM>();
@@ -441,6 +445,7 @@ int RunConsole() {
             WriteLog(log, "Scandor Run");
             platform::catchStopSignals();
             RunUntilStopped(dm, log, notices);
+            code = 0;
         } else {
             WriteLog(log, "DB connect error");
             dm.DisConnectDB();
@@ -450,5 +455,5 @@ int RunConsole() {
     }
     dataModule.reset();
     WriteLog(log, "Scandor finish");
-    return 0;
+    return code;
 }

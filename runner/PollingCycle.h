@@ -16,7 +16,8 @@ class TDM;
 class TRenderings;
 
 // The runner's program block: start-up, the endless polling cycle, and the
-// closing lines. Returns the exit code (0 whenever the runner ends by itself).
+// closing lines. Returns the exit code: 0 after a stop signal, 1 when an
+// error ended it (a database that cannot be used).
 int RunConsole();
 
 // Where the passes put rendered pages: the cache folder of the temporary

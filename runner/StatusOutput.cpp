@@ -78,21 +78,20 @@ std::string RenderFailure(StatusFormat format, const std::string& error, std::ti
     case StatusFormat::Text:
         break;
     }
-    return error + "\n";
+    return "Database: " + VisibleText(error) + "\nStatus: ATTENTION\n";
 }
 
 } // namespace
 
 int RunStatus(StatusFormat format) {
-    // The data module's messages are lines for people: in the text they go
-    // where the text goes, beside a document they would break it.
-    ConsoleMode = format == StatusFormat::Text;
-    // Beside a document the module's messages go to standard error. It
-    // says why it gave up and then raises the bare abort: the document
-    // names the module's reason, not "Operation abgebrochen".
+    // The data module's messages are collected, never printed as they come:
+    // the first one is the cause, said once, in the text where the text
+    // goes and beside a document on standard error. After its message the
+    // module raises the bare abort, whose "Operation abgebrochen" says
+    // nothing more.
+    ConsoleMode = false;
     auto reason = std::make_shared<std::string>();
     const auto keepReason = [reason](const std::string& message) {
-        std::fprintf(stderr, "%s\n", message.c_str());
         if (reason->empty())
             *reason = message;
     };
@@ -100,7 +99,9 @@ int RunStatus(StatusFormat format) {
     std::string out, error;
     int code = 1;
     try {
-        auto dm = std::make_unique<TDM>(std::string(), TMessageSink{keepReason, keepReason});
+        // A status only reads: it needs no write access to the database.
+        auto dm = std::make_unique<TDM>(std::string(), TMessageSink{keepReason, keepReason},
+                                        DataAccess::ReadOnly);
         if (dm->ConnectDB()) {
             const TServiceStatus status = CollectStatus(*dm, now);
             out = Render(format, status, now);
@@ -108,13 +109,16 @@ int RunStatus(StatusFormat format) {
         } else {
             error = "DB connect error";
         }
+    } catch (const EAbort&) {
+        error = reason->empty() ? std::string("the database cannot be used") : *reason;
     } catch (const std::exception& e) {
         error = reason->empty() ? e.what() : *reason;
     }
     if (!error.empty()) {
-        if (format != StatusFormat::Text && error != *reason)
-            std::fprintf(stderr, "%s\n", error.c_str());
+        if (format != StatusFormat::Text)
+            std::fprintf(stderr, "%s\n", VisibleText(error).c_str());
         out = RenderFailure(format, error, now);
+        code = 1;
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
         return 1;

@@ -15,7 +15,9 @@ enum class StatusFormat {
 };
 
 // `ScandorRun --status`: prints the figures in the format; 0 when healthy,
-// else 1. When the database cannot be read the JSON and Prometheus formats
-// still print a whole document that says so (the data module's messages go
-// to standard error there), so a file written from them is never torn.
+// else 1. When the database cannot be used every format says so and the
+// exit status is 1: the text names the cause once above "Status:
+// ATTENTION"; JSON and Prometheus still print a whole document (the cause
+// also goes to standard error), so a file written from them is never torn.
+// The database is opened read-only.
 int RunStatus(StatusFormat format = StatusFormat::Text);

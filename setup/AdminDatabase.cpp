@@ -73,26 +73,38 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
 
 } // namespace
 
-TAdminDatabase::TAdminDatabase(const std::string& folder) {
+TAdminDatabase::TAdminDatabase(const std::string& folder)
+    : folder_(folder), dm_(open(folder, DataAccess::ReadOnly)) {}
+
+std::unique_ptr<TDM> TAdminDatabase::open(const std::string& folder, DataAccess access) {
     // What the data module reports while it connects and opens the tables
     // becomes the error; kept as long as the module, which may say more.
     auto problem = std::make_shared<std::string>();
     const auto keep = [problem](const std::string& message) {
         *problem += (problem->empty() ? "" : "; ") + message;
     };
-    dm_ = std::make_unique<TDM>(folder, TMessageSink{keep, keep});
-    if (!dm_->myDatabase.Connected() || !dm_->TaskTable.Active() || !dm_->ConfigTable.Active())
+    auto dm = std::make_unique<TDM>(folder, TMessageSink{keep, keep}, access);
+    if (!dm->myDatabase.Connected() || !dm->TaskTable.Active() || !dm->ConfigTable.Active())
         throw std::runtime_error(
             problem->empty() ? "cannot open the database in " + folder + "/Data" : *problem);
     // The rows the module read on opening are not used: every command
     // reads what it needs inside its own transaction.
-    dm_->CloseManyDataSet({&dm_->TaskTable, &dm_->ConfigTable});
+    dm->CloseManyDataSet({&dm->TaskTable, &dm->ConfigTable});
+    return dm;
+}
+
+const TDM& TAdminDatabase::writing() const {
+    if (dm_->myDatabase.Access() == DataAccess::ReadOnly) {
+        dm_.reset();
+        dm_ = open(folder_, DataAccess::ReadWrite);
+    }
+    return *dm_;
 }
 
 TAdminDatabase::~TAdminDatabase() = default;
 
 std::string TAdminDatabase::TaskList() const {
-    const TSqlSession sql(dm_->myDatabase.ConnectionName());
+    const TSqlSession sql(reading().myDatabase.ConnectionName());
     const ColumnDef& id = taskColumn("ID");
     std::vector<const ColumnDef*> columns = {&id};
     for (const ColumnDef* column : EditableColumns(schema::TaskTableName))
@@ -120,7 +132,7 @@ std::string TAdminDatabase::TaskList() const {
 }
 
 int TAdminDatabase::AddTask(const std::vector<ColumnValue>& values) const {
-    const TSqlSession sql(dm_->myDatabase.ConnectionName());
+    const TSqlSession sql(writing().myDatabase.ConnectionName());
     // The options of a task that ScandorSetup --task adds; every value given
     // replaces its default.
     std::vector<std::pair<const char*, QVariant>> row = {
@@ -149,7 +161,7 @@ int TAdminDatabase::AddTask(const std::vector<ColumnValue>& values) const {
 }
 
 void TAdminDatabase::ChangeTask(int id, const std::vector<ColumnValue>& values) const {
-    const TSqlSession sql(dm_->myDatabase.ConnectionName());
+    const TSqlSession sql(writing().myDatabase.ConnectionName());
     // A failed command changes nothing.
     sql.InTransaction([&] {
         QSqlQuery current =
@@ -176,7 +188,7 @@ void TAdminDatabase::ChangeTask(int id, const std::vector<ColumnValue>& values) 
 }
 
 void TAdminDatabase::RemoveTask(int id) const {
-    const TSqlSession sql(dm_->myDatabase.ConnectionName());
+    const TSqlSession sql(writing().myDatabase.ConnectionName());
     sql.InTransaction([&] {
         if (sql.Run("DELETE FROM " + taskTable() + " WHERE \"ID\" = ?", {id}).numRowsAffected() < 1)
             throw EBadInput("there is no task " + std::to_string(id));
@@ -184,7 +196,7 @@ void TAdminDatabase::RemoveTask(int id) const {
 }
 
 std::vector<std::string> TAdminDatabase::TaskFolderWarnings(int id) const {
-    const TSqlSession sql(dm_->myDatabase.ConnectionName());
+    const TSqlSession sql(reading().myDatabase.ConnectionName());
     QSqlQuery query = sql.Run("SELECT \"Source\", \"Destination\", \"Backup\", \"BackupDateDir\" "
                               "FROM " +
                                   taskTable() + " WHERE \"ID\" = ?",
@@ -215,7 +227,7 @@ std::vector<std::string> TAdminDatabase::TaskFolderWarnings(int id) const {
 }
 
 std::string TAdminDatabase::SettingsList() const {
-    const TSqlSession sql(dm_->myDatabase.ConnectionName());
+    const TSqlSession sql(reading().myDatabase.ConnectionName());
     const auto columns = EditableColumns(schema::ConfigTableName);
     QStringList names;
     for (const ColumnDef* column : columns)
@@ -234,7 +246,7 @@ std::string TAdminDatabase::SettingsList() const {
 }
 
 void TAdminDatabase::ChangeSettings(const std::vector<ColumnValue>& values) const {
-    const TSqlSession sql(dm_->myDatabase.ConnectionName());
+    const TSqlSession sql(writing().myDatabase.ConnectionName());
     const QString table = Quoted(schema::ConfigTableName);
     const QString rowId = PhysicalRowIdColumn(sql.Engine());
     sql.InTransaction([&] {

@@ -14,8 +14,9 @@
 class TAdminDatabase {
   public:
     // Connects to the database of <folder>/Data: the SQLite file, or the
-    // server that its scandor.ini names. Never creates one. Throws
-    // std::runtime_error with the reason.
+    // server that its scandor.ini names. Never creates one. The SQLite file
+    // is opened read-only until a command writes, so that listing needs no
+    // write access. Throws std::runtime_error with the reason.
     explicit TAdminDatabase(const std::string& folder);
     ~TAdminDatabase();
     TAdminDatabase(const TAdminDatabase&) = delete;
@@ -47,5 +48,12 @@ class TAdminDatabase {
     // engine's words when the database fails; nothing is then changed.
 
   private:
-    std::unique_ptr<TDM> dm_;
+    // The connection for reading, and the one for writing (the read-only
+    // one made writable on first use). Throws std::runtime_error.
+    const TDM& reading() const { return *dm_; }
+    const TDM& writing() const;
+    static std::unique_ptr<TDM> open(const std::string& folder, DataAccess access);
+
+    std::string folder_;
+    mutable std::unique_ptr<TDM> dm_;
 };

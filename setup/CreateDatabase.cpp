@@ -1,17 +1,22 @@
 #include "CreateDatabase.h"
 
 #include "platform/DurableFile.h"
+#include "platform/Terminal.h"
 #include "shared/data/DatabaseUrl.h"
 #include "shared/data/Schema.h"
 #include "shared/data/SqlSession.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,21 +102,91 @@ CreateResult CreateDatabase(const QString& folder, const std::optional<DemoTask>
     throw std::runtime_error("cannot name the database " + target);
 }
 
+namespace {
+
+// The running program (root) gives the files it makes in the Data folder
+// to the folder's owner, the service user that reads them.
+void giveToDataOwner(const QString& dataFolder, const QString& path) {
+    if (::geteuid() != 0)
+        return;
+    struct stat folder {};
+    if (::stat(QFile::encodeName(dataFolder).constData(), &folder) != 0)
+        return;
+    if (::chown(QFile::encodeName(path).constData(), folder.st_uid, folder.st_gid) != 0)
+        throw std::runtime_error("cannot give " + path.toStdString() +
+                                 " to the owner of its folder: " + std::strerror(errno));
+}
+
+// The installation's password file: the one line that gives the server's
+// password to the URL's server, database and user, readable by its owner
+// only (libpq ignores a file that others may read).
+void writePasswordFile(const QString& dataFolder, const TDatabaseUrl& parts,
+                       const QString& password) {
+    if (password.contains('\n') || password.contains('\r'))
+        throw std::runtime_error("the password holds a line break");
+    const QString path = PasswordFilePath(dataFolder);
+    QSaveFile file(path);
+    const QByteArray text = QByteArray::fromStdString(PasswordFileLine(parts, password));
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(text) != text.size() || !file.commit())
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " +
+                                 file.errorString().toStdString());
+    giveToDataOwner(dataFolder, path);
+}
+
+bool needsPassword(const std::string& problem) {
+    return problem.find("no password supplied") != std::string::npos;
+}
+
+} // namespace
+
 CreateResult CreateServerDatabase(const QString& folder, const QString& url,
                                   const std::optional<DemoTask>& task) {
+    std::string problem;
+    const auto parts = ParseDatabaseUrl(url, problem);
+    if (!parts)
+        throw std::runtime_error(problem);
+    // The ini gets the URL without its password, which goes into the
+    // password file; what the programs will read back must be that URL.
+    const QString stored = UrlWithoutPassword(url);
+    if (stored.contains('\n') || stored.contains('\r') || UrlAsRead(stored) != stored)
+        throw std::runtime_error("the database URL would not be read back as given (blanks or "
+                                 "quotes around it, or a line break): " +
+                                 RedactedUrl(url).toStdString());
     QDir dataDir(folder + "/Data");
     if (!dataDir.mkpath("."))
         throw std::runtime_error("cannot create the folder " + dataDir.path().toStdString());
+    // The password: in the URL, in PGPASSWORD, or asked for at the terminal
+    // when the server wants one that nothing gives; without any, the
+    // installation's password file (or libpq's own) is used as it is.
+    QString password = parts->password;
+    if (password.isEmpty())
+        password = qEnvironmentVariable("PGPASSWORD");
     const QString connection = "ScandorSetupServer";
     CreateResult result = CreateResult::Created;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connection);
-        std::string problem;
         if (!db.isValid())
             problem = "The PostgreSQL driver of Qt is not installed";
-        else if (ConfigureServerConnection(db, url, problem) && !db.open())
-            problem = db.lastError().text().trimmed().toStdString();
+        else if (ConfigureServerConnection(db, url, problem, PasswordFilePath(dataDir.path()))) {
+            db.setPassword(password);
+            if (!db.open())
+                problem = db.lastError().text().trimmed().toStdString();
+            if (!db.isOpen() && password.isEmpty() && needsPassword(problem))
+                if (auto typed = platform::readSecretFromTerminal(
+                        "Password for " + RedactedUrl(stored).toStdString() + ": ")) {
+                    password = QString::fromStdString(*typed);
+                    db.setPassword(password);
+                    problem.clear();
+                    if (!db.open())
+                        problem = db.lastError().text().trimmed().toStdString();
+                }
+        }
         if (problem.empty()) {
+            // The server's notices (an index not there to drop) would go to
+            // standard error between the set-up's own lines.
+            QSqlQuery(db).exec("SET client_min_messages TO WARNING");
             QHash<QString, QString> columns;
             QString error;
             if (!DeclaredColumnTypes(db, schema::TaskTableName, columns, error))
@@ -133,6 +208,12 @@ CreateResult CreateServerDatabase(const QString& folder, const QString& url,
         }
     }
     QSqlDatabase::removeDatabase(connection);
-    WriteDatabaseIni(dataDir.path(), url);
+    if (!password.isEmpty())
+        writePasswordFile(dataDir.path(), *parts, password);
+    WriteDatabaseIni(dataDir.path(), stored);
+    giveToDataOwner(dataDir.path(), dataDir.path() + "/" + DatabaseIniName);
+    if (ReadDatabaseUrl(dataDir.path()) != stored)
+        throw std::runtime_error("the database URL written to " + dataDir.path().toStdString() +
+                                 "/" + DatabaseIniName + " does not read back as given");
     return result;
 }

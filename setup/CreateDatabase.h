@@ -16,7 +16,11 @@ CreateResult CreateDatabase(const QString& folder, const std::optional<DemoTask>
 // Creates the same tables in the empty PostgreSQL database that `url` names
 // and writes <folder>/Data/scandor.ini, so that the programs beside it use
 // that server. A database that has the tables already is left as it is and
-// only named in the ini: that is how a further machine joins. Throws
-// std::runtime_error with the server's message.
+// only named in the ini: that is how a further machine joins. The password
+// (of the URL, of PGPASSWORD, or typed at the terminal when the server asks
+// for one) goes into <folder>/Data/scandor.pgpass, never into the ini; both
+// files are readable by their owner only, the Data folder's owner when root
+// runs this. Throws std::runtime_error with the server's message (never the
+// password), also for a URL that would not be read back as given.
 CreateResult CreateServerDatabase(const QString& folder, const QString& url,
                                   const std::optional<DemoTask>& task);

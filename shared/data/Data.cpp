@@ -34,7 +34,7 @@ TField& field(TTable& table, const char* name) {
 
 } // namespace
 
-TDM::TDM(std::string programDir, TMessageSink sink)
+TDM::TDM(std::string programDir, TMessageSink sink, DataAccess access)
     : myDatabase(nextSessionName()), TaskTable("TaskTable", schema::TaskTableName, "ID"),
       ConfigTable("ConfigTable", schema::ConfigTableName, ""),
       dsTaskTable(buildTable(TaskTable, schema::TaskColumns())),
@@ -60,6 +60,7 @@ TDM::TDM(std::string programDir, TMessageSink sink)
       ConfigTableUseExOCR(field(ConfigTable, "UseExOCR")),
       programDir_(programDir.empty() ? GetProgramDir() : std::move(programDir)),
       sink_(std::move(sink)) {
+    myDatabase.SetAccess(access);
     myDatabase.RegisterTable(TaskTable);
     myDatabase.RegisterTable(ConfigTable);
     myDatabase.AfterConnect = [this] { myDatabaseAfterConnect(); };
@@ -87,7 +88,7 @@ void TDM::myDatabaseAfterConnect() {
     // go on at once. The set-up program sets it already; this only repairs
     // a database that lost it, and a busy database may refuse it harmlessly.
     QSqlDatabase db = QSqlDatabase::database(myDatabase.ConnectionName(), false);
-    if (EngineOf(db) != SqlEngine::SQLite)
+    if (EngineOf(db) != SqlEngine::SQLite || myDatabase.Access() == DataAccess::ReadOnly)
         return;
     QSqlQuery pragma(db);
     pragma.exec("PRAGMA journal_mode=WAL");
@@ -100,7 +101,7 @@ bool TDM::ConnectDB() {
     try {
         myDatabase.Open();
         connected = myDatabase.Connected();
-        if (connected)
+        if (connected && myDatabase.Access() == DataAccess::ReadWrite)
             UpdateDB();
     } catch (const EAbort&) {
         throw;

@@ -32,7 +32,10 @@ class TDM {
     // go to the sink's error (the abort signal silently); the module then
     // exists, unconnected or with tables closed. `programDir` is the folder
     // beside which the database lies. Throws nothing of the database.
-    explicit TDM(std::string programDir = {}, TMessageSink sink = {});
+    // ReadOnly opens the SQLite file read-only and upgrades nothing (a
+    // status or a listing must work without write access).
+    explicit TDM(std::string programDir = {}, TMessageSink sink = {},
+                 DataAccess access = DataAccess::ReadWrite);
     ~TDM();
     TDM(const TDM&) = delete;
     TDM& operator=(const TDM&) = delete;
@@ -66,7 +69,8 @@ class TDM {
     TField& ConfigTableTempDir;
     TField& ConfigTableUseExOCR;
 
-    // Points the database at <program folder>/Data, connects and upgrades.
+    // Points the database at <program folder>/Data, connects and upgrades
+    // (read-write only).
     // True when connected; throws EDataSetError with the engine's text, or
     // with why the runners' tables cannot be upgraded, the first time, and
     // EAbort at every later try.

@@ -53,17 +53,20 @@ QSqlDatabase TDatabase::connection(const char* driver) {
 
 void TDatabase::openFile() {
     // SQLite would create a missing file; the set-up program alone creates
-    // databases. mode=rw below closes the gap between this look and the open.
+    // databases. mode=rw (or ro) below closes the gap between this look and
+    // the open.
     if (!QFileInfo(FilePath()).isFile())
         throw EDataSetError("Datenbankdatei " + FilePath().toStdString() + " existiert nicht");
     QSqlDatabase db = connection("QSQLITE");
     if (!db.isValid())
         throw EDataSetError("Der SQLite-Treiber von Qt ist nicht installiert");
     QUrl url = QUrl::fromLocalFile(FilePath());
-    url.setQuery("mode=rw");
+    const bool readOnly = access_ == DataAccess::ReadOnly;
+    url.setQuery(readOnly ? "mode=ro" : "mode=rw");
     db.setDatabaseName(url.toString(QUrl::FullyEncoded));
     // Another program may be writing; wait for it rather than fail.
-    db.setConnectOptions("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000");
+    db.setConnectOptions(QString("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000") +
+                         (readOnly ? ";QSQLITE_OPEN_READONLY" : ""));
     if (!db.open())
         throw EDataSetError(EngineText(db.lastError()));
 }
@@ -73,7 +76,7 @@ void TDatabase::openServer(const QString& url) {
     if (!db.isValid())
         throw EDataSetError("Der PostgreSQL-Treiber von Qt ist nicht installiert");
     std::string problem;
-    if (!ConfigureServerConnection(db, url, problem))
+    if (!ConfigureServerConnection(db, url, problem, PasswordFilePath(directory_)))
         throw EDataSetError(problem);
     if (!db.open())
         throw EDataSetError(EngineText(db.lastError()));

@@ -8,6 +8,10 @@
 
 class TTable;
 
+// What a program does with the database: read-only commands open the SQLite
+// file read-only, so that they need no write access and never make a file.
+enum class DataAccess { ReadWrite, ReadOnly };
+
 class TDatabase {
   public:
     // `connectionName` is unique within the process (one per data module).
@@ -21,6 +25,9 @@ class TDatabase {
     // takes effect at the next connect.
     void SetDirectory(const QString& directory) { directory_ = directory; }
     const QString& Directory() const { return directory_; }
+    // Takes effect at the next connect.
+    void SetAccess(DataAccess access) { access_ = access; }
+    DataAccess Access() const { return access_; }
     QString FilePath() const;
 
     // Connects when not connected. Never creates a database: a missing
@@ -43,5 +50,6 @@ class TDatabase {
 
     QString connectionName_;
     QString directory_;
+    DataAccess access_ = DataAccess::ReadWrite;
     std::vector<TTable*> tables_;
 };

@@ -22,7 +22,22 @@ std::optional<QString> quotedOption(const QString& key, const QString& value) {
     return key + "='" + escaped + "'";
 }
 
+// A field of a libpq password file: ':' and '\\' are escaped there.
+std::string passwordFileField(const QString& value) {
+    std::string out;
+    for (const char c : value.toStdString()) {
+        if (c == ':' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
+
+QString PasswordFilePath(const QString& dataFolder) {
+    return dataFolder + "/" + PasswordFileName;
+}
 
 std::optional<TDatabaseUrl> ParseDatabaseUrl(const QString& text, std::string& error) {
     const QUrl url(text, QUrl::StrictMode);
@@ -60,7 +75,8 @@ std::optional<TDatabaseUrl> ParseDatabaseUrl(const QString& text, std::string& e
     return parts;
 }
 
-bool ConfigureServerConnection(QSqlDatabase& db, const QString& url, std::string& error) {
+bool ConfigureServerConnection(QSqlDatabase& db, const QString& url, std::string& error,
+                               const QString& passwordFile) {
     const auto parts = ParseDatabaseUrl(url, error);
     if (!parts)
         return false;
@@ -75,6 +91,15 @@ bool ConfigureServerConnection(QSqlDatabase& db, const QString& url, std::string
     // holds claims that the server may already have given to another.
     QString options = "connect_timeout=10;keepalives=1;keepalives_idle=10;keepalives_interval=5;"
                       "keepalives_count=3;tcp_user_timeout=30000";
+    // libpq takes the last value of a keyword: a passfile of the URL wins.
+    if (!passwordFile.isEmpty() && QFileInfo(passwordFile).isFile()) {
+        const auto option = quotedOption("passfile", passwordFile);
+        if (!option) {
+            error = "The password file's path holds a ';': " + passwordFile.toStdString();
+            return false;
+        }
+        options += ";" + *option;
+    }
     if (!parts->options.isEmpty())
         options += ";" + parts->options;
     db.setConnectOptions(options);
@@ -96,6 +121,43 @@ QString RedactedUrl(const QString& text) {
     return url.toString();
 }
 
+QString UrlWithoutPassword(const QString& text) {
+    QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return text;
+    QUrlQuery query(url);
+    if (url.password().isEmpty() && !query.hasQueryItem("password"))
+        return text;
+    url.setPassword(QString());
+    query.removeAllQueryItems("password");
+    url.setQuery(query.isEmpty() ? QString() : query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+std::string PasswordFileLine(const TDatabaseUrl& parts, const QString& password) {
+    const auto field = [](const QString& value) {
+        return value.isEmpty() ? std::string("*") : passwordFileField(value);
+    };
+    const std::string rest =
+        ":" + (parts.port > 0 ? std::to_string(parts.port) : std::string("*")) + ":" +
+        field(parts.dbname) + ":" + field(parts.user) + ":" + passwordFileField(password) + "\n";
+    // libpq looks a socket folder up as it is named, no host and its own
+    // socket folder as "localhost".
+    if (parts.host.isEmpty())
+        return "localhost" + rest;
+    std::string lines = passwordFileField(parts.host) + rest;
+    if (parts.host == "/var/run/postgresql" || parts.host == "/run/postgresql")
+        lines += "localhost" + rest;
+    return lines;
+}
+
+QString UrlAsRead(const QString& value) {
+    QString url = value.trimmed();
+    if (url.size() >= 2 && url.startsWith('"') && url.endsWith('"'))
+        url = url.mid(1, url.size() - 2);
+    return url;
+}
+
 std::optional<QString> ReadDatabaseUrl(const QString& dataFolder) {
     const QString path = dataFolder + "/" + DatabaseIniName;
     if (!QFileInfo(path).isFile())
@@ -111,7 +173,9 @@ std::optional<QString> ReadDatabaseUrl(const QString& dataFolder) {
     // end: an ini reader would take a comma in the URL for a list, and the
     // URL for empty.
     QString section;
+    int number = 0;
     for (QString line : QString::fromUtf8(file.readAll()).split('\n')) {
+        ++number;
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
@@ -123,11 +187,15 @@ std::optional<QString> ReadDatabaseUrl(const QString& dataFolder) {
         if (section.compare("database", Qt::CaseInsensitive) != 0 || equals < 0 ||
             line.left(equals).trimmed().compare("url", Qt::CaseInsensitive) != 0)
             continue;
-        QString url = line.mid(equals + 1).trimmed();
-        if (url.size() >= 2 && url.startsWith('"') && url.endsWith('"'))
-            url = url.mid(1, url.size() - 2);
+        const QString url = UrlAsRead(line.mid(equals + 1));
+        // The line names a server: one that cannot be reached is an error,
+        // never the SQLite file in its place.
+        const std::string where = path.toStdString() + ", line " + std::to_string(number) + ": ";
         if (url.isEmpty())
-            return std::nullopt;
+            throw EDataSetError(where + "the database url is empty");
+        std::string problem;
+        if (!ParseDatabaseUrl(url, problem))
+            throw EDataSetError(where + problem);
         return url;
     }
     return std::nullopt;

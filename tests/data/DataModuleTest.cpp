@@ -295,9 +295,10 @@ TEST_F(DataModuleTest, ReadersAreNotBlockedByAWritingProgram) {
 TEST(DatabaseIni, TheUrlIsReadBackAsItWasWritten) {
     TempFolder dir;
     const QString data = QString::fromStdString(dir.mkdir("Data"));
-    for (const QString& url : {QString("postgresql://db.example/scandor?user=a&password=x,y"),
-                               QString("postgresql:///s?host=/run/pg&password=\"q;#\\\\=,\"%20"),
-                               QString("postgresql://u:p%2Cw@h:5433/d")}) {
+    for (const QString& url :
+         {QString("postgresql://db.example/scandor?user=a&password=x,y"),
+          QString("postgresql:///s?host=/run/pg&password=%22q;#%5C%5C=,%22%20"),
+          QString("postgresql://u:p%2Cw@h:5433/d")}) {
         SCOPED_TRACE(url.toStdString());
         WriteDatabaseIni(data, url);
         EXPECT_EQ(ReadDatabaseUrl(data), url);
@@ -312,10 +313,73 @@ TEST(DatabaseIni, TheUrlIsReadBackAsItWasWritten) {
          {Case{"; site database\n[other]\nurl=no\n[database]\n url = \"postgresql://h/d,e\" \n",
                QString("postgresql://h/d,e")},
           Case{"[database]\r\nurl=postgresql://h/d\r\n", QString("postgresql://h/d")},
-          Case{"[database]\nurl=\n", std::nullopt},
           Case{"[other]\nurl=postgresql://h/d\n", std::nullopt}}) {
         SCOPED_TRACE(c.text);
         dir.write("Data/scandor.ini", c.text);
         EXPECT_EQ(ReadDatabaseUrl(data), c.url);
+    }
+}
+
+// A url line that names no server it can reach stops the program with the
+// file and the line, never the local SQLite file in the server's place.
+TEST(DatabaseIni, AUrlThatIsEmptyOrNoServerIsAnErrorNamingTheLine) {
+    TempFolder dir;
+    const QString data = QString::fromStdString(dir.mkdir("Data"));
+    CreateTestDatabase(dir.root());
+    struct Case {
+        const char* text;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"[database]\n\nurl=\n", "line 3: the database url is empty"},
+                          Case{"# site\n[database]\nurl=mysql://h/d\n", "line 3: "},
+                          Case{"[database]\nurl=postgresql://h:99999999/d\n", "line 2: "},
+                          Case{"[database]\nurl=\"\"\n", "line 2: the database url is empty"}}) {
+        SCOPED_TRACE(c.text);
+        dir.write("Data/scandor.ini", c.text);
+        try {
+            ReadDatabaseUrl(data);
+            ADD_FAILURE() << "read without an error";
+        } catch (const EDataSetError& e) {
+            EXPECT_NE(std::string(e.what()).find(dir.path("Data/scandor.ini") + ", " + c.reason),
+                      std::string::npos)
+                << e.what();
+        }
+        // Every program stops there: the data module connects to nothing.
+        std::vector<std::string> errors;
+        TDM dm(dir.root(), TMessageSink{[](const std::string&) {},
+                                        [&](const std::string& e) { errors.push_back(e); }});
+        EXPECT_FALSE(dm.myDatabase.Connected());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(", line "), std::string::npos) << errors[0];
+    }
+}
+
+// The ini keeps the URL without its password, and the installation's
+// password file gives that password to exactly the URL's server, database
+// and user, as libpq looks them up.
+TEST(DatabaseIni, ThePasswordGoesFromTheUrlIntoOneLineOfThePasswordFile) {
+    struct Case {
+        QString url;
+        QString stored;
+        std::string line;
+    };
+    for (const Case& c : {
+             Case{"postgresql://scandor:s%3Ac%5Cr@db.example:5433/site",
+                  "postgresql://scandor@db.example:5433/site",
+                  "db.example:5433:site:scandor:s\\:c\\\\r\n"},
+             Case{"postgresql:///site?host=/srv/pg&user=u&password=pw&sslmode=disable",
+                  "postgresql:///site?host=/srv/pg&user=u&sslmode=disable",
+                  "/srv/pg:*:site:u:pw\n"},
+             Case{"postgresql://u:pw@/site?host=/var/run/postgresql",
+                  "postgresql://u@/site?host=/var/run/postgresql",
+                  "/var/run/postgresql:*:site:u:pw\nlocalhost:*:site:u:pw\n"},
+             Case{"postgresql://u:pw@/", "postgresql://u@/", "localhost:*:*:u:pw\n"},
+         }) {
+        SCOPED_TRACE(c.url.toStdString());
+        EXPECT_EQ(UrlWithoutPassword(c.url), c.stored);
+        std::string error;
+        const auto parts = ParseDatabaseUrl(c.url, error);
+        ASSERT_TRUE(parts) << error;
+        EXPECT_EQ(PasswordFileLine(*parts, parts->password), c.line);
     }
 }

@@ -75,6 +75,11 @@ grep -Eq '^-rwxr-xr-x .* \./opt/scandor/scandor-status-textfile$' "$work/content
     fail "no program /opt/scandor/scandor-status-textfile"
 # A shipped Data folder or database would be replaced or deleted by dpkg.
 ! grep -q '/opt/scandor/Data' "$work/contents" || fail "the package ships Data/"
+# Debian's copyright file, with the statement of the statically linked MuPDF.
+grep -Eq '^-rw-r--r-- .* \./usr/share/doc/scandor/copyright$' "$work/contents" ||
+    fail "no /usr/share/doc/scandor/copyright"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/scandor/copyright >"$work/copyright"
+grep -q 'Artifex' "$work/copyright" || fail "the copyright file lacks MuPDF's statement"
 dpkg-deb -I "$deb" >"$work/info"
 for script in postinst prerm postrm; do
     grep -Eq "^ +[0-9]+ bytes, +[0-9]+ lines +\* +$script " "$work/info" ||
@@ -87,7 +92,7 @@ echo "$depends"
 # Found by dpkg-shlibdeps (the programs' libraries) and listed by hand (the
 # plugin and data files that no linker sees).
 for pkg in libqt6core6 libqt6sql6 libqt6widgets6 libtesseract5 libtiff6 \
-           libqt6sql6-sqlite tesseract-ocr-deu tesseract-ocr-eng icc-profiles-free adduser; do
+           libqt6sql6-sqlite tesseract-ocr-deu tesseract-ocr-eng icc-profiles-free adduser acl; do
     grep -Eq "(^|, )$pkg( |,|$)" <<<"$depends" || fail "Depends lacks $pkg"
 done
 # Every name must be a real package: all of them are installed here.

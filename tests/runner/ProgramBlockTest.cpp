@@ -33,10 +33,12 @@ std::vector<std::string> cLocale() {
 
 } // namespace
 
-TEST(ProgramBlock, WithoutADataFolderReportsTheEngineAndFinishesWithZero) {
+// A runner that ends by itself could not use its database: exit status 1,
+// so that a service manager sees it failed.
+TEST(ProgramBlock, WithoutADataFolderReportsTheEngineAndFinishesWithOne) {
     TempFolder dir;
     ChildProcess runner(InstallRunner(dir.root()), {}, cLocale());
-    ASSERT_EQ(runner.wait(30s), 0);
+    ASSERT_EQ(runner.wait(30s), 1);
     std::string reason = "Datenbankverzeichnis " + dir.root() + "/Data existiert nicht";
     std::vector<std::string> expected = {"! " + reason, "Vellmark Scandor PRO Console 3.4.0.1",
                                          "Start Console", reason, "Scandor finish"};
@@ -49,7 +51,7 @@ TEST(ProgramBlock, AMissingTaskTableEndsTheFirstPassWithTheAbort) {
     CreateTestDatabase(dir.root());
     ExecSql(dir.root(), "DROP TABLE Task");
     ChildProcess runner(InstallRunner(dir.root()), {}, cLocale());
-    ASSERT_EQ(runner.wait(30s), 0);
+    ASSERT_EQ(runner.wait(30s), 1);
     std::vector<std::string> expected = {
         "! no such table: Task", "Vellmark Scandor PRO Console 3.4.0.1",
         "Start Console",         "Connect DB",
@@ -66,7 +68,7 @@ TEST(ProgramBlock, ARunnersTableThatCannotBeUpgradedIsSaidOnceAndEndsTheRunner) 
     CreateTestDatabase(dir.root());
     ExecSql(dir.root(), "DROP TABLE Job; CREATE VIEW Job AS SELECT 1 AS ID");
     ChildProcess runner(InstallRunner(dir.root()), {}, cLocale());
-    ASSERT_EQ(runner.wait(30s), 0);
+    ASSERT_EQ(runner.wait(30s), 1);
     const std::vector<std::string> lines = messages(runner.output());
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("! The job and runner tables cannot be brought up to date: ", 0), 0u)

@@ -65,8 +65,8 @@ std::map<std::string, std::vector<std::string>> JobsBySource(const Installation&
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connection);
         std::string problem;
-        ConfigureServerConnection(
-            db, *ReadDatabaseUrl(QString::fromStdString(inst.dir.path("Data"))), problem);
+        const QString data = QString::fromStdString(inst.dir.path("Data"));
+        ConfigureServerConnection(db, *ReadDatabaseUrl(data), problem, PasswordFilePath(data));
         if (db.open()) {
             QSqlQuery q(db);
             q.exec("SELECT \"Source\", \"State\" FROM \"Job\"");
@@ -166,7 +166,12 @@ TEST(SharedDatabase, SetUpMakesTheTablesAndAFurtherMachineOnlyJoins) {
         const auto ini = fs::status(folder->path("Data/scandor.ini"));
         EXPECT_EQ(ini.permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_EQ(ReadDatabaseUrl(QString::fromStdString(folder->path("Data"))), url);
+        // The password is kept apart from the URL, in the password file
+        // that every program of the installation names to libpq.
+        EXPECT_EQ(ReadDatabaseUrl(QString::fromStdString(folder->path("Data"))),
+                  UrlWithoutPassword(url));
+        EXPECT_EQ(fs::status(folder->path("Data/scandor.pgpass")).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
     }
     // Both machines see the one task; the tables are those of a SQLite database.
     EXPECT_EQ(QuerySql(second.root(), "SELECT \"Source\" FROM \"Task\" WHERE \"Aktiv\"").toString(),
@@ -241,7 +246,7 @@ TEST(SharedDatabase, AServerThatRefusesTheLoginIsReportedWithoutThePassword) {
         Installation inst(url);
         WriteDatabaseIni(QString::fromStdString(inst.dir.path("Data")), c.url);
         auto runner = inst.start();
-        EXPECT_EQ(runner->wait(60s), 0) << c.name;
+        EXPECT_EQ(runner->wait(60s), 1) << c.name;
         const std::string out = runner->output();
         EXPECT_NE(out.find(c.expected), std::string::npos) << c.name << "\n" << out;
         EXPECT_NE(out.find("Scandor finish"), std::string::npos) << c.name << "\n" << out;

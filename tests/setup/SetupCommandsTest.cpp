@@ -38,7 +38,8 @@ std::vector<std::string> Rows(const std::string& folder, const QString& sql) {
         if (auto url = ReadDatabaseUrl(QString::fromStdString(folder + "/Data"))) {
             db = QSqlDatabase::addDatabase("QPSQL", name);
             std::string problem;
-            ConfigureServerConnection(db, *url, problem);
+            ConfigureServerConnection(db, *url, problem,
+                                      PasswordFilePath(QString::fromStdString(folder + "/Data")));
         } else {
             db = QSqlDatabase::addDatabase("QSQLITE", name);
             db.setDatabaseName(QString::fromStdString(folder + "/Data/scandor.db"));

@@ -24,7 +24,8 @@ template <typename F> auto withConnection(const std::string& folder, F&& work) {
     if (auto url = ReadDatabaseUrl(QString::fromStdString(folder + "/Data"))) {
         db = QSqlDatabase::addDatabase("QPSQL", name);
         std::string problem;
-        if (!ConfigureServerConnection(db, *url, problem))
+        if (!ConfigureServerConnection(db, *url, problem,
+                                       PasswordFilePath(QString::fromStdString(folder + "/Data"))))
             throw std::runtime_error(problem);
     } else {
         db = QSqlDatabase::addDatabase("QSQLITE", name);
