@@ -18,6 +18,8 @@
 #include "runner/TaskContext.h"
 #include "shared/ClientRoutines.h"
 #include "shared/data/Data.h"
+#include "shared/data/Schema.h"
+#include "shared/data/SqlDialect.h"
 #include "site/TaskFolders.h"
 
 #include <algorithm>
@@ -206,6 +208,23 @@ bool WaitForDatabase(TDM& dm, const LogSink& log, const TSqlSession& sql, TRunne
     return true;
 }
 
+// WaitForNextRun as the config row holds it now (the row the data module
+// stands on, the first), read by itself rather than through the data
+// module, which would speak of every failure; `known` when it cannot be
+// read or there is no row.
+int CurrentPause(const TSqlSession& sql, int known) {
+    try {
+        const auto stored = sql.Single(
+            QString("SELECT \"WaitForNextRun\" FROM %1 ORDER BY %2 LIMIT 1")
+                .arg(Quoted(schema::ConfigTableName), PhysicalRowIdColumn(sql.Engine())));
+        if (stored)
+            return PassPauseSeconds(stored->isNull() ? 0 : stored->toInt());
+    } catch (const ESqlError&) {
+        // The next pass finds out what is wrong with the database.
+    }
+    return known;
+}
+
 void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
     // A database without its tables is said by the data module and ends the
     // runner (EAbort) before anything of the runner's own is written there.
@@ -254,8 +273,10 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
         }
         presence.RecordPass(RunnerGraceSeconds(pause), noFileTaken);
         // With files held back for want of a place, a program that ends
-        // starts the next pass at once: its place does not stand idle.
-        platform::pauseUntil(pause,
+        // starts the next pass at once: its place does not stand idle. A
+        // pause changed meanwhile counts from the next second on: a long one
+        // entered by mistake needs no restart.
+        platform::pauseUntil([&] { return pause = CurrentPause(sql, pause); },
                              [&] { return turns.HeldBackLastPass() && platform::childHasEnded(); });
     }
 }
