@@ -210,9 +210,9 @@ bool WaitForDatabase(TDM& dm, const LogSink& log, const TSqlSession& sql, TRunne
 
 // WaitForNextRun as the config row holds it now (the row the data module
 // stands on, the first), read by itself rather than through the data
-// module, which would speak of every failure; `known` when it cannot be
+// module, which would speak of every failure; nothing when it cannot be
 // read or there is no row.
-int CurrentPause(const TSqlSession& sql, int known) {
+std::optional<int> CurrentPause(const TSqlSession& sql) {
     try {
         const auto stored = sql.Single(
             QString("SELECT \"WaitForNextRun\" FROM %1 ORDER BY %2 LIMIT 1")
@@ -222,7 +222,7 @@ int CurrentPause(const TSqlSession& sql, int known) {
     } catch (const ESqlError&) {
         // The next pass finds out what is wrong with the database.
     }
-    return known;
+    return std::nullopt;
 }
 
 void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
@@ -276,8 +276,16 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
         // starts the next pass at once: its place does not stand idle. A
         // pause changed meanwhile counts from the next second on: a long one
         // entered by mistake needs no restart.
-        platform::pauseUntil([&] { return pause = CurrentPause(sql, pause); },
-                             [&] { return turns.HeldBackLastPass() && platform::childHasEnded(); });
+        // A server that stops answering may keep a query waiting for its
+        // timeout: it is not asked again in this pause, which keeps its length.
+        bool answers = true;
+        platform::pauseUntil(
+            [&] {
+                const std::optional<int> current = answers ? CurrentPause(sql) : std::nullopt;
+                answers = current.has_value();
+                return pause = current.value_or(pause);
+            },
+            [&] { return turns.HeldBackLastPass() && platform::childHasEnded(); });
     }
 }
 
