@@ -1,8 +1,9 @@
 #pragma once
-// What keeps the runner from serving an active task, as --status reports
-// it: the task is skipped (the pass's own check), a folder cannot be used by
-// the user the status runs as, or a file of the source folder cannot be
-// read. Run the status as the runner's user to see what the runner sees.
+// What keeps the runner from serving a task, as --status reports it: the
+// task is skipped (the pass's own check), a folder cannot be used by the
+// user the status runs as, a file of the source folder cannot be read, or
+// an OCR job of the task waits for somebody to act. Run the status as the
+// runner's user to see what the runner sees.
 // Nothing here throws: what cannot be examined is a problem.
 #include "platform/FileSystem.h"
 #include "site/SiteSettings.h"
