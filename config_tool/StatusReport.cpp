@@ -19,6 +19,8 @@ QString problemKind(TaskProblemKind kind) {
     switch (kind) {
     case TaskProblemKind::MissingFolder:
         return "Verzeichnis fehlt, der Task wird übersprungen";
+    case TaskProblemKind::UnreachableFolder:
+        return "Verzeichnis nicht erreichbar, der Task wird übersprungen";
     case TaskProblemKind::FolderAlias:
         return "Zwei Verzeichnisse des Tasks sind dasselbe, der Task wird übersprungen";
     case TaskProblemKind::FolderAccess:
@@ -31,6 +33,8 @@ QString problemKind(TaskProblemKind kind) {
         return "Kein Platz im Cache, keine Datei wird genommen";
     case TaskProblemKind::OcrProgram:
         return "OCR-Programm kann nicht gestartet werden, keine Datei wird genommen";
+    case TaskProblemKind::TaskInactive:
+        return "OCR-Job wartet, bis der Task wieder aktiv ist";
     }
     return "Problem";
 }
@@ -40,14 +44,17 @@ QString counted(qsizetype count, const char* one, const char* many) {
 }
 
 QString taskLine(const TTaskStatus& task) {
-    QString line = QString("Task %1%2 %3: ")
-                       .arg(task.id)
-                       .arg(task.active ? "" : " (inaktiv)")
-                       .arg(shown(task.source));
-    line += counted(task.filesWaiting, "Datei wartet", "Dateien warten");
+    // A removed task has no folder left, and nothing waits for it.
+    QString line = task.removed ? QString("Task %1 (entfernt): ").arg(task.id)
+                                : QString("Task %1%2 %3: ")
+                                          .arg(task.id)
+                                          .arg(task.active ? "" : " (inaktiv)")
+                                          .arg(shown(task.source)) +
+                                      counted(task.filesWaiting, "Datei wartet", "Dateien warten");
     if (task.filesWaiting > 0)
         line += QString(", die älteste seit %1 min").arg(task.oldestMinutes);
-    line += ", " + counted(task.jobsRunning, "OCR-Job läuft", "OCR-Jobs laufen");
+    line +=
+        (task.removed ? "" : ", ") + counted(task.jobsRunning, "OCR-Job läuft", "OCR-Jobs laufen");
     if (task.jobsQueued > 0)
         line += ", " + counted(task.jobsQueued, "OCR-Job wartet", "OCR-Jobs warten");
     if (task.jobsOverdue > 0)

@@ -16,7 +16,9 @@ namespace {
 
 volatile std::sig_atomic_t stopFlag = 0;
 
-extern "C" void onStopSignal(int) { stopFlag = 1; }
+extern "C" void onStopSignal(int) {
+    stopFlag = 1;
+}
 
 int pipeEnds[2] = {-1, -1};
 
@@ -39,7 +41,9 @@ void catchStopSignals() {
         ::sigaction(signal, &action, nullptr);
 }
 
-bool stopRequested() { return stopFlag != 0; }
+bool stopRequested() {
+    return stopFlag != 0;
+}
 
 int stopSignalPipe() {
     if (pipeEnds[0] >= 0)
@@ -73,30 +77,42 @@ bool pauseUnlessStopped(int seconds) {
     while (steady_clock::now() < end) {
         if (stopRequested())
             return false;
-        std::this_thread::sleep_for(std::min<steady_clock::duration>(milliseconds(100), end - steady_clock::now()));
-    }
-    return !stopRequested();
-}
-
-bool pauseUntil(int seconds, const std::function<bool()>& wake) {
-    using namespace std::chrono;
-    const auto end = steady_clock::now() + std::chrono::seconds(seconds);
-    while (steady_clock::now() < end) {
-        if (stopRequested())
-            return false;
-        if (wake && wake())
-            return true;
         std::this_thread::sleep_for(
             std::min<steady_clock::duration>(milliseconds(100), end - steady_clock::now()));
     }
     return !stopRequested();
 }
 
+bool pauseUntil(const std::function<int()>& seconds, const std::function<bool()>& wake) {
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    auto end = start + std::chrono::seconds(seconds());
+    auto nextLook = start + std::chrono::seconds(1);
+    for (;;) {
+        if (stopRequested())
+            return false;
+        if (wake && wake())
+            return true;
+        const auto now = steady_clock::now();
+        // Looked at once more when the pause would end at a look, so that a
+        // length changed in its last second still counts.
+        if (now >= nextLook) {
+            end = start + std::chrono::seconds(seconds());
+            nextLook = now + std::chrono::seconds(1);
+        }
+        if (now >= end)
+            return true;
+        std::this_thread::sleep_for(
+            std::min<steady_clock::duration>({milliseconds(100), end - now, nextLook - now}));
+    }
+}
+
 bool canWatchOthersFiles() {
     if (::geteuid() == 0)
         return true;
     const auto capabilities = ownStatusField("CapEff");
-    const unsigned long long effective = capabilities ? std::strtoull(capabilities->c_str(), nullptr, 16) : 0;
+    const unsigned long long effective =
+        capabilities ? std::strtoull(capabilities->c_str(), nullptr, 16) : 0;
     const int capLease = 28;
     return (effective >> capLease) & 1;
 }

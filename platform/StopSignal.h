@@ -13,9 +13,13 @@ bool stopRequested();
 // Sleeps up to `seconds`, in short steps, returning early once a stop is
 // requested. True when the whole pause was slept.
 bool pauseUnlessStopped(int seconds);
-// The same, and ends early (true) as soon as `wake` answers true; it is
-// asked every tenth of a second.
-bool pauseUntil(int seconds, const std::function<bool()>& wake);
+// Sleeps until `seconds()` seconds have passed since the pause began, or
+// a stop is requested (false). `seconds` is asked at the start and then
+// once a second, so that a changed length takes effect within a second: a
+// shorter one ends the pause once its time is up, a longer one extends it.
+// Ends early (true) as soon as `wake` answers true; it is asked every tenth
+// of a second. True when the pause ended without a stop.
+bool pauseUntil(const std::function<int()>& seconds, const std::function<bool()>& wake);
 
 // For a program that waits in an event loop rather than in pauses (the
 // configuration tool): from now on SIGTERM, SIGHUP and SIGINT each put their

@@ -36,6 +36,18 @@ QVariantList runnerValues(long long runnerId, const std::string& host, long runn
     return {static_cast<qlonglong>(runnerId), TextValue(host), static_cast<qlonglong>(runnerPid)};
 }
 
+// A Boolean column as the data module's fields read it: empty is false,
+// and a text of earlier versions may say "true" or "1".
+bool storedBoolean(const QVariant& value) {
+    if (value.isNull())
+        return false;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed().toLower();
+        return text == "1" || text == "true";
+    }
+    return value.toLongLong() != 0;
+}
+
 } // namespace
 
 TJobStore::TJobStore(const TSqlSession& sql) : sql_(sql) {}
@@ -166,4 +178,13 @@ void TJobStore::NoteExit(long long runnerId, const std::string& host, long runne
                  .arg(table, StateIn({JobState::Running}), startedByRunner),
              QVariantList{exitStatus} << runnerValues(runnerId, host, runnerPid)
                                       << static_cast<qlonglong>(pid));
+}
+
+std::optional<TJobStore::TTaskNow> TJobStore::TaskNow(int taskId) const {
+    QSqlQuery q = sql_.Run(QString("SELECT \"Aktiv\", \"PDFA1\" FROM %1 WHERE \"ID\" = ?")
+                               .arg(Quoted(schema::TaskTableName)),
+                           {taskId});
+    if (!q.next())
+        return std::nullopt;
+    return TTaskNow{storedBoolean(q.value(0)), storedBoolean(q.value(1))};
 }

@@ -62,6 +62,13 @@ class TJobStore {
     static QString UnreadableSql();
     std::optional<TJob> RunningChild(long long runnerId, const std::string& host, long runnerPid,
                                      long pid) const;
+    // A job's task as its row stands now; nothing when the task has been
+    // removed. Throws ESqlError.
+    struct TTaskNow {
+        bool active = false; // Aktiv
+        bool pdfA1 = false;
+    };
+    std::optional<TTaskNow> TaskNow(int taskId) const;
     // Notes the exit status of a process this runner started and collected.
     void NoteExit(long long runnerId, const std::string& host, long runnerPid, long pid,
                   int exitStatus);

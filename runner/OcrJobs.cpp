@@ -125,9 +125,38 @@ bool isMine(const TJob& job, const TJobCheck& check) {
     return job.host == me.host && job.runnerPid == me.pid;
 }
 
+// The task is gone: nobody wants more work done for it, and its folders
+// may serve another purpose now, so no program starts for it and nothing is
+// written there. The original stays in the backup, which the job names.
+void endForRemovedTask(TJob& job, const TJobCheck& check) {
+    const std::string ended = "Task " + std::to_string(job.taskId) + " removed, job ended";
+    job.state = JobState::Failed;
+    job.pid = 0;
+    job.lastError = ended + "; the original stays in the backup: " + job.backupPath;
+    if (!writeOrLeave(job, check))
+        return;
+    RemoveCacheFiles(cacheFiles(job));
+    WriteLog(check.log, ended + ": " + job.destination);
+}
+
+// The program and its arguments as a hand-off now would have them: the OCR
+// settings of this pass and the task's PDFA1, so that a retry or a queued
+// start follows a changed setting.
+void useCurrentProgram(TJob& job, const TJobStore::TTaskNow& task, const TJobCheck& check) {
+    TaskSettings taskSettings;
+    taskSettings.id = job.taskId;
+    taskSettings.pdfA1 = task.pdfA1;
+    const TaskContext context{taskSettings,  check.settings, check.cacheDir,    check.log,
+                              check.notices, check.store,    check.coordination};
+    job.program = OcrProgramPath(check.settings);
+    job.defaultProgram = !check.settings.useExOcr;
+    job.arguments = BuildOcrArguments(context, job.tiffPath, job.destination, job.infoPath);
+}
+
 // Writes the next attempt's start, or lets the job wait as queued (its
-// attempts kept) while no place is free, its destination cannot take the
-// document or its program cannot be started; each problem is said once.
+// attempts kept) while its task is not active, no place is free, its
+// destination cannot take the document or its program cannot be started;
+// each problem is said once. A job whose task is gone ends instead.
 void startOrQueue(TJob& job, const TJobCheck& check, bool startedBefore) {
     const LogSink& log = check.log;
     const std::string before = job.lastError;
@@ -139,6 +168,25 @@ void startOrQueue(TJob& job, const TJobCheck& check, bool startedBefore) {
         job.pid = 0;
         writeOrLeave(job, check);
     };
+    const std::optional<TJobStore::TTaskNow> task = check.store.TaskNow(job.taskId);
+    if (!task) {
+        endForRemovedTask(job, check);
+        return;
+    }
+    // Switched off, the task may be switched on again or removed: its
+    // document waits in the cache for that, with its attempts.
+    const std::string taskKey = "task inactive: job " + std::to_string(job.id);
+    if (!task->active) {
+        const std::string inactive = "Task " + std::to_string(job.taskId) + " inactive";
+        job.lastError = WaitsForTask + inactive;
+        if (check.notices.First(taskKey))
+            WriteLog(log, "OCR job waits until its task is active again, " + inactive + ": " +
+                              job.destination);
+        queue();
+        return;
+    }
+    check.notices.Forget(taskKey);
+    useCurrentProgram(job, *task, check);
     const std::string destinationKey = "destination waits: " + platform::folderOf(job.destination);
     if (auto problem = DestinationProblem(job)) {
         job.lastError = WaitsForDestination + *problem;
@@ -228,6 +276,10 @@ void settle(TJob& job, const TJobCheck& check, const std::string& why = {}, bool
     if (startedBefore && (!attempted || DestinationProblem(job)))
         --job.attempts;
     if (job.attempts >= OcrAttempts) {
+        if (!check.store.TaskNow(job.taskId)) {
+            endForRemovedTask(job, check);
+            return;
+        }
         copyOriginal(job, log);
         job.state = JobState::Failed;
         if (writeOrLeave(job, check))

@@ -20,6 +20,8 @@
 #include "shared/ClientRoutines.h"
 #include "shared/ProgramOptions.h"
 #include "shared/data/Data.h"
+#include "shared/data/Schema.h"
+#include "shared/data/SqlDialect.h"
 #include "site/TaskFolders.h"
 
 #include <algorithm>
@@ -215,6 +217,23 @@ void SettleRenderingsNoting(TRenderings& renderings, TCacheChoice& cache) {
         cache.NoteNoRoom(folder);
 }
 
+// WaitForNextRun as the config row holds it now (the row the data module
+// stands on, the first), read by itself rather than through the data
+// module, which would speak of every failure; nothing when it cannot be
+// read or there is no row.
+std::optional<int> CurrentPause(const TSqlSession& sql) {
+    try {
+        const auto stored = sql.Single(
+            QString("SELECT \"WaitForNextRun\" FROM %1 ORDER BY %2 LIMIT 1")
+                .arg(Quoted(schema::ConfigTableName), PhysicalRowIdColumn(sql.Engine())));
+        if (stored)
+            return PassPauseSeconds(stored->isNull() ? 0 : stored->toInt());
+    } catch (const ESqlError&) {
+        // The next pass finds out what is wrong with the database.
+    }
+    return std::nullopt;
+}
+
 void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
     // A database without its tables is said by the data module and ends the
     // runner (EAbort) before anything of the runner's own is written there.
@@ -269,10 +288,22 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
         // With files held back for want of a place, a program that ends
         // starts the next pass at once: its place does not stand idle. So
         // does a rendering that ends: its file goes on, and its task takes
-        // the next one, as soon as it may.
-        platform::pauseUntil(pause, [&] {
-            return renderings.AnyEnded() || (turns.HeldBackLastPass() && platform::childHasEnded());
-        });
+        // the next one, as soon as it may. A pause changed meanwhile counts
+        // from the next second on: a long one entered by mistake needs no
+        // restart. A server that stops answering may keep a query waiting
+        // for its timeout: it is not asked again in this pause, which keeps
+        // its length.
+        bool answers = true;
+        platform::pauseUntil(
+            [&] {
+                const std::optional<int> current = answers ? CurrentPause(sql) : std::nullopt;
+                answers = current.has_value();
+                return pause = current.value_or(pause);
+            },
+            [&] {
+                return renderings.AnyEnded() ||
+                       (turns.HeldBackLastPass() && platform::childHasEnded());
+            });
     }
     renderings.EndAll();
 }

@@ -30,6 +30,7 @@ QJsonObject task(const TTaskStatus& task) {
     return QJsonObject{{"id", task.id},
                        {"source", text(task.source)},
                        {"active", task.active},
+                       {"removed", task.removed},
                        {"waiting", task.filesWaiting},
                        {"oldest_minutes", static_cast<qint64>(task.oldestMinutes)},
                        {"running", task.jobsRunning},

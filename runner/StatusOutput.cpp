@@ -13,11 +13,16 @@
 std::string FormatStatus(const TServiceStatus& status) {
     std::string out;
     for (const auto& task : status.tasks) {
-        out += "Task " + std::to_string(task.id) + (task.active ? "" : " (inactive)") + " " +
-               VisibleText(task.source) + ": " + std::to_string(task.filesWaiting) + " waiting";
+        out += "Task " + std::to_string(task.id);
+        // A removed task has no folder left, and nothing waits for it.
+        if (task.removed)
+            out += " (removed): ";
+        else
+            out += (task.active ? "" : " (inactive)") + std::string(" ") +
+                   VisibleText(task.source) + ": " + std::to_string(task.filesWaiting) + " waiting";
         if (task.filesWaiting > 0)
             out += ", oldest " + std::to_string(task.oldestMinutes) + " min";
-        out += ", " + std::to_string(task.jobsRunning) + " OCR running";
+        out += (task.removed ? "" : ", ") + std::to_string(task.jobsRunning) + " OCR running";
         if (task.jobsQueued > 0)
             out += ", " + std::to_string(task.jobsQueued) + " OCR queued";
         if (task.jobsOverdue > 0)

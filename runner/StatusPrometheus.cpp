@@ -80,6 +80,10 @@ void writeTasks(Exposition& out, const std::vector<TTaskStatus>& tasks) {
         out.sample({{"task", std::to_string(task.id)}, {"source", task.source}}, 1);
     each("scandor_task_active", "1 when the task is active.",
          [](const TTaskStatus& t) { return t.active ? 1 : 0; });
+    each("scandor_task_removed",
+         "1 for a task that has been removed while jobs of it were open or failed in the last "
+         "24 hours.",
+         [](const TTaskStatus& t) { return t.removed ? 1 : 0; });
     each("scandor_task_files_waiting", "PDF files waiting in the source folder.",
          [](const TTaskStatus& t) { return t.filesWaiting; });
     each("scandor_task_oldest_file_age_seconds",
@@ -101,10 +105,11 @@ void writeTasks(Exposition& out, const std::vector<TTaskStatus>& tasks) {
          "Files of the source folder that cannot be rendered as they are.",
          [](const TTaskStatus& t) { return static_cast<std::int64_t>(t.unreadable.size()); });
     out.family("scandor_task_problems",
-               "Problems that keep the runner from serving an active task, by kind: "
-               "missing_folder and folder_alias (the task is skipped), folder_access, "
-               "unreadable_file, waiting_too_long, cache_no_room and ocr_program (a runner "
-               "takes no file at all).");
+               "Problems that keep the runner from serving a task, by kind: "
+               "missing_folder, unreachable_folder and folder_alias (the task is skipped), "
+               "folder_access, unreadable_file, waiting_too_long, cache_no_room and ocr_program "
+               "(a runner takes no file at all), task_inactive (an OCR job waits for its task to "
+               "be active again).");
     for (const auto& task : tasks)
         for (const TaskProblemKind kind : AllTaskProblemKinds) {
             std::int64_t count = 0;

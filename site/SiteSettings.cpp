@@ -14,9 +14,7 @@ std::string text(const TField& field) {
 
 RunnerSettings ReadRunnerSettings(const TDM& dm) {
     RunnerSettings s;
-    // A pause below one second would turn the pass into a busy loop that
-    // floods the log; a negative one means none.
-    s.waitForNextRun = std::max(1, dm.ConfigTableWaitForNextRun.AsInteger());
+    s.waitForNextRun = PassPauseSeconds(dm.ConfigTableWaitForNextRun.AsInteger());
     s.waitFoNextFile = std::max(0, dm.ConfigTableWaitFoNextFile.AsInteger());
     s.useExOcr = dm.ConfigTableUseExOCR.AsBoolean();
     s.ocrAppPath = text(dm.ConfigTableOcrAppPath);
@@ -49,6 +47,10 @@ long DefaultRenderMemoryMiB() {
 
 long RenderMemoryMiB(const RunnerSettings& settings) {
     return settings.renderMemoryLimit > 0 ? settings.renderMemoryLimit : DefaultRenderMemoryMiB();
+}
+
+int PassPauseSeconds(int waitForNextRun) {
+    return std::max(1, waitForNextRun);
 }
 
 long OcrTimeLimitSeconds(const RunnerSettings& settings, int pages) {

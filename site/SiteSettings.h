@@ -42,6 +42,10 @@ long DefaultRenderMemoryMiB();
 // The rendering's address space, in MiB.
 long RenderMemoryMiB(const RunnerSettings& settings);
 
+// The pause after a pass for a stored WaitForNextRun: at least a second,
+// since a shorter one would turn the passes into a busy loop that floods
+// the log; a negative one means none.
+int PassPauseSeconds(int waitForNextRun);
 // The time an OCR program of `pages` pages may take, in seconds.
 long OcrTimeLimitSeconds(const RunnerSettings& settings, int pages);
 // How many OCR programs a runner runs at once: the setting, else one per

@@ -13,12 +13,13 @@
 #include "site/SourceRules.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace {
 
 bool skipped(const TTaskStatus& task) {
-    return !task.problems.empty() && (task.problems[0].kind == TaskProblemKind::MissingFolder ||
-                                      task.problems[0].kind == TaskProblemKind::FolderAlias);
+    return !task.problems.empty() && SkipsTask(task.problems[0].kind);
 }
 
 // The files the scan would find; for an active task that the runner works
@@ -43,53 +44,81 @@ void readSource(TTaskStatus& task, std::time_t now) {
     }
 }
 
+// The states listed once, so that an index on the state serves, not a
+// scan of the whole history: the open jobs and what stands for a source
+// file, and the failed and blank ones of the last day.
+QString lateJobsCondition() {
+    return QString("%1 AND (%2 OR \"Updated\" >= ?)")
+        .arg(StateIn({JobState::Running, JobState::Queued, JobState::Unreadable, JobState::Failed,
+                      JobState::Blank}),
+             StateIn({JobState::Running, JobState::Queued, JobState::Unreadable}));
+}
+
+void countJob(const RunnerSettings& settings, TTaskStatus& task, const TJob& job, std::time_t now) {
+    switch (job.state) {
+    case JobState::Running:
+        ++task.jobsRunning;
+        if (JobOverdue(settings, job, now))
+            ++task.jobsOverdue;
+        break;
+    case JobState::Queued:
+        ++task.jobsQueued;
+        // Nothing moves until somebody mends the destination, the program
+        // or the task.
+        for (const auto& [prefix, kind] :
+             {std::pair{WaitsForDestination, TaskProblemKind::FolderAccess},
+              std::pair{WaitsForProgram, TaskProblemKind::OcrProgram},
+              std::pair{WaitsForTask, TaskProblemKind::TaskInactive}})
+            if (job.lastError.starts_with(prefix))
+                task.problems.push_back(
+                    {kind, "OCR job " + job.lastError + " (" + job.destination + ")"});
+        break;
+    case JobState::Blank:
+        ++task.blankLastDay;
+        break;
+    case JobState::Failed:
+        task.failedLastDay.push_back({job.destination, job.lastError, job.updated});
+        break;
+    case JobState::Unreadable: {
+        // Only while the very file that failed is still there.
+        const auto identity = platform::identityOfRegularEntry(job.source);
+        if (identity && platform::identityText(*identity) == job.sourceIdentity)
+            task.unreadable.push_back({job.source, job.lastError, job.updated});
+        break;
+    }
+    case JobState::Done:
+    case JobState::Copied:
+        break;
+    }
+}
+
 void readJobs(const TSqlSession& sql, const RunnerSettings& settings, TTaskStatus& task,
               std::time_t now) {
-    // The states listed once, so that the index on task and state serves,
-    // not a scan of the whole history.
+    for (const TJob& job : SelectJobs(sql, "\"TaskID\" = ? AND " + lateJobsCondition(),
+                                      {task.id, static_cast<qlonglong>(now - 24 * 3600)}))
+        countJob(settings, task, job, now);
+}
+
+// Jobs outlive their task: what became of them is shown under the task's
+// number, or a document of it could fail unseen.
+std::vector<TTaskStatus> readRemovedTasks(const TSqlSession& sql, const RunnerSettings& settings,
+                                          std::time_t now) {
+    std::map<int, TTaskStatus> removed;
     const QString condition =
-        QString("\"TaskID\" = ? AND %1 AND (%2 OR \"Updated\" >= ?)")
-            .arg(StateIn({JobState::Running, JobState::Queued, JobState::Unreadable,
-                          JobState::Failed, JobState::Blank}),
-                 StateIn({JobState::Running, JobState::Queued, JobState::Unreadable}));
-    for (const TJob& job :
-         SelectJobs(sql, condition, {task.id, static_cast<qlonglong>(now - 24 * 3600)})) {
-        switch (job.state) {
-        case JobState::Running:
-            ++task.jobsRunning;
-            if (JobOverdue(settings, job, now))
-                ++task.jobsOverdue;
-            break;
-        case JobState::Queued:
-            ++task.jobsQueued;
-            // Nothing moves until somebody mends the destination.
-            if (job.lastError.starts_with(WaitsForDestination))
-                task.problems.push_back(
-                    {TaskProblemKind::FolderAccess,
-                     "OCR job " + job.lastError + " (" + job.destination + ")"});
-            else if (job.lastError.starts_with(WaitsForProgram))
-                task.problems.push_back(
-                    {TaskProblemKind::OcrProgram,
-                     "OCR job " + job.lastError + " (" + job.destination + ")"});
-            break;
-        case JobState::Blank:
-            ++task.blankLastDay;
-            break;
-        case JobState::Failed:
-            task.failedLastDay.push_back({job.destination, job.lastError, job.updated});
-            break;
-        case JobState::Unreadable: {
-            // Only while the very file that failed is still there.
-            const auto identity = platform::identityOfRegularEntry(job.source);
-            if (identity && platform::identityText(*identity) == job.sourceIdentity)
-                task.unreadable.push_back({job.source, job.lastError, job.updated});
-            break;
-        }
-        case JobState::Done:
-        case JobState::Copied:
-            break;
-        }
+        lateJobsCondition() +
+        QString(" AND %1 AND \"TaskID\" NOT IN (SELECT \"ID\" FROM %2)")
+            .arg(StateIn({JobState::Running, JobState::Queued, JobState::Failed}),
+                 Quoted(schema::TaskTableName));
+    for (const TJob& job : SelectJobs(sql, condition, {static_cast<qlonglong>(now - 24 * 3600)})) {
+        TTaskStatus& task = removed[job.taskId];
+        task.id = job.taskId;
+        task.removed = true;
+        countJob(settings, task, job, now);
     }
+    std::vector<TTaskStatus> tasks;
+    for (auto& [id, task] : removed)
+        tasks.push_back(std::move(task));
+    return tasks;
 }
 
 // On SQLite the one runner that holds the lock file; on PostgreSQL every
@@ -157,11 +186,14 @@ TServiceStatus CollectStatus(TDM& dm, std::time_t now) {
                                          " min, WaitingAlarmMinutes is " +
                                          std::to_string(runnerSettings.waitingAlarmMinutes)});
         readJobs(sql, runnerSettings, task, now);
+        status.tasks.push_back(std::move(task));
+    }
+    for (TTaskStatus& task : readRemovedTasks(sql, runnerSettings, now))
+        status.tasks.push_back(std::move(task));
+    for (const TTaskStatus& task : status.tasks)
         if (!task.failedLastDay.empty() || !task.unreadable.empty() || task.jobsOverdue > 0 ||
             !task.problems.empty())
             status.healthy = false;
-        status.tasks.push_back(std::move(task));
-    }
     status.runners = readRunners(sql, dm.myDatabase.Directory().toStdString());
     if (status.runners.empty())
         status.healthy = false;

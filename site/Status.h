@@ -21,6 +21,10 @@ struct TTaskStatus {
     int id = 0;
     std::string source;
     bool active = false;
+    // No row of the task is left, but jobs of it are: running ones finish,
+    // no program starts for it again, and the ones ended for that stand
+    // among the failed. Such an entry has no source and no files waiting.
+    bool removed = false;
     int filesWaiting = 0;
     long oldestMinutes = 0;         // of the files waiting
     std::int64_t oldestSeconds = 0; // the same to the second, for machines
@@ -32,7 +36,9 @@ struct TTaskStatus {
     // Files of the source folder that cannot be rendered as they are; the
     // destination is their path, the error why.
     std::vector<TFailedJob> unreadable;
-    // Of an active task only: why the runner skips it or cannot serve it.
+    // Of an active task: why the runner skips it or cannot serve it; of any
+    // task: its OCR jobs that wait for something (its destination, its
+    // program, the task to be active again).
     std::vector<TTaskProblem> problems;
 };
 
@@ -53,13 +59,15 @@ struct TRunnerStatus {
 };
 
 struct TServiceStatus {
+    // The tasks in the table's order, then the removed tasks that have
+    // jobs open or failed in the last 24 hours, by ID.
     std::vector<TTaskStatus> tasks;
     // The runners at work: on SQLite the active one, on PostgreSQL all.
     std::vector<TRunnerStatus> runners;
     int waitForNextRun = 0;
-    // Unhealthy when a job failed in the last 24 hours or runs over its
-    // time, a source file cannot be rendered, an active task has a problem,
-    // no runner is active, or a runner is late.
+    // Unhealthy when a job failed in the last 24 hours (a job of a removed
+    // task too) or runs over its time, a source file cannot be rendered, a
+    // task has a problem, no runner is active, or a runner is late.
     bool healthy = true;
 };
 

@@ -11,6 +11,8 @@ const char* TaskProblemKindName(TaskProblemKind kind) {
     switch (kind) {
     case TaskProblemKind::MissingFolder:
         return "missing_folder";
+    case TaskProblemKind::UnreachableFolder:
+        return "unreachable_folder";
     case TaskProblemKind::FolderAlias:
         return "folder_alias";
     case TaskProblemKind::FolderAccess:
@@ -23,15 +25,32 @@ const char* TaskProblemKindName(TaskProblemKind kind) {
         return "cache_no_room";
     case TaskProblemKind::OcrProgram:
         return "ocr_program";
+    case TaskProblemKind::TaskInactive:
+        return "task_inactive";
     }
     return "unknown";
 }
 
+TaskProblemKind SkipProblemKind(TaskSkip::Reason reason) {
+    switch (reason) {
+    case TaskSkip::Reason::MissingFolder:
+        return TaskProblemKind::MissingFolder;
+    case TaskSkip::Reason::UnreachableFolder:
+        return TaskProblemKind::UnreachableFolder;
+    case TaskSkip::Reason::FolderAlias:
+        break;
+    }
+    return TaskProblemKind::FolderAlias;
+}
+
+bool SkipsTask(TaskProblemKind kind) {
+    return kind == TaskProblemKind::MissingFolder || kind == TaskProblemKind::UnreachableFolder ||
+           kind == TaskProblemKind::FolderAlias;
+}
+
 std::vector<TTaskProblem> FolderProblems(const TaskSettings& task, std::time_t now) {
     if (auto skip = TaskSkipped(task, now))
-        return {{skip->reason == TaskSkip::Reason::MissingFolder ? TaskProblemKind::MissingFolder
-                                                                 : TaskProblemKind::FolderAlias,
-                 std::move(skip->message)}};
+        return {{SkipProblemKind(skip->reason), std::move(skip->message)}};
     std::vector<TTaskProblem> problems;
     // The scan's own listing: when it fails, the runner finds no file there
     // and says nothing.

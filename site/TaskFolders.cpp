@@ -1,20 +1,32 @@
 #include "site/TaskFolders.h"
 
-#include "platform/FileSystem.h"
-#include "shared/ClientRoutines.h"
+#include "platform/FolderReach.h"
 
+#include <cstring>
+#include <tuple>
 #include <utility>
-#include <vector>
 
-std::optional<std::string> MissingFolderMessage(const std::string& source,
-                                                const std::string& destination,
-                                                const std::string& backup) {
-    if (!platform::isDirectory(source))
-        return "Source Directory missing:" + source;
-    if (!platform::isDirectory(destination))
-        return "Destination Directory missing:" + destination;
-    if (!platform::isDirectory(backup))
-        return "Backup Directory missing:" + backup;
+std::optional<TaskSkip> FirstUnusableFolder(const std::string& source,
+                                            const std::string& destination,
+                                            const std::string& backup) {
+    // The scan lists the source; into the other two the runner only writes
+    // names it already knows.
+    for (const auto& [name, folder, mustList] :
+         {std::tuple{"Source", &source, true}, std::tuple{"Destination", &destination, false},
+          std::tuple{"Backup", &backup, false}}) {
+        const platform::FolderReach reach = platform::folderReach(*folder, mustList);
+        switch (reach.state) {
+        case platform::FolderReach::State::Usable:
+            continue;
+        case platform::FolderReach::State::Missing:
+            return TaskSkip{TaskSkip::Reason::MissingFolder,
+                            std::string(name) + " Directory missing:" + *folder};
+        case platform::FolderReach::State::Unreachable:
+            return TaskSkip{TaskSkip::Reason::UnreachableFolder,
+                            std::string(name) + " Directory not accessible: " + *folder + " (" +
+                                std::strerror(reach.error) + ")"};
+        }
+    }
     return std::nullopt;
 }
 
@@ -24,8 +36,8 @@ std::optional<std::string> FolderAliasMessage(const TaskSettings& task, std::tim
 }
 
 std::optional<TaskSkip> TaskSkipped(const TaskSettings& task, std::time_t now) {
-    if (auto missing = MissingFolderMessage(task.source, task.destination, task.backup))
-        return TaskSkip{TaskSkip::Reason::MissingFolder, std::move(*missing)};
+    if (auto unusable = FirstUnusableFolder(task.source, task.destination, task.backup))
+        return unusable;
     if (auto alias = FolderAliasMessage(task, now))
         return TaskSkip{TaskSkip::Reason::FolderAlias, std::move(*alias)};
     return std::nullopt;

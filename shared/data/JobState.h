@@ -4,7 +4,8 @@
 // rows written by any version read alike. A job is born in one of the
 // states; only a running or queued one changes: a running job is started
 // again, waits for a place (queued), or ends done or failed; a queued one
-// is started when a place is free. Nothing here throws.
+// is started when a place is free, or ends failed when its task is gone.
+// Nothing here throws.
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -50,6 +51,8 @@ std::optional<JobState> JobStateFromName(std::string_view name);
 inline constexpr const char* WaitsForDestination = "waits for the destination: ";
 // The same for a job whose OCR program cannot be started.
 inline constexpr const char* WaitsForProgram = "waits for its program: ";
+// The same for a job whose task is not active now.
+inline constexpr const char* WaitsForTask = "waits for its task: ";
 
 // The names as an SQL list ("'done', 'failed'"), for conditions on the
 // column State.
@@ -74,15 +77,15 @@ constexpr bool IsOpen(JobState state) {
     return state == JobState::Running || state == JobState::Queued;
 }
 
-// A running job is started again, waits, or ends; a queued one waits on
-// or is started.
+// A running job is started again, waits, or ends; a queued one waits on,
+// is started, or ends failed (its task is gone: no program starts for it).
 constexpr bool MayBecome(JobState from, JobState to) {
     switch (from) {
     case JobState::Running:
         return to == JobState::Running || to == JobState::Queued || to == JobState::Done ||
                to == JobState::Failed;
     case JobState::Queued:
-        return to == JobState::Queued || to == JobState::Running;
+        return to == JobState::Queued || to == JobState::Running || to == JobState::Failed;
     default:
         return false;
     }

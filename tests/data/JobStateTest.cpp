@@ -1,6 +1,6 @@
 // The job table keeps states by name: rows written by any version must read
 // back as the same state, and only an open job (running or queued) changes;
-// only a running one ends.
+// only a running one ends done, a queued one fails only (its task is gone).
 #include "shared/data/JobState.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ TEST(JobState, NamesAreThoseTheTableKeepsAndOnlyAnOpenJobChanges) {
             const bool goesOn = to.state == JobState::Running || to.state == JobState::Queued;
             EXPECT_EQ(MayBecome(s.state, to.state),
                       (s.state == JobState::Running && (goesOn || ends)) ||
-                          (s.state == JobState::Queued && goesOn))
+                          (s.state == JobState::Queued && (goesOn || to.state == JobState::Failed)))
                 << s.name << " -> " << to.name;
         }
     }

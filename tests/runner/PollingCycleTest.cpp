@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-TEST(MissingFolderMessage, ChecksSourceThenDestinationThenBackupAndStopsAtTheFirst) {
+TEST(FirstUnusableFolder, ChecksSourceThenDestinationThenBackupAndStopsAtTheFirst) {
     TempFolder dir;
     std::string present = dir.mkdir("in dir ä");
     std::string linked = dir.path("link");
@@ -23,6 +23,11 @@ TEST(MissingFolderMessage, ChecksSourceThenDestinationThenBackupAndStopsAtTheFir
         {linked, present + "/", present, std::nullopt},
         {present + " ", present, present, "Source Directory missing:" + present + " "},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(MissingFolderMessage(c.source, c.destination, c.backup), c.expected) << c.source;
+    for (const auto& c : cases) {
+        const auto skip = FirstUnusableFolder(c.source, c.destination, c.backup);
+        EXPECT_EQ(skip ? std::optional(skip->message) : std::nullopt, c.expected) << c.source;
+        if (skip) {
+            EXPECT_EQ(skip->reason, TaskSkip::Reason::MissingFolder) << c.source;
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include "runner/StatusPrometheus.h"
 #include "shared/VisibleText.h"
 
+#include "AsUnprivileged.h"
 #include "Installation.h"
 #include "PostgresServer.h"
 #include "RunnerFixture.h"
@@ -382,37 +383,6 @@ TEST_F(StatusReport, NamesEveryActiveTaskTheRunnerSkipsOrCannotRead) {
     EXPECT_NE(text.find("Status: ATTENTION"), std::string::npos) << text;
 }
 
-namespace {
-
-// Runs the rest of the scope as an unprivileged user (real and effective),
-// as the service user would be; root passes every access check. Keeps the
-// saved ID, so the test can become root again.
-class AsUnprivileged {
-  public:
-    AsUnprivileged() {
-        const passwd* nobody = ::getpwnam("nobody");
-        if (::geteuid() != 0 || !nobody)
-            return;
-        switchedGroup_ = ::setresgid(nobody->pw_gid, nobody->pw_gid, 0) == 0;
-        switchedUser_ = ::setresuid(nobody->pw_uid, nobody->pw_uid, 0) == 0;
-    }
-    ~AsUnprivileged() {
-        if (switchedUser_ && ::setresuid(0, 0, 0) != 0)
-            std::abort(); // the other tests must not run as somebody else
-        if (switchedGroup_ && ::setresgid(0, 0, 0) != 0)
-            std::abort();
-    }
-    AsUnprivileged(const AsUnprivileged&) = delete;
-    AsUnprivileged& operator=(const AsUnprivileged&) = delete;
-
-    bool unprivileged() const { return ::geteuid() != 0; }
-
-  private:
-    bool switchedGroup_ = false, switchedUser_ = false;
-};
-
-} // namespace
-
 // Folders and files the service user cannot use: the runner would skip
 // nothing and fail on every file, so the status names each of them.
 TEST(StatusProblems, NamesFoldersAndFilesTheUserCannotUse) {
@@ -424,12 +394,12 @@ TEST(StatusProblems, NamesFoldersAndFilesTheUserCannotUse) {
         std::vector<std::string> texts; // with {in}, {out}, {backup}, {file}
     } cases[] = {
         {"all usable", 0777, 0777, 0777, 0644, {}},
-        {"a source that cannot be listed",
+        {"a source that cannot be listed (the runner skips the task)",
          0333,
          0777,
          0777,
          0644,
-         {"Source folder cannot be read: {in} (Permission denied)"}},
+         {"Source Directory not accessible: {in} (Permission denied)"}},
         {"a source in which nothing can be deleted",
          0555,
          0777,
