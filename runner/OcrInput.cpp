@@ -53,6 +53,23 @@ void RemoveOrphanCacheFiles(const std::string& cacheDir, const std::set<std::str
     }
 }
 
+namespace {
+
+// The bookmarks beside the Info file, for the OCR program to carry over.
+// Without them the PDF would lose what the original had: a failure leaves
+// no cache file of the rendering, as every other one does.
+void SaveOutlineBesideInfo(TPDFToTiff& converter, const TCacheFiles& files) {
+    try {
+        converter.SaveOutline(OcrOutlinePath(files.info));
+    } catch (...) {
+        platform::removeFile(files.tiff);
+        platform::removeFile(files.info);
+        throw;
+    }
+}
+
+} // namespace
+
 TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,
                         const LogSink* log, int pageTimeLimit) {
     TRendering rendering;
@@ -89,5 +106,6 @@ TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCac
         platform::removeFile(files.tiff);
         throw;
     }
+    SaveOutlineBesideInfo(converter, files);
     return rendering;
 }

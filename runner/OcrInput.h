@@ -16,12 +16,12 @@ struct TCacheFiles {
 // Two new names in the cache folder (one trailing separator removed): a
 // GUID name with ".tif" and another with ".DAT".
 TCacheFiles NewCacheFiles(const std::string& cacheDir);
-// Removes both files and the OCR program's proof beside them; a missing
-// one is no error.
+// Removes both files and the notes beside the Info file (the OCR program's
+// proof and start, the bookmarks); a missing one is no error.
 void RemoveCacheFiles(const TCacheFiles& files);
 // A runner killed while it rendered, or before the job of its rendering was
 // recorded, leaves cache files that no job names and nobody would ever
-// remove. Removes the TIFF, Info and proof files in `cacheDir` that no path
+// remove. Removes the TIFF, Info and note files in `cacheDir` that no path
 // of `inUse` names and that nobody has written for `quietSeconds` (0 where
 // no other runner may be rendering into the same folder), each with a line.
 // A cache folder that is not private (a link, another user's, open to
