@@ -45,7 +45,8 @@ class EUnreadableDocument : public std::runtime_error {
 // Renders the PDF at `pdfPath` into the cache files. With `blankPageTol`
 // >= 0 the blank pages are removed first (tolerance in ten-thousandths;
 // "Entferne Leerseiten" is written to `log` when one is given); a document
-// of blank pages only writes no file. A stop request ends the rendering at
+// of blank pages only writes no file. The original's bookmarks, when it has
+// any, go beside the Info file (OcrOutlinePath), leading to the pages left. A stop request ends the rendering at
 // the next page. Throws EUnreadableDocument, or ConverterError for what may
 // pass (a full volume, a stop), with the converter's message; no cache file
 // of this call is left behind then.
