@@ -10,9 +10,12 @@
 
 namespace {
 
-// A name tree of named destinations is walked once, within these bounds.
+// A name tree of named destinations is walked once, within these bounds:
+// its nodes, the entries looked at in all of them, and the length of a
+// name (real ones are short).
 constexpr std::size_t kMaxNameTreeNodes = 10000;
 constexpr std::size_t kMaxNamedDestinations = 100000;
+constexpr std::size_t kMaxDestinationNameBytes = 1024;
 
 // A destination array, or nothing when `destination` is none.
 pdf_obj* DestinationArray(fz_context* ctx, pdf_obj* destination) {
@@ -112,7 +115,7 @@ class DestinationResolver {
             if (isName)
                 found = pdf_dict_get(ctx_, dests, name);
         });
-        if (found || !text)
+        if (found || !text || length > kMaxDestinationNameBytes)
             return found;
         if (!names_)
             names_ = collectNames();
@@ -130,6 +133,7 @@ class DestinationResolver {
             return names;
         std::vector<pdf_obj*> pending{root};
         std::set<int> seen;
+        std::size_t entriesLookedAt = 0;
         for (std::size_t nodes = 0; !pending.empty() && nodes < kMaxNameTreeNodes; ++nodes) {
             pdf_obj* node = pending.back();
             pending.pop_back();
@@ -146,7 +150,8 @@ class DestinationResolver {
                 continue;
             if (number != 0 && !seen.insert(number).second)
                 continue;
-            for (int i = 0; i < pairs && names.size() < kMaxNamedDestinations; ++i) {
+            for (int i = 0; i < pairs && entriesLookedAt < kMaxNamedDestinations;
+                 ++i, ++entriesLookedAt) {
                 const char* key = nullptr;
                 std::size_t length = 0;
                 pdf_obj* value = nullptr;
@@ -159,7 +164,7 @@ class DestinationResolver {
                                length = pdf_to_str_len(ctx_, keyObject);
                                value = pdf_array_get(ctx_, nameArray, 2 * i + 1);
                            }) ||
-                    !key)
+                    !key || length > kMaxDestinationNameBytes)
                     continue;
                 names.emplace(std::string(key, length), value);
             }

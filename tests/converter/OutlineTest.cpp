@@ -153,13 +153,14 @@ struct HostileTree {
 
 // One page, then the Outlines dictionary (object 5) and the items from 6 on,
 // each with the entries `items[i]`.
-std::string OnePageWithItems(const std::vector<std::string>& items) {
+std::string OnePageWithItems(const std::vector<std::string>& items,
+                             const std::string& catalog = "") {
     PdfBuilder pdf;
     pdf.addPage(72, 72, "");
     const int outlines = pdf.add("<< /Type /Outlines /First 6 0 R /Count 1 >>");
     for (const std::string& item : items)
         pdf.add("<< /Parent " + PdfBuilder::ref(outlines) + " " + item + " >>");
-    pdf.setCatalogExtra("/Outlines " + PdfBuilder::ref(outlines));
+    pdf.setCatalogExtra("/Outlines " + PdfBuilder::ref(outlines) + " " + catalog);
     return pdf.finish();
 }
 
@@ -186,6 +187,15 @@ HostileTree Cycles() {
     return {OnePageWithItems(
                 {"/Title (A) /First 7 0 R /Next 6 0 R", "/Title (B) /Next 6 0 R /First 6 0 R"}),
             2, 2};
+}
+
+// The bookmark's name is looked up in a name tree whose node is its own
+// kid, twice (object 7, which no bookmark links to).
+HostileTree NameTreeCycle() {
+    return {OnePageWithItems(
+                {"/Title (N) /Dest (fehlt)", "/Kids [7 0 R 7 0 R] /Names [(da) [4 0 R /Fit]]"},
+                "/Names << /Dests 7 0 R >>"),
+            1, 1};
 }
 
 HostileTree LongTitle() {
@@ -233,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
     Trees, HostileBookmarks,
     ::testing::Values(HostileCase{"ChainOf100000Levels", [] { return DeepChain(100000); }},
                       HostileCase{"TwentyThousandSiblings", [] { return ManySiblings(20000); }},
-                      HostileCase{"Cycles", Cycles}, HostileCase{"LongTitle", LongTitle}),
+                      HostileCase{"Cycles", Cycles}, HostileCase{"NameTreeCycle", NameTreeCycle},
+                      HostileCase{"LongTitle", LongTitle}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(Bookmarks, ALongTitleIsCutAtACharacter) {
