@@ -130,8 +130,9 @@ void TPDFToTiff::RemoveBlankPages(double Tolerance) {
             if (IsBlankPage(page.blackPixels, page.pixels(), Tolerance)) {
                 pages_->remove(i);
                 sourcePages_.erase(sourcePages_.begin() + static_cast<std::ptrdiff_t>(i));
-            } else
+            } else {
                 ++i;
+            }
         }
     } catch (...) {
         Rethrow();
