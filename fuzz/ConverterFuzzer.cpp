@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string pdf = scratch.folder + "/in.pdf";
     const std::string tiff = scratch.folder + "/out.tif";
     const std::string info = scratch.folder + "/out.DAT";
+    const std::string outline = info + ".outline";
     WriteFile(pdf, data, size);
 
     ConverterOptions options;
@@ -60,9 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const ConverterError&) {
         }
         converter.SaveDocInfo(info);
+        try {
+            converter.SaveOutline(outline);
+        } catch (const ConverterError&) {
+        }
     }
     std::remove(pdf.c_str());
     std::remove(tiff.c_str());
     std::remove(info.c_str());
+    std::remove(outline.c_str());
     return 0;
 }

@@ -72,5 +72,28 @@ int main(int argc, char** argv) {
     forms.addPage(72, 72, "", "<< >>", "/Annots [" + PdfBuilder::ref(widget) + "]");
     forms.setCatalogExtra("/AcroForm << /Fields [" + PdfBuilder::ref(widget) + "] >>");
     Save(out, "form.pdf", forms.finish());
+
+    // Nested bookmarks, one to a named destination; an XFA form.
+    PdfBuilder marked;
+    const int outlines = marked.add("null");
+    const int chapter = marked.add("null");
+    const int section = marked.add("null");
+    const int page = marked.addPage(72, 72, "0 g 10 10 20 20 re f");
+    marked.set(outlines, "<< /Type /Outlines /First " + PdfBuilder::ref(chapter) + " /Last " +
+                             PdfBuilder::ref(chapter) + " /Count 1 >>");
+    marked.set(chapter, "<< /Title (Kapitel) /Parent " + PdfBuilder::ref(outlines) + " /First " +
+                            PdfBuilder::ref(section) + " /Last " + PdfBuilder::ref(section) +
+                            " /Count 1 /Dest [" + PdfBuilder::ref(page) + " /Fit] >>");
+    marked.set(section,
+               "<< /Title <FEFF00DC> /Parent " + PdfBuilder::ref(chapter) + " /Dest (n) >>");
+    marked.setCatalogExtra("/Outlines " + PdfBuilder::ref(outlines) +
+                           " /Names << /Dests << /Names [(n) [" + PdfBuilder::ref(page) +
+                           " /XYZ 0 72 0]] >> >>");
+    Save(out, "bookmarks.pdf", marked.finish());
+
+    PdfBuilder xfa;
+    xfa.addPage(72, 72, "");
+    xfa.setCatalogExtra("/AcroForm << /Fields [] /XFA (<xdp:xdp/>) >>");
+    Save(out, "xfa.pdf", xfa.finish());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "ocr/DocumentInfo.h"
 #include "ocr/DurableOutput.h"
 #include "ocr/Errors.h"
+#include "ocr/Outline.h"
 #include "ocr/PagePipeline.h"
 #include "ocr/PageSlots.h"
 #include "ocr/PdfAWriter.h"
@@ -11,6 +12,7 @@
 #include "platform/FileSystem.h"
 #include "shared/OcrProof.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <locale>
@@ -35,6 +37,22 @@ std::string degreesText(double degrees) {
     out.precision(1);
     out << degrees << "\u00B0";
     return out.str();
+}
+
+// The bookmarks the runner left beside the Info file, if any. They are a
+// help, not the document: what cannot be read is left out with a line.
+std::vector<OutlineItem> readBookmarks(const std::string& path, OcrLog& log) {
+    OutlineFile file = readOutlineFile(path);
+    if (!file.problem.empty()) {
+        log.write("the bookmarks " + shownName(path) + " cannot be read (" + file.problem +
+                  "); the PDF gets none");
+        return {};
+    }
+    if (file.outline.damagedLines > 0)
+        log.write("the bookmarks " + shownName(path) + " are damaged; lines left out or mended: " +
+                  std::to_string(file.outline.damagedLines) +
+                  " (the first: " + file.outline.firstDamage + ")");
+    return std::move(file.outline.items);
 }
 
 } // namespace
@@ -65,7 +83,7 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
     // the document beside it.
     if (OcrProofHolds(args.info, args.dest)) {
         log.write(shownName(args.dest) + " was written by an earlier run of this job");
-        for (const std::string& cacheFile : {args.source, args.info})
+        for (const std::string& cacheFile : {args.source, args.info, OcrOutlinePath(args.info)})
             platform::removeFile(cacheFile);
         return result;
     }
@@ -77,6 +95,7 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
         log.write(std::string(e.what()) + "; the PDF gets no document information");
         result.infoUnreadable = true;
     }
+    std::vector<OutlineItem> bookmarks = readBookmarks(OcrOutlinePath(args.info), log);
 
     TiffReader reader(args.source);
     // Made before the long recognition, so that a Dest folder that cannot
@@ -142,6 +161,13 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
     flushRun();
     result.pages = writer->pageCount();
 
+    const auto pastTheEnd =
+        std::count_if(bookmarks.begin(), bookmarks.end(),
+                      [&](const OutlineItem& b) { return b.page > result.pages; });
+    if (pastTheEnd > 0)
+        log.write(std::to_string(pastTheEnd) +
+                  " bookmarks lead past the last page; they are kept without a target");
+    writer->setOutline(std::move(bookmarks));
     writer->end();
     // The runner counts the job done only by this proof of the very file
     // written. It is recorded before the file takes its name: a PDF named
@@ -160,6 +186,8 @@ JobResult runOcrJob(const Arguments& args, const Settings& settings, const std::
         for (const std::string& cacheFile : {args.source, args.info})
             if (!platform::removeFile(cacheFile))
                 log.write("cannot remove the cache file " + shownName(cacheFile));
+        // Beside the Info file only when the original had bookmarks.
+        platform::removeFile(OcrOutlinePath(args.info));
     } else {
         log.write("the cache files " + shownName(args.source) + " and " + shownName(args.info) +
                   " are kept for another attempt");

@@ -2,6 +2,7 @@
 
 #include "ocr/Errors.h"
 #include "ocr/PdfDate.h"
+#include "ocr/PdfOutline.h"
 #include "platform/Random.h"
 
 #include <cerrno>
@@ -190,11 +191,13 @@ void PdfWriter::addPage(const PdfPage& page) {
     const int content =
         writeStream("", pageContent(page.geometry, page.text, kImageName, kFontName), true);
     const int parent = pageTree_.parentOfNextPage();
-    pageTree_.addPage(writeObject(
+    const int pageObject = writeObject(
         "<< /Type /Page /Parent " + ref(parent) + " /MediaBox [0 0 " +
         pdfNumber(page.geometry.widthPt()) + " " + pdfNumber(page.geometry.heightPt()) +
         "] /Resources << /XObject << /" + kImageName + " " + ref(image) + " >> /Font << /" +
-        kFontName + " " + ref(font_) + " >> >> /Contents " + ref(content) + " >>"));
+        kFontName + " " + ref(font_) + " >> >> /Contents " + ref(content) + " >>");
+    pageTree_.addPage(pageObject);
+    pageObjects_.push_back(pageObject);
     // Written out now, so that the page's bytes leave memory with it.
     if (std::fflush(out_) != 0)
         throw OutputError(std::string("the PDF cannot be written: ") + std::strerror(errno));
@@ -223,6 +226,14 @@ void PdfWriter::end() {
     const int info = writeObject(infoDictionary(metadata));
 
     finishDocument(metadata);
+
+    if (!outline_.empty()) {
+        // Numbered as they are written, the /Outlines dictionary first.
+        const int outlines = static_cast<int>(offsets_.size()) + 1;
+        for (const std::string& body : outlineObjects(outline_, outlines, pageObjects_))
+            writeObject(body);
+        catalogExtra_ += " /Outlines " + ref(outlines);
+    }
 
     const int root = writePageTree();
     writeReservedObject(kCatalog, "<< /Type /Catalog /Pages " + ref(root) + catalogExtra_ + " >>");

@@ -2,7 +2,8 @@
 // Writes the searchable PDF as its pages come: begin() writes the header and
 // the text-layer font, every addPage() writes that page's image, content and
 // page objects at once, and end() writes the small document-level objects
-// (the /Pages nodes of the page tree, document information, catalog), the
+// (the /Pages nodes of the page tree, document information, bookmarks,
+// catalog), the
 // cross-reference table and the trailer. A document of any length so holds one page in memory, not
 // all of them. The file form is PDF 1.4 with a classic cross-reference
 // table and no object streams: what PDF/A-1b asks, and what every reader
@@ -10,6 +11,7 @@
 // Not thread-safe.
 #include "ocr/DocumentInfo.h"
 #include "ocr/ImageEncoder.h"
+#include "ocr/Outline.h"
 #include "ocr/PageText.h"
 #include "ocr/PageTree.h"
 #include "ocr/PdfMetadata.h"
@@ -43,6 +45,9 @@ class PdfWriter {
     // fails.
     void begin(const DocumentInfo& info, std::FILE* out);
     void addPage(const PdfPage& page);
+    // Bookmarks for the document, written by end() (see PdfOutline.h); an
+    // item whose page the document does not have leads nowhere.
+    void setOutline(std::vector<OutlineItem> items) { outline_ = std::move(items); }
     void end();
 
     int pageCount() const { return pageTree_.pageCount(); }
@@ -77,6 +82,8 @@ class PdfWriter {
     std::uint64_t written_ = 0;
     std::vector<std::uint64_t> offsets_; // of object n at n - 1; 0: not yet written
     PageTree pageTree_;
+    std::vector<int> pageObjects_; // of page n at n - 1
+    std::vector<OutlineItem> outline_;
     int font_ = 0;
     std::string catalogExtra_;
     DocumentInfo info_;

@@ -20,12 +20,12 @@ struct TCacheFiles {
 // Two new names in the cache folder (one trailing separator removed): a
 // GUID name with ".tif" and another with ".DAT".
 TCacheFiles NewCacheFiles(const std::string& cacheDir);
-// Removes both files and the OCR program's proof beside them; a missing
-// one is no error.
+// Removes both files and the notes beside the Info file (the OCR program's
+// proof and start, the bookmarks); a missing one is no error.
 void RemoveCacheFiles(const TCacheFiles& files);
 // A runner killed while it rendered, or before the job of its rendering was
 // recorded, leaves cache files that no job names and nobody would ever
-// remove. Removes the TIFF, Info and proof files in `cacheDir` that no path
+// remove. Removes the TIFF, Info and note files in `cacheDir` that no path
 // of `inUse` names and that nobody has written for `quietSeconds` (0 where
 // no other runner may be rendering into the same folder), each with a line.
 // A cache folder that is not private (a link, another user's, open to
@@ -59,9 +59,11 @@ std::chrono::seconds RenderBackstop(const RunnerSettings& settings);
 // program, and waits for it (a stop ends it at once). With `blankPageTol`
 // >= 0 the blank pages are removed first (tolerance in ten-thousandths;
 // "Entferne Leerseiten" is written to `log` when one is given); a document
-// of blank pages only writes no file. Throws EUnreadableDocument, or
-// ConverterError for what may pass (a full volume, a stop), with the
-// program's message; no cache file of this call is left behind then.
+// of blank pages only writes no file. The original's bookmarks, when it has
+// any, go beside the Info file (OcrOutlinePath), leading to the pages left.
+// Throws EUnreadableDocument, or ConverterError for what may pass (a full
+// volume, a stop), with the program's message; no cache file of this call
+// is left behind then.
 TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,
                         const LogSink* log, const RunnerSettings& settings);
 // What a rendering's result means for the caller: the rendering, or the

@@ -68,3 +68,7 @@ std::optional<std::int64_t> OcrStartedAt(const std::string& infoPath) {
         return std::nullopt;
     return identity->modifiedSeconds;
 }
+
+std::string OcrOutlinePath(const std::string& infoPath) {
+    return infoPath + OcrNoteEndings[2];
+}

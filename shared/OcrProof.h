@@ -10,9 +10,10 @@
 #include <optional>
 #include <string>
 
-// What the program leaves beside an Info file, by the ending of its name:
-// the proof and the note of its start (below).
-inline constexpr const char* OcrNoteEndings[] = {".done", ".started"};
+// What lies beside an Info file and goes with it, by the ending of its name:
+// the program's proof and the note of its start (below), and the bookmarks
+// of the original that the runner hands over with the Info file.
+inline constexpr const char* OcrNoteEndings[] = {".done", ".started", ".outline"};
 // The Info file a name of the notes belongs to; nothing for another name.
 std::optional<std::string> InfoOfOcrNote(const std::string& path);
 
@@ -44,3 +45,8 @@ std::string OcrStartedPath(const std::string& infoPath);
 bool MarkOcrStarted(const std::string& infoPath);
 // When it was noted, in seconds since 1970; nothing when not (yet).
 std::optional<std::int64_t> OcrStartedAt(const std::string& infoPath);
+
+// Where the bookmarks of the job whose Info file is `infoPath` lie. The
+// file is there only when the original had bookmarks; a program that
+// finds none writes its PDF without.
+std::string OcrOutlinePath(const std::string& infoPath);

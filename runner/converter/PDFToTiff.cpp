@@ -8,6 +8,7 @@
 #include "DocInfoFile.h"
 #include "DocumentInfo.h"
 #include "MuPdf.h"
+#include "OutlineFile.h"
 #include "PageRenderer.h"
 #include "PageStore.h"
 #include "ParallelRenderer.h"
@@ -47,10 +48,17 @@ unsigned RenderThreads(const ConverterOptions& options) {
     }
 }
 
-// The pages of the open document into `pages`, its information lines into
-// `documentInfo`.
+// What a rendering collects besides the pages.
+struct DocumentFacts {
+    std::vector<std::string>& info;
+    std::vector<OutlineEntry>& outline;
+    std::vector<int>& sourcePages; // of each page appended to the store
+};
+
+// The pages of the open document into `pages`, its information lines and
+// bookmarks into `facts`.
 void RenderDocument(MuContext& mu, PdfDocument& document, const ConverterOptions& options,
-                    PageStore& pages, std::vector<std::string>& documentInfo, bool& hasText) {
+                    PageStore& pages, const DocumentFacts& facts, bool& hasText) {
     const int pageCount = document.pageCount(mu.get());
     if (pageCount == 0)
         throw ConverterError("PDF has no pages");
@@ -59,7 +67,8 @@ void RenderDocument(MuContext& mu, PdfDocument& document, const ConverterOptions
                              std::to_string(options.maxPages));
 
     std::vector<std::string> info = ReadDocumentInfo(mu.get(), document);
-    documentInfo.insert(documentInfo.end(), info.begin(), info.end());
+    facts.info.insert(facts.info.end(), info.begin(), info.end());
+    facts.outline = document.outline(mu.get(), pageCount);
 
     RenderSettings settings;
     settings.takeImagesAsTheyAre = options.takeImagesAsTheyAre;
@@ -74,9 +83,10 @@ void RenderDocument(MuContext& mu, PdfDocument& document, const ConverterOptions
                 throw ConverterError("Rendering stopped", ConverterError::Cause::Stopped);
             return renderer.render(ctx, index, cookie);
         },
-        [&](int, RenderedPage page) {
+        [&](int index, RenderedPage page) {
             textUnits += page.textUnits;
             pages.append(std::move(page.page));
+            facts.sourcePages.push_back(index);
         });
     hasText = IsTextDocument(AverageTextPerPage(textUnits, pageCount));
 }
@@ -96,7 +106,8 @@ bool TPDFToTiff::PDFRenderFromFile(const std::string& Source, bool& hasText) {
             pages_ = std::make_unique<PageStore>(SpillFolder(options_));
         PdfDocument document(mu.get(), Source);
         try {
-            RenderDocument(mu, document, options_, *pages_, PDFInfo, hasText);
+            RenderDocument(mu, document, options_, *pages_, {PDFInfo, outline_, sourcePages_},
+                           hasText);
         } catch (...) {
             // A page that failed for a read of the file is no fault of the PDF.
             document.checkReads();
@@ -116,10 +127,12 @@ void TPDFToTiff::RemoveBlankPages(double Tolerance) {
     try {
         for (size_t i = 0; i < pages_->count();) {
             const StoredPage& page = pages_->page(i);
-            if (IsBlankPage(page.blackPixels, page.pixels(), Tolerance))
+            if (IsBlankPage(page.blackPixels, page.pixels(), Tolerance)) {
                 pages_->remove(i);
-            else
+                sourcePages_.erase(sourcePages_.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
                 ++i;
+            }
         }
     } catch (...) {
         Rethrow();
@@ -141,6 +154,16 @@ void TPDFToTiff::SaveDocInfo(const std::string& NewFileName) {
     PDFInfo.clear();
     try {
         WriteDocInfoFile(NewFileName, lines);
+    } catch (...) {
+        Rethrow();
+    }
+}
+
+void TPDFToTiff::SaveOutline(const std::string& NewFileName) {
+    if (outline_.empty() || PageCount() == 0)
+        return;
+    try {
+        WriteOutlineFile(NewFileName, outline_, sourcePages_);
     } catch (...) {
         Rethrow();
     }

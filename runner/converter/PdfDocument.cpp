@@ -8,6 +8,7 @@
 
 #include <mupdf/pdf.h>
 
+#include "OutlineReader.h"
 #include "converter/ConverterError.h"
 #include "platform/FileDescriptor.h"
 #include "platform/HandedFile.h"
@@ -112,6 +113,7 @@ PdfDocument::PdfDocument(fz_context* ctx, const std::string& path) {
     if (needsPassword)
         throw ConverterError("File is encrypted!");
     checkPageTree(ctx);
+    checkRenderable(ctx);
 }
 
 namespace {
@@ -174,6 +176,109 @@ void PdfDocument::checkPageTree(fz_context* ctx) {
     }
 }
 
+namespace {
+
+// The pages looked at for content of their own: an XFA shell has one or a
+// few; a static form shows content on its first page.
+constexpr int MaxPagesLookedAt = 100;
+// Content read before a stream counts as drawing: nobody pads a page's
+// content with a megabyte of blanks.
+constexpr std::size_t MaxBlankContentBytes = std::size_t(1) << 20;
+
+bool IsPdfWhiteSpace(unsigned char c) {
+    return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+
+// Whether the content stream holds anything but white space. One that
+// cannot be read counts as drawing: its rendering reports what is wrong.
+bool StreamDraws(fz_context* ctx, pdf_obj* contents) {
+    fz_stream* stream = nullptr;
+    bool draws = false;
+    bool failed = false;
+    unsigned char buffer[4096];
+    fz_var(stream);
+    fz_var(draws);
+    fz_try(ctx) {
+        stream = pdf_open_stream(ctx, contents);
+        std::size_t total = 0;
+        for (;;) {
+            const std::size_t n = fz_read(ctx, stream, buffer, sizeof buffer);
+            if (n == 0)
+                break;
+            for (std::size_t i = 0; i < n && !draws; ++i)
+                draws = !IsPdfWhiteSpace(buffer[i]);
+            total += n;
+            if (draws || total > MaxBlankContentBytes) {
+                draws = true;
+                break;
+            }
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_stream(ctx, stream);
+    }
+    fz_catch(ctx) {
+        failed = true;
+    }
+    return draws || failed;
+}
+
+// Whether page `index` draws anything of its own: content that is more than
+// white space, or annotations (form fields show through theirs).
+bool PageDraws(fz_context* ctx, pdf_document* pdf, int index) {
+    pdf_obj* page = nullptr;
+    pdf_obj* contents = nullptr;
+    int annotations = 0, parts = 0;
+    bool single = false;
+    if (!MuTry(ctx, [&] {
+            page = pdf_lookup_page_obj(ctx, pdf, index);
+            annotations = pdf_array_len(ctx, pdf_dict_get(ctx, page, PDF_NAME(Annots)));
+            contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+            single = pdf_is_stream(ctx, contents);
+            parts = pdf_array_len(ctx, contents);
+        }))
+        return true; // the rendering of the page reports what is wrong
+    if (annotations > 0)
+        return true;
+    if (single)
+        return StreamDraws(ctx, contents);
+    for (int i = 0; i < parts; ++i) {
+        pdf_obj* part = nullptr;
+        if (!MuTry(ctx, [&] { part = pdf_array_get(ctx, contents, i); }) || StreamDraws(ctx, part))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void PdfDocument::checkRenderable(fz_context* ctx) {
+    pdf_document* pdf = pdf_specifics(ctx, document_.get());
+    bool needsRendering = false, xfa = false;
+    int pages = 0;
+    const bool read =
+        pdf && MuTry(ctx, [&] {
+            pdf_obj* form = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/AcroForm");
+            needsRendering = pdf_to_bool(ctx, pdf_dict_gets(ctx, form, "NeedsRendering"));
+            xfa = pdf_dict_get(ctx, form, PDF_NAME(XFA)) != nullptr;
+            if (xfa && !needsRendering)
+                pages = pdf_count_pages(ctx, pdf);
+        });
+    checkReads();
+    if (!read)
+        return; // the page count says what is wrong
+    if (needsRendering)
+        throw ConverterError("Dynamic XFA form, cannot be rendered");
+    if (!xfa)
+        return;
+    bool draws = pages == 0; // the page count says what is wrong
+    for (int index = 0; index < std::min(pages, MaxPagesLookedAt) && !draws; ++index)
+        draws = PageDraws(ctx, pdf, index);
+    checkReads();
+    if (!draws)
+        throw ConverterError("Dynamic XFA form, cannot be rendered");
+}
+
 void PdfDocument::checkReads() const {
     if (const int error = readError())
         throw ConverterError("PDF read Error: " + std::string(std::strerror(error)),
@@ -222,4 +327,14 @@ PageContent PdfDocument::loadPage(fz_context* ctx, int index, fz_cookie* cookie)
         fz_close_device(ctx, device.get());
     });
     return PageContent{std::move(list), bounds};
+}
+
+std::vector<OutlineEntry> PdfDocument::outline(fz_context* ctx, int pageCount) {
+    std::lock_guard guard(lock_);
+    pdf_document* pdf = pdf_specifics(ctx, document_.get());
+    std::vector<OutlineEntry> entries;
+    if (pdf)
+        entries = ReadOutlineTree(ctx, pdf, pageCount);
+    checkReads();
+    return entries;
 }

@@ -8,7 +8,10 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 #include "MuPdf.h"
+#include "converter/PDFToTiff.h"
 
 struct PageContent {
     MuDisplayList list; // the page with its annotations and form fields
@@ -23,7 +26,11 @@ class PdfDocument {
     // read, are of cause System ("PDF read Error" for a read): the same bytes
     // may well be read next time. A page tree deeper than any real one
     // throws "page tree too deep", one that leads back into itself "cycle in
-    // page tree".
+    // page tree". A form that only an XFA processor can lay out (its
+    // AcroForm says /NeedsRendering true, or it carries /XFA and its first
+    // pages draw nothing of their own) throws "Dynamic XFA form, cannot be
+    // rendered": its pages would come out blank. A static XFA form, whose
+    // pages carry their content, is rendered like any other PDF.
     PdfDocument(fz_context* ctx, const std::string& path);
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
@@ -38,6 +45,9 @@ class PdfDocument {
     // Loads page `index` (from 0) on the calling thread's context into a
     // display list. Throws MuError with MuPDF's message.
     PageContent loadPage(fz_context* ctx, int index, fz_cookie* cookie);
+    // The bookmarks (see OutlineReader.h); `pageCount` from pageCount().
+    // Throws ConverterError "PDF read Error" (System) when a read failed.
+    std::vector<OutlineEntry> outline(fz_context* ctx, int pageCount);
 
     // The errno of the first read of the file that failed, 0 while none
     // did. MuPDF takes a failed read for the end of the file and may repair
@@ -49,6 +59,7 @@ class PdfDocument {
 
   private:
     void checkPageTree(fz_context* ctx);
+    void checkRenderable(fz_context* ctx);
 
     std::atomic<int> readError_{0};
     std::mutex lock_;

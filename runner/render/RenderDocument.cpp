@@ -2,6 +2,7 @@
 
 #include "converter/PDFToTiff.h"
 #include "platform/FileSystem.h"
+#include "shared/OcrProof.h"
 
 #include <chrono>
 #include <exception>
@@ -60,6 +61,16 @@ TRenderResult Render(const std::string& pdfPath, const TRenderRequest& request,
     } catch (...) {
         // The TIFF alone would only wait in the cache for ever.
         platform::removeFile(request.tiff);
+        throw;
+    }
+    // The bookmarks beside the Info file, for the OCR program to carry over.
+    // Without them the PDF would lose what the original had: a failure
+    // leaves no cache file of the rendering, as every other one does.
+    try {
+        converter.SaveOutline(OcrOutlinePath(request.info));
+    } catch (...) {
+        platform::removeFile(request.tiff);
+        platform::removeFile(request.info);
         throw;
     }
     result.kind = RenderKind::Rendered;

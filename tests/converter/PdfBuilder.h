@@ -12,6 +12,11 @@ class PdfBuilder {
 
     // Adds an object with body `body` ("<< ... >>", "[...]", ...); its number.
     int add(const std::string& body);
+    // Sets the body of object `object` (from add), for objects that name
+    // each other before all are known.
+    void set(int object, const std::string& body) {
+        objects_.at(static_cast<size_t>(object) - 1) = body;
+    }
     // Adds a stream; `dict` holds the dictionary's entries without the
     // brackets and without /Length.
     int addStream(const std::string& dict, const std::string& data);

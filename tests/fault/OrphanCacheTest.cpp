@@ -17,18 +17,19 @@ TEST(OrphanCacheFiles, OnlyFilesOfNoJobAreRemovedAndOnlyOnceQuiet) {
         TempFolder dir;
         const std::string cache = dir.mkdir("ScandorCache");
         dir.chmod("ScandorCache", 0700); // the runner sweeps only a private cache
-        for (const char* name : {"A.tif", "A.DAT", "A.DAT.done", "B.tif", "B.DAT", "B.DAT.done",
-                                 "Glyphon64.log", "other.txt"}) {
+        for (const char* name : {"A.tif", "A.DAT", "A.DAT.done", "A.DAT.outline", "B.tif", "B.DAT",
+                                 "B.DAT.done", "B.DAT.outline", "Glyphon64.log", "other.txt"}) {
             dir.write(std::string("ScandorCache/") + name, "x");
             dir.age(std::string("ScandorCache/") + name, c.ageSeconds);
         }
         const LogSink log(stdout);
         RemoveOrphanCacheFiles(cache + "/", {cache + "/B.tif", cache + "/B.DAT"}, c.quietSeconds,
                                log);
-        for (const char* name : {"A.tif", "A.DAT", "A.DAT.done"})
+        for (const char* name : {"A.tif", "A.DAT", "A.DAT.done", "A.DAT.outline"})
             EXPECT_EQ(dir.exists(std::string("ScandorCache/") + name), !c.removed)
                 << name << " quiet " << c.quietSeconds << " age " << c.ageSeconds;
-        for (const char* name : {"B.tif", "B.DAT", "B.DAT.done", "Glyphon64.log", "other.txt"})
+        for (const char* name :
+             {"B.tif", "B.DAT", "B.DAT.done", "B.DAT.outline", "Glyphon64.log", "other.txt"})
             EXPECT_TRUE(dir.exists(std::string("ScandorCache/") + name)) << name;
     }
 }

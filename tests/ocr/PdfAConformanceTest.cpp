@@ -1,11 +1,13 @@
 // PDFA=YES, checked point by point against what PDF/A-1b asks of a file
 // like ours. One document with every page form is made once and shared.
+#include "BookmarkReading.h"
 #include "OcrTestSupport.h"
 #include "PdfAChecks.h"
 #include "TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -39,6 +41,12 @@ int makeSample(const std::string& folder) {
                      {"Author", "Jürgen Weiß"},
                      {"Subject", "Qualität"},
                      {"Keywords", "PDF/A, Archiv"}});
+    // Bookmarks too, nested and with titles beyond ASCII, as the runner
+    // hands them over.
+    std::ofstream(info + ".outline", std::ios::binary)
+        << "Scandor-Outline 1\r\n1\t1\tPr\xC3\xBC"
+           "fbericht\r\n2\t2\t\xE6\x97\xA5\xE6\x9C\xAC"
+           " (Anhang)\r\n1\t3\tSchluss\r\n";
     std::filesystem::remove(folder + "/a.pdf");
     return runGlyphon(work.path("bin"),
                       {"Source=" + source, "Dest=" + folder + "/a.pdf", "Info=" + info, "PDFA=YES",
@@ -281,6 +289,20 @@ TEST_F(PdfAConformanceTest, NoJavaScriptNoActions) {
 TEST_F(PdfAConformanceTest, WithinTheLimitsAndTheXmpAgreesWithTheInfoDictionary) {
     const PdfAReport report = checkPdfA(sample);
     EXPECT_TRUE(report.problems.empty()) << report.summary();
+}
+
+// Outlines are allowed in PDF/A-1b; their titles are text strings like the
+// document information's.
+TEST_F(PdfAConformanceTest, BookmarksCarriedWithTheirPages) {
+    const BookmarkReport report = readBookmarks(sample);
+    EXPECT_TRUE(report.problems.empty()) << report.problems.front();
+    const std::vector<ReadBookmark> expected{{1,
+                                              "Pr\u00FC"
+                                              "fbericht",
+                                              1, true},
+                                             {2, "\u65E5\u672C (Anhang)", 2, true},
+                                             {1, "Schluss", 3, true}};
+    EXPECT_EQ(report.bookmarks, expected);
 }
 
 TEST_F(PdfAConformanceTest, TextLayerStillThere) {

@@ -93,3 +93,79 @@ std::string ScanPdf(int pages, size_t padding) {
         },
         w);
 }
+
+namespace {
+
+// A PDF text string of UTF-16BE code units, with its byte-order mark.
+std::string Utf16Hex(const std::u16string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "<FEFF";
+    for (const char16_t unit : text)
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += digits[(unit >> shift) & 0xF];
+    return out + ">";
+}
+
+// Pages of 72 x 72 points, each drawing `contents[i]`, under a catalog
+// with the further entries `catalogExtra`; the page objects' numbers into
+// `pageObjects`.
+int PagesUnderCatalog(PdfWriter& w, const std::vector<std::string>& contents,
+                      const std::string& catalogExtra, std::vector<int>& pageObjects) {
+    const int catalog = w.reserve();
+    const int tree = w.reserve();
+    std::string kids;
+    for (const std::string& content : contents) {
+        const int stream = w.add(PdfWriter::stream("", content));
+        const int page = w.add("<< /Type /Page /Parent " + std::to_string(tree) +
+                               " 0 R /MediaBox [0 0 72 72] /Resources << >> /Contents " +
+                               std::to_string(stream) + " 0 R >>");
+        pageObjects.push_back(page);
+        kids += std::to_string(page) + " 0 R ";
+    }
+    w.set(tree,
+          "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
+    w.set(catalog,
+          "<< /Type /Catalog /Pages " + std::to_string(tree) + " 0 R " + catalogExtra + " >>");
+    return catalog;
+}
+
+} // namespace
+
+std::string BookmarkedPdf() {
+    PdfWriter w;
+    const std::string bar = "0 g 10 10 50 20 re f";
+    const int outlines = 11; // after the catalog, the tree and four pages with their contents
+    std::vector<int> pages;
+    const int catalog = PagesUnderCatalog(w, {bar, bar, "", bar},
+                                          "/Outlines " + std::to_string(outlines) + " 0 R", pages);
+    auto ref = [](int n) { return std::to_string(n) + " 0 R"; };
+    auto dest = [&](int page) { return " /Dest [" + ref(pages[page]) + " /XYZ 0 72 0]"; };
+    const int chapter = 12, overview = 13, blank = 14, appendix = 15;
+    if (w.add("<< /Type /Outlines /First " + ref(chapter) + " /Last " + ref(appendix) +
+              " /Count 2 >>") != outlines)
+        return {};
+    w.add("<< /Title (Kapitel 1) /Parent " + ref(outlines) + " /Next " + ref(appendix) +
+          " /First " + ref(overview) + " /Last " + ref(blank) + " /Count 2" + dest(0) + " >>");
+    w.add("<< /Title " + Utf16Hex(u"\u00DCbersicht \u2013 1.1") + " /Parent " + ref(chapter) +
+          " /Next " + ref(blank) + dest(1) + " >>");
+    w.add("<< /Title (Leerseite) /Parent " + ref(chapter) + " /Prev " + ref(overview) + dest(2) +
+          " >>");
+    w.add("<< /Title (Anhang) /Parent " + ref(outlines) + " /Prev " + ref(chapter) + dest(3) +
+          " >>");
+    return w.finish(catalog);
+}
+
+std::string XfaFormPdf(bool needsRendering, bool pageContent) {
+    PdfWriter w;
+    std::vector<int> pages;
+    // The form's own description; its content does not matter here.
+    const int xfa = 5;
+    const int catalog =
+        PagesUnderCatalog(w, {pageContent ? "0 g 10 10 50 20 re f" : ""},
+                          "/AcroForm << /Fields [] /XFA " + std::to_string(xfa) + " 0 R" +
+                              (needsRendering ? " /NeedsRendering true" : "") + " >>",
+                          pages);
+    const int next =
+        w.add(PdfWriter::stream("", "<xdp:xdp xmlns:xdp=\"http://ns.adobe.com/xdp/\"/>"));
+    return next == xfa ? w.finish(catalog) : std::string();
+}

@@ -62,6 +62,16 @@ struct PageFacts {
     uint64_t blackPixels = 0;
 };
 
+// One bookmark of the PDF, in reading order: its depth (1 for the top
+// level, each one at most one deeper than the one before), its title
+// (UTF-8) and the page of the PDF it leads to (from 0; -1 for none).
+struct OutlineEntry {
+    int level = 1;
+    std::string title;
+    int page = -1;
+    bool operator==(const OutlineEntry&) const = default;
+};
+
 class TPDFToTiff {
   public:
     TPDFToTiff();
@@ -71,12 +81,13 @@ class TPDFToTiff {
     TPDFToTiff& operator=(const TPDFToTiff&) = delete;
 
     // Renders every page of `Source` into the page store and collects the
-    // eight document-information lines. Sets `hasText` when the average text
+    // eight document-information lines and the bookmarks. Sets `hasText` when the average text
     // per page (UTF-16 code units, rounded half to even) is above 500; leaves
     // it alone on failure. Returns true or throws ConverterError: "File is
     // encrypted!", "PDF load Error", "Import Error", "PDF has no pages",
-    // "PDF has <N> pages, more than <maxPages>", "Not enough room in ...", or
-    // the PDF library's own message. Pages rendered before a failure stay.
+    // "PDF has <N> pages, more than <maxPages>", "Dynamic XFA form, cannot
+    // be rendered", "Not enough room in ...", or the PDF library's own
+    // message. Pages rendered before a failure stay.
     bool PDFRenderFromFile(const std::string& Source, bool& hasText);
     // Removes the pages whose minority colour, after a threshold to black
     // and white, covers no more than `Tolerance` of the page (0 to 1); 0 or
@@ -90,13 +101,22 @@ class TPDFToTiff {
     // new file and empties them, also when writing fails. Throws
     // ConverterError.
     void SaveDocInfo(const std::string& NewFileName);
+    // Writes the bookmarks into a new file (format in OutlineFile.h), each
+    // leading to its page among those left: a bookmark to a removed page
+    // leads to the next page left, or to the last one when none follows.
+    // Writes nothing when the PDF has no bookmarks or no page is left.
+    // Throws ConverterError.
+    void SaveOutline(const std::string& NewFileName);
 
     size_t PageCount() const;
     PageFacts Page(size_t index) const;
     const std::vector<std::string>& DocInfo() const { return PDFInfo; }
+    const std::vector<OutlineEntry>& Outline() const { return outline_; }
 
   private:
     ConverterOptions options_;
     std::unique_ptr<PageStore> pages_; // made by PDFRenderFromFile
     std::vector<std::string> PDFInfo;
+    std::vector<OutlineEntry> outline_;
+    std::vector<int> sourcePages_; // the PDF's page (from 0) of each stored page
 };
