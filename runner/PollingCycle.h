@@ -24,9 +24,10 @@ class TCacheChoice {
   public:
     // The cache folder for this pass; nothing, with the line that says why
     // in `problem`, when neither can be used. Leftovers of a killed
-    // rendering in an own folder taken anew are removed. Throws nothing.
+    // rendering in an own folder taken anew are removed once nobody wrote
+    // them for `othersQuietSeconds` (0: at once). Throws nothing.
     std::optional<std::string> Folder(const TJobStore& jobs, const LogSink& log,
-                                      bool othersMayRender, std::string& problem);
+                                      long othersQuietSeconds, std::string& problem);
     // Why no document may be rendered into `folder` now: its volume is down
     // to its reserve, or has no more room than when a document's pages last
     // did not fit (which is forgotten once it has).

@@ -36,6 +36,14 @@ RunnerSettings ReadRunnerSettings(const TDM& dm) {
     if (const TField* alarm = dm.ConfigTable.FindField("WaitingAlarmMinutes");
         alarm && !alarm->IsNull())
         s.waitingAlarmMinutes = std::max(0, alarm->AsInteger());
+    // No waiting at all would take another runner's copy in the making for
+    // a leftover, and a runner that reconnects for dead.
+    if (const TField* quiet = dm.ConfigTable.FindField("LeftoverQuietSeconds");
+        quiet && quiet->AsInteger() > 0)
+        s.leftoverQuietSeconds = quiet->AsInteger();
+    if (const TField* reconnect = dm.ConfigTable.FindField("ReconnectSeconds");
+        reconnect && reconnect->AsInteger() > 0)
+        s.reconnectSeconds = reconnect->AsInteger();
     return s;
 }
 

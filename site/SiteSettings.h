@@ -27,6 +27,14 @@ struct RunnerSettings {
     // Minutes a file may wait in a source folder before the status calls
     // it a problem; 0: never.
     int waitingAlarmMinutes = 60;
+    // Where other runners may be writing too, a half copy or a cache file
+    // is a leftover of somebody gone only once nobody wrote it for this
+    // many seconds.
+    int leftoverQuietSeconds = 600;
+    // How long, beyond its pauses, a runner that lost its connection to the
+    // server may take to get it back before the others count it dead and
+    // take its jobs over: a try to connect takes up to 10 s.
+    int reconnectSeconds = 30;
 };
 
 // The time an OCR program of `pages` pages may take, in seconds.

@@ -16,6 +16,14 @@ ColumnDef WaitingAlarmMinutesColumn() {
     return {"WaitingAlarmMinutes", FieldKind::Integer, 0, "60"};
 }
 
+ColumnDef LeftoverQuietSecondsColumn() {
+    return {"LeftoverQuietSeconds", FieldKind::Integer, 0, "600"};
+}
+
+ColumnDef ReconnectSecondsColumn() {
+    return {"ReconnectSeconds", FieldKind::Integer, 0, "30"};
+}
+
 } // namespace
 
 const std::vector<ColumnDef>& TaskColumns() {
@@ -40,12 +48,20 @@ const std::vector<ColumnDef>& TaskColumns() {
 
 const std::vector<ColumnDef>& ConfigColumns() {
     static const std::vector<ColumnDef> columns = {
-        {"WaitForNextRun", FieldKind::Integer, 0}, {"WaitFoNextFile", FieldKind::Integer, 0},
-        {"OcrAppName", FieldKind::String, 125},    {"OcrAppPath", FieldKind::String, 256},
-        {"OcrAppParam", FieldKind::String, 256},   {"TempDir", FieldKind::String, 256},
-        {"UseExOCR", FieldKind::Boolean, 0},       {"PageTimeLimit", FieldKind::Integer, 0},
-        {"OcrTimeLimit", FieldKind::Integer, 0},   JobRetentionDaysColumn(),
-        {"MaxOcrJobs", FieldKind::Integer, 0},     WaitingAlarmMinutesColumn(),
+        {"WaitForNextRun", FieldKind::Integer, 0},
+        {"WaitFoNextFile", FieldKind::Integer, 0},
+        {"OcrAppName", FieldKind::String, 125},
+        {"OcrAppPath", FieldKind::String, 256},
+        {"OcrAppParam", FieldKind::String, 256},
+        {"TempDir", FieldKind::String, 256},
+        {"UseExOCR", FieldKind::Boolean, 0},
+        {"PageTimeLimit", FieldKind::Integer, 0},
+        {"OcrTimeLimit", FieldKind::Integer, 0},
+        JobRetentionDaysColumn(),
+        {"MaxOcrJobs", FieldKind::Integer, 0},
+        WaitingAlarmMinutesColumn(),
+        LeftoverQuietSecondsColumn(),
+        ReconnectSecondsColumn(),
     };
     return columns;
 }
@@ -57,6 +73,8 @@ const std::vector<ColumnDef>& ConfigUpgradeColumns() {
         JobRetentionDaysColumn(),
         {"MaxOcrJobs", FieldKind::Integer, 0},
         WaitingAlarmMinutesColumn(),
+        LeftoverQuietSecondsColumn(),
+        ReconnectSecondsColumn(),
     };
     return columns;
 }

@@ -16,7 +16,9 @@ struct ColumnLimits {
 // two files; a page or an OCR run may take at most a day (0: the runner's
 // default); a finished job is kept at most ten years (0: for ever); at most
 // 256 OCR programs at once (0: one per processor core); a file may wait at
-// most a week before the status calls it a problem (0: never).
+// most a week before the status calls it a problem (0: never); a temporary
+// file nobody wrote for a day is left by somebody gone; a runner that is
+// cut off gets at most an hour beyond its pauses to come back.
 constexpr ColumnLimits limits[] = {
     {schema::TaskTableName, "FileLiveTime", {0, 10080}},
     {schema::TaskTableName, "BlankPageTol", {10, 35}},
@@ -27,6 +29,8 @@ constexpr ColumnLimits limits[] = {
     {schema::ConfigTableName, "JobRetentionDays", {0, 3650}},
     {schema::ConfigTableName, "MaxOcrJobs", {0, 256}},
     {schema::ConfigTableName, "WaitingAlarmMinutes", {0, 10080}},
+    {schema::ConfigTableName, "LeftoverQuietSeconds", {1, 86400}},
+    {schema::ConfigTableName, "ReconnectSeconds", {1, 3600}},
 };
 
 } // namespace
