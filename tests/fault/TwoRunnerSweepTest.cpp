@@ -126,7 +126,7 @@ struct SharedSite {
     // claim (or went down before), the second one. At the fault's firing a
     // stopped program's machine loses power. Once the document has settled
     // the first machine comes back clean for a whole pass. The runners'
-    // output; empty, when no namespaces can be made here.
+    // output; nothing when no namespaces can be made here.
     std::optional<std::string> run(const std::vector<std::string>& env,
                                    std::chrono::milliseconds limit) const {
         auto first = start(*a, "alpha", env);
@@ -136,7 +136,7 @@ struct SharedSite {
                   10ms);
         auto second = start(*b, "beta", {});
         bool cut = false;
-        const bool finishedByTheOther = WaitUntil(
+        const bool settledBeforeTheReturn = WaitUntil(
             [&] {
                 if (!cut && fired() && first->running()) {
                     // A stopped program, or a runner killed at its point:
@@ -173,7 +173,7 @@ struct SharedSite {
             limit, 50ms);
         const long long held = claims();
         log += stop(*first) + stop(*second);
-        if (!finishedByTheOther)
+        if (!settledBeforeTheReturn)
             log += "\n" + std::string(UnfinishedLine) + "\n";
         if (held > 0)
             log += "\n" + std::to_string(held) + " " + HeldLine + "\n";
@@ -259,9 +259,9 @@ Finding Inspect(const SharedSite& site, const std::string& log) {
 // runner's sweep tries each of those already, here the machine goes down
 // with the program. SCANDOR_FAULT_SWEEP_FULL=1 tries every point.
 #ifdef SCANDOR_SANITIZED
-constexpr long RunnerEvery = 6, OcrEvery = 40;
+constexpr long RunnerEvery = 3, OcrEvery = 15;
 #else
-constexpr long RunnerEvery = 1, OcrEvery = 8;
+constexpr long RunnerEvery = 1, OcrEvery = 3;
 #endif
 
 struct Trial {
@@ -317,8 +317,16 @@ TEST(TwoRunnerSweep, AMachineThatGoesDownAtAnyCallLeavesTheOtherNothingLostDoubl
             std::vector<std::string> env = site.faultEnvironment(trial.point.program);
             env.push_back("SCANDOR_FAULT_AT=" + std::to_string(trial.point.number));
             env.push_back(std::string("SCANDOR_FAULT_ACTION=") + trial.action);
-            const std::string log = site.run(env, 30s).value_or("");
-            const Finding f = Inspect(site, log);
+            std::string log;
+            Finding f;
+            try {
+                log = site.run(env, 30s).value_or("");
+                f = Inspect(site, log);
+            } catch (const std::exception& e) {
+                // The test's own look at the database failed: said, not lost.
+                f.unfinished = true;
+                f.what = std::string("the site could not be looked at: ") + e.what();
+            }
             const std::string fired = site.fired() ? site.a->dir.read("fired") : "(not reached)\n";
             std::lock_guard<std::mutex> hold(lock);
             ++tried;
