@@ -512,7 +512,8 @@ void CheckJobs(const TJobCheck& check) {
             EndLostProgram(program, check.log);
         SettleEndedChildren(check);
         const bool shared = coordination.Shared();
-        const long grace = RunnerGraceSeconds(check.settings.waitForNextRun);
+        const long grace =
+            RunnerGraceSeconds(check.settings.waitForNextRun, check.settings.reconnectSeconds);
         // Running jobs first, so that their ended programs free places for
         // the queued ones, which then take them in turn.
         std::vector<TJob> open = check.store.InState(JobState::Running);

@@ -48,11 +48,18 @@ std::optional<std::set<std::string>> FoldersBeingWritten(const TJobStore& jobs) 
     return folders;
 }
 
+// How long a temporary file must have lain unwritten before it counts as a
+// leftover: where other runners work on the same folders, one of them may be
+// writing it right now; alone, every such file is one.
+long QuietSecondsOfLeftovers(const RunnerSettings& settings, bool othersMayWrite) {
+    return othersMayWrite ? settings.leftoverQuietSeconds : 0;
+}
+
 // The cache files that no running job names: left by a runner killed while
-// it rendered, or before it recorded the job. Nothing when the jobs cannot
-// be read.
+// it rendered, or before it recorded the job, and not written for
+// `quietSeconds`. Nothing when the jobs cannot be read.
 void RemoveOrphanCacheFilesOf(const TJobStore& jobs, const std::string& cacheDir,
-                              const LogSink& log, bool othersMayRender,
+                              const LogSink& log, long quietSeconds,
                               std::set<std::string> inUse = {}) {
     try {
         for (const TJob& job : jobs.Open())
@@ -60,16 +67,18 @@ void RemoveOrphanCacheFilesOf(const TJobStore& jobs, const std::string& cacheDir
     } catch (const ESqlError&) {
         return;
     }
-    RemoveOrphanCacheFiles(cacheDir, inUse, othersMayRender ? 600 : 0, log);
+    RemoveOrphanCacheFiles(cacheDir, inUse, quietSeconds, log);
 }
 
 // A runner killed in the middle of a copy leaves the hidden temporary file
 // of that copy beside its target, and an OCR program killed with it leaves
 // its own; nobody else would ever remove them. Where other runners work on
 // the same folders, one of them may be copying right now: only a file
-// nobody has written for ten minutes is a leftover there.
+// nobody has written for LeftoverQuietSeconds (ten minutes) is a leftover
+// there.
 void RemoveLeftoverFiles(TDM& dm, const TJobStore& jobs, const LogSink& log, bool othersMayCopy) {
     dm.OpenManyDataSet({&dm.ConfigTable, &dm.TaskTable});
+    const long quietSeconds = QuietSecondsOfLeftovers(ReadRunnerSettings(dm), othersMayCopy);
     std::vector<std::string> folders, destinations;
     for (TTable& tasks = dm.TaskTable; !tasks.Eof(); tasks.Next()) {
         const TaskSettings task = ReadTaskSettings(dm);
@@ -85,7 +94,7 @@ void RemoveLeftoverFiles(TDM& dm, const TJobStore& jobs, const LogSink& log, boo
                     if (month.kind == platform::EntryKind::Directory)
                         folders.push_back(task.backup + "/" + year.name + "/" + month.name);
     }
-    RemoveOrphanCacheFilesOf(jobs, GetCacheDir(), log, othersMayCopy);
+    RemoveOrphanCacheFilesOf(jobs, GetCacheDir(), log, quietSeconds);
     const auto beingWritten = FoldersBeingWritten(jobs);
     for (const auto& folder : folders) {
         const bool destination =
@@ -101,8 +110,8 @@ void RemoveLeftoverFiles(TDM& dm, const TJobStore& jobs, const LogSink& log, boo
                 continue;
             const std::string path = folder + "/" + entry.name;
             const auto identity = platform::identityOfRegularEntry(path);
-            if (othersMayCopy &&
-                (!identity || std::time(nullptr) - identity->modifiedSeconds < 600))
+            if (quietSeconds > 0 &&
+                (!identity || std::time(nullptr) - identity->modifiedSeconds < quietSeconds))
                 continue;
             if (platform::removeFile(path))
                 WriteLog(log, "Leftover temporary file removed: " + path);
@@ -284,7 +293,8 @@ void RunUntilStopped(TDM& dm, const LogSink& log, TNotices& notices) {
             // Old jobs cost only room; the next hour tries again.
             WriteLogOnce(log, notices, std::string("Old jobs not pruned: ") + e.what());
         }
-        presence.RecordPass(RunnerGraceSeconds(pause), noFileTaken);
+        presence.RecordPass(RunnerGraceSeconds(pause, ReadRunnerSettings(dm).reconnectSeconds),
+                            noFileTaken);
         // With files held back for want of a place, a program that ends
         // starts the next pass at once: its place does not stand idle. So
         // does a rendering that ends: its file goes on, and its task takes
@@ -342,7 +352,7 @@ void SayWhyNoFileIsTaken(const std::vector<TTaskProblem>& problems, const LogSin
 // The only place that reads the task table: each row once, into the value
 // that the task's steps get.
 std::optional<std::string> TCacheChoice::Folder(const TJobStore& jobs, const LogSink& log,
-                                                bool othersMayRender, std::string& problem,
+                                                long othersQuietSeconds, std::string& problem,
                                                 const std::set<std::string>& rendering) {
     // Once the runner works beside a refused folder, it stays there.
     if (!own_.empty() && !platform::preparePrivateFolder(own_))
@@ -358,7 +368,7 @@ std::optional<std::string> TCacheChoice::Folder(const TJobStore& jobs, const Log
     }
     own_ = *own;
     // The start's sweep looked into the refused folder.
-    RemoveOrphanCacheFilesOf(jobs, own_, log, othersMayRender, rendering);
+    RemoveOrphanCacheFilesOf(jobs, own_, log, othersQuietSeconds, rendering);
     return own_;
 }
 
@@ -411,7 +421,8 @@ TPassResult RunPass(TDM& dm, const LogSink& log, TNotices& notices, TJobStore& j
     // another user could have prepared, and no file is taken without them.
     std::string cacheProblem;
     const std::optional<std::string> folder =
-        cache.Folder(jobs, log, coordination.Shared(), cacheProblem, renderings.CacheFilesInUse());
+        cache.Folder(jobs, log, QuietSecondsOfLeftovers(settings, coordination.Shared()),
+                     cacheProblem, renderings.CacheFilesInUse());
     const std::string cacheDir = folder ? StripTrailingBackslash(*folder) : std::string();
     CheckJobs({jobs, log, settings, coordination, cacheDir, notices});
     SettleRenderingsNoting(renderings, cache);

@@ -27,10 +27,11 @@ class TCacheChoice {
   public:
     // The cache folder for this pass; nothing, with the line that says why
     // in `problem`, when neither can be used. Leftovers of a killed
-    // rendering in an own folder taken anew are removed. Throws nothing.
+    // rendering in an own folder taken anew are removed once nobody wrote
+    // them for `othersQuietSeconds` (0: at once). Throws nothing.
     // `rendering` names the cache files that renderings write now.
     std::optional<std::string> Folder(const TJobStore& jobs, const LogSink& log,
-                                      bool othersMayRender, std::string& problem,
+                                      long othersQuietSeconds, std::string& problem,
                                       const std::set<std::string>& rendering = {});
     // Why no document may be rendered into `folder` now: its volume is down
     // to its reserve, or has no more room than when a document's pages last

@@ -41,8 +41,8 @@ QString RunnerAliveSql(const TSqlSession& sql, const QString& runnerRow, long gr
         .arg(graceSeconds);
 }
 
-long RunnerGraceSeconds(int waitForNextRun) {
+long RunnerGraceSeconds(int waitForNextRun, int reconnectSeconds) {
     // Its pauses grow to WaitForNextRun, a try to connect takes up to 10 s,
     // and then it writes its sign of life before its next pass.
-    return 2L * std::max(1, waitForNextRun) + 30;
+    return 2L * std::max(1, waitForNextRun) + std::max(1, reconnectSeconds);
 }

@@ -29,6 +29,10 @@ QString RunnerLockHeld(const QString& runnerRow);
 // An SQL condition: that runner holds its lock or gave a sign of life in the
 // last `graceSeconds` of the database's clock.
 QString RunnerAliveSql(const TSqlSession& sql, const QString& runnerRow, long graceSeconds);
+// The config row's ReconnectSeconds when it has none.
+inline constexpr int DefaultReconnectSeconds = 30;
 // How long a runner without its lock is still counted alive: longer than its
-// pauses between two tries of a lost connection (at most WaitForNextRun).
-long RunnerGraceSeconds(int waitForNextRun);
+// pauses between two tries of a lost connection (at most WaitForNextRun),
+// and `reconnectSeconds` (ReconnectSeconds) more to connect and give its
+// sign of life.
+long RunnerGraceSeconds(int waitForNextRun, int reconnectSeconds = DefaultReconnectSeconds);

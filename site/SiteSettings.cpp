@@ -38,6 +38,14 @@ RunnerSettings ReadRunnerSettings(const TDM& dm) {
         s.renderTimeLimit = std::max(0, renderLimit->AsInteger());
     if (const TField* memory = dm.ConfigTable.FindField("RenderMemoryLimit"))
         s.renderMemoryLimit = std::max(0, memory->AsInteger());
+    // No waiting at all would take another runner's copy in the making for
+    // a leftover, and a runner that reconnects for dead.
+    if (const TField* quiet = dm.ConfigTable.FindField("LeftoverQuietSeconds");
+        quiet && quiet->AsInteger() > 0)
+        s.leftoverQuietSeconds = quiet->AsInteger();
+    if (const TField* reconnect = dm.ConfigTable.FindField("ReconnectSeconds");
+        reconnect && reconnect->AsInteger() > 0)
+        s.reconnectSeconds = reconnect->AsInteger();
     return s;
 }
 

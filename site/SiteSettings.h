@@ -32,6 +32,14 @@ struct RunnerSettings {
     int renderTimeLimit = 0;
     // The address space a rendering may use, in MiB; 0: DefaultRenderMemoryMiB.
     int renderMemoryLimit = 0;
+    // Where other runners may be writing too, a half copy or a cache file
+    // is a leftover of somebody gone only once nobody wrote it for this
+    // many seconds.
+    int leftoverQuietSeconds = 600;
+    // How long, beyond its pauses, a runner that lost its connection to the
+    // server may take to get it back before the others count it dead and
+    // take its jobs over: a try to connect takes up to 10 s.
+    int reconnectSeconds = 30;
 };
 
 // The address space of a rendering when no limit is set: 2 GiB and 256 MiB

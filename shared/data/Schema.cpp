@@ -16,6 +16,14 @@ ColumnDef WaitingAlarmMinutesColumn() {
     return {"WaitingAlarmMinutes", FieldKind::Integer, 0, "60"};
 }
 
+ColumnDef LeftoverQuietSecondsColumn() {
+    return {"LeftoverQuietSeconds", FieldKind::Integer, 0, "600"};
+}
+
+ColumnDef ReconnectSecondsColumn() {
+    return {"ReconnectSeconds", FieldKind::Integer, 0, "30"};
+}
+
 } // namespace
 
 const std::vector<ColumnDef>& TaskColumns() {
@@ -40,13 +48,22 @@ const std::vector<ColumnDef>& TaskColumns() {
 
 const std::vector<ColumnDef>& ConfigColumns() {
     static const std::vector<ColumnDef> columns = {
-        {"WaitForNextRun", FieldKind::Integer, 0},  {"WaitFoNextFile", FieldKind::Integer, 0},
-        {"OcrAppName", FieldKind::String, 125},     {"OcrAppPath", FieldKind::String, 256},
-        {"OcrAppParam", FieldKind::String, 256},    {"TempDir", FieldKind::String, 256},
-        {"UseExOCR", FieldKind::Boolean, 0},        {"PageTimeLimit", FieldKind::Integer, 0},
-        {"OcrTimeLimit", FieldKind::Integer, 0},    JobRetentionDaysColumn(),
-        {"MaxOcrJobs", FieldKind::Integer, 0},      WaitingAlarmMinutesColumn(),
-        {"RenderTimeLimit", FieldKind::Integer, 0}, {"RenderMemoryLimit", FieldKind::Integer, 0},
+        {"WaitForNextRun", FieldKind::Integer, 0},
+        {"WaitFoNextFile", FieldKind::Integer, 0},
+        {"OcrAppName", FieldKind::String, 125},
+        {"OcrAppPath", FieldKind::String, 256},
+        {"OcrAppParam", FieldKind::String, 256},
+        {"TempDir", FieldKind::String, 256},
+        {"UseExOCR", FieldKind::Boolean, 0},
+        {"PageTimeLimit", FieldKind::Integer, 0},
+        {"OcrTimeLimit", FieldKind::Integer, 0},
+        JobRetentionDaysColumn(),
+        {"MaxOcrJobs", FieldKind::Integer, 0},
+        WaitingAlarmMinutesColumn(),
+        LeftoverQuietSecondsColumn(),
+        ReconnectSecondsColumn(),
+        {"RenderTimeLimit", FieldKind::Integer, 0},
+        {"RenderMemoryLimit", FieldKind::Integer, 0},
     };
     return columns;
 }
@@ -58,6 +75,8 @@ const std::vector<ColumnDef>& ConfigUpgradeColumns() {
         JobRetentionDaysColumn(),
         {"MaxOcrJobs", FieldKind::Integer, 0},
         WaitingAlarmMinutesColumn(),
+        LeftoverQuietSecondsColumn(),
+        ReconnectSecondsColumn(),
         {"RenderTimeLimit", FieldKind::Integer, 0},
         {"RenderMemoryLimit", FieldKind::Integer, 0},
     };

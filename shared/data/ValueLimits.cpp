@@ -17,7 +17,9 @@ struct ColumnLimits {
 // default); a finished job is kept at most ten years (0: for ever); at most
 // 256 OCR programs at once (0: one per processor core); a file may wait at
 // most a week before the status calls it a problem (0: never); a document
-// may take at most a day to render and use at most 1 TiB (0: the defaults).
+// may take at most a day to render and use at most 1 TiB (0: the defaults);
+// a temporary file nobody wrote for a day is left by somebody gone; a runner
+// that is cut off gets at most an hour beyond its pauses to come back.
 constexpr ColumnLimits limits[] = {
     {schema::TaskTableName, "FileLiveTime", {0, 10080}},
     {schema::TaskTableName, "BlankPageTol", {10, 35}},
@@ -30,6 +32,8 @@ constexpr ColumnLimits limits[] = {
     {schema::ConfigTableName, "WaitingAlarmMinutes", {0, 10080}},
     {schema::ConfigTableName, "RenderTimeLimit", {0, 86400}},
     {schema::ConfigTableName, "RenderMemoryLimit", {0, 1048576}},
+    {schema::ConfigTableName, "LeftoverQuietSeconds", {1, 86400}},
+    {schema::ConfigTableName, "ReconnectSeconds", {1, 3600}},
 };
 
 } // namespace

@@ -9,9 +9,15 @@
 //                           (fonts, language data, locales) keep the numbers
 //                           of a run stable
 //   SCANDOR_FAULT_AT        the point (1-based) to fail; none: count only
-//   SCANDOR_FAULT_ACTION    "kill" (SIGKILL before the call is made) or
-//                           "errno" (an error that very call can return,
-//                           chosen by the point's number) or an errno name
+//   SCANDOR_FAULT_ACTION    "kill" (SIGKILL before the call is made; the
+//                           first process of a process namespace, which its
+//                           own SIGKILL does not reach, ends at once instead,
+//                           and takes every process of its namespace with
+//                           it, as a machine that loses power) or "stop"
+//                           (SIGSTOP before the call: the test ends the
+//                           program, or its machine, itself) or "errno" (an
+//                           error that very call can return, chosen by the
+//                           point's number) or an errno name
 //   SCANDOR_FAULT_FIRED     a file made when the fault fires; a fault fires
 //                           only while it does not exist, so a program the
 //                           runner starts again does not meet it a second time
@@ -46,6 +52,7 @@
 static int active;
 static long faultAt;
 static int faultKill;
+static int faultStop;
 static int fixedErrno;
 static char* dirs[MAX_DIRS];
 static size_t dirLengths[MAX_DIRS];
@@ -123,6 +130,7 @@ __attribute__((constructor)) static void setUp(void) {
     faultAt = at ? atol(at) : 0;
     const char* action = getenv("SCANDOR_FAULT_ACTION");
     faultKill = action && strcmp(action, "kill") == 0;
+    faultStop = action && strcmp(action, "stop") == 0;
     fixedErrno = action ? errnoByName(action) : 0;
     firedPath = getenv("SCANDOR_FAULT_FIRED");
     report = getenv("SCANDOR_FAULT_REPORT") != NULL;
@@ -206,6 +214,10 @@ static int errnoFor(enum Kind kind, long point) {
     return table[kind].values[(size_t)point % table[kind].count];
 }
 
+static const char* actionName(int fail) {
+    return faultKill ? "kill" : faultStop ? "stop" : strerrorname_np(fail);
+}
+
 // Counts one call on `path`; the errno to fail it with, or 0 to make it.
 static int point(const char* call, enum Kind kind, const char* path) {
     if (!active || !underDirs(path))
@@ -223,9 +235,8 @@ static int point(const char* call, enum Kind kind, const char* path) {
             fail = 0; // fired in an earlier process
         } else if (marker >= 0) {
             char line[4300];
-            int len =
-                snprintf(line, sizeof line, "%s %ld %s %s %s\n", program_invocation_short_name, n,
-                         call, faultKill ? "kill" : strerrorname_np(fail), path);
+            int len = snprintf(line, sizeof line, "%s %ld %s %s %s\n",
+                               program_invocation_short_name, n, call, actionName(fail), path);
             if (len > 0)
                 (void)real_write(marker, line, (size_t)len);
             REAL(int, close, int);
@@ -235,12 +246,19 @@ static int point(const char* call, enum Kind kind, const char* path) {
     if (traceFd >= 0) {
         char line[4300];
         int len = snprintf(line, sizeof line, "%ld %s %s %s\n", n, call,
-                           fail ? (faultKill ? "kill" : strerrorname_np(fail)) : "-", path);
+                           fail ? actionName(fail) : "-", path);
         if (len > 0)
             (void)real_write(traceFd, line, (size_t)len);
     }
-    if (fail && faultKill)
+    if (fail && faultKill) {
+        if (getpid() == 1)
+            _exit(137);
         raise(SIGKILL);
+    }
+    if (fail && faultStop) {
+        raise(SIGSTOP);
+        fail = 0;
+    }
     errno = saved;
     return fail;
 }

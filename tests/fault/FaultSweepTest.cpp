@@ -7,7 +7,7 @@
 #include "Installation.h"
 #include "Waiting.h"
 
-#include "PdfObjects.h"
+#include "SweepSupport.h"
 #include "TestDatabase.h"
 
 #include <algorithm>
@@ -28,46 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* Document = "Rechnung.pdf";
-// A word the text engine must find in the searchable PDF.
-constexpr const char* Word = "Scandor";
-
-// One page with a few lines of large type, so the text engine reads it
-// quickly and surely.
-std::string LetterPdf() {
-    const std::string content = "BT /F1 18 Tf 20 150 Td 24 TL (Scandor Invoice 4711) Tj "
-                                "(Total amount 1234) ' (Thank you Scandor) ' ET";
-    return SerializePdf(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 4 0 R "
-         ">> >> /Contents 5 0 R >>",
-         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-             "\nendstream"},
-        1);
-}
-
-const std::string& Original() {
-    static const std::string pdf = LetterPdf();
-    return pdf;
-}
-
-std::string PreloadLibrary() {
-    return SCANDOR_FAULT_LIBRARY;
-}
-
 // An installation with the real OCR program beside the runner, quick
 // settings for it, and the document in its source folder.
-// The set-up code names its database connection alike in every thread, and
-// a program started while another thread writes a copy of it would find its
-// file busy: both happen under this lock.
-std::mutex& SetUpLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 Installation NewInstallation() {
-    std::lock_guard<std::mutex> hold(SetUpLock());
+    std::lock_guard<std::mutex> hold(SweepSetUpLock());
     return Installation();
 }
 
@@ -80,27 +44,17 @@ struct Site {
         inst.dir.write("Glyphon64.conf", "Languages=eng\nPagesAtOnce=1\nTurnUpright=NO\n"
                                          "Deskew=NO\n");
         inst.dir.mkdir("trace");
-        inst.dir.write(std::string("in/") + Document, Original());
+        inst.dir.write(std::string("in/") + SweepDocument, SweepOriginal());
     }
 
     // The environment that counts (and maybe fails) the calls on the
     // installation's files in the programs named.
     std::vector<std::string> faultEnvironment(const std::string& programs) const {
-        std::vector<std::string> env = {
-            "LD_PRELOAD=" + PreloadLibrary(),
-            "SCANDOR_FAULT_PROGRAMS=" + programs,
-            "SCANDOR_FAULT_DIRS=" + inst.in + ":" + inst.out + ":" + inst.backup + ":" + inst.tmp +
-                ":" + inst.dir.path("Data"),
-            "SCANDOR_FAULT_FIRED=" + inst.dir.path("fired"),
-            "SCANDOR_FAULT_TRACE=" + inst.dir.path("trace") + "/",
-        };
-#ifdef SCANDOR_SANITIZED
-        // The sanitizer's runtime insists on coming first; the preloaded
-        // library passes every call on, so the order does no harm here.
-        const char* options = std::getenv("ASAN_OPTIONS");
-        env.push_back(std::string("ASAN_OPTIONS=") + (options ? options : "") +
-                      (options && *options ? ":" : "") + "verify_asan_link_order=0");
-#endif
+        std::vector<std::string> env = FaultPreload(programs);
+        env.insert(env.end(), {"SCANDOR_FAULT_DIRS=" + inst.in + ":" + inst.out + ":" +
+                                   inst.backup + ":" + inst.tmp + ":" + inst.dir.path("Data"),
+                               "SCANDOR_FAULT_FIRED=" + inst.dir.path("fired"),
+                               "SCANDOR_FAULT_TRACE=" + inst.dir.path("trace") + "/"});
         return env;
     }
 
@@ -110,7 +64,7 @@ struct Site {
 
     // The document has left the source and its job has ended.
     bool settled() const {
-        return !inst.dir.exists(std::string("in/") + Document) && jobs("1 = 1") > 0 &&
+        return !inst.dir.exists(std::string("in/") + SweepDocument) && jobs("1 = 1") > 0 &&
                jobs("State NOT IN ('done', 'failed')") == 0;
     }
 
@@ -128,7 +82,7 @@ struct Site {
     // output.
     std::string runUntilSettled(const std::vector<std::string>& env,
                                 std::chrono::milliseconds limit, bool wholePass) const {
-        std::unique_lock<std::mutex> starting(SetUpLock());
+        std::unique_lock<std::mutex> starting(SweepSetUpLock());
         auto runner = inst.start(env);
         starting.unlock();
         WaitUntil(
@@ -145,31 +99,6 @@ struct Site {
     }
 };
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-int Run(const std::string& program, const std::vector<std::string>& arguments,
-        std::string* output = nullptr) {
-    std::unique_lock<std::mutex> starting(SetUpLock());
-    ChildProcess child(program, arguments);
-    starting.unlock();
-    const int status = child.wait(60s);
-    if (output)
-        *output = child.output();
-    return status;
-}
-
-bool SearchablePdf(const std::string& path) {
-    std::string text;
-    return Run("/usr/bin/qpdf", {"--check", path}) == 0 &&
-           Run("/usr/bin/pdftotext", {path, "-"}, &text) == 0 &&
-           text.find(Word) != std::string::npos;
-}
-
 struct Finding {
     bool lost = false, duplicate = false, leftover = false, unfinished = false;
     std::string what;
@@ -185,11 +114,11 @@ Finding Inspect(const Site& site, const std::string& log) {
         kind = true;
         f.what += (f.what.empty() ? "" : "; ") + what;
     };
-    bool kept = inst.dir.exists(std::string("in/") + Document) &&
-                inst.dir.read(std::string("in/") + Document) == Original();
+    bool kept = inst.dir.exists(std::string("in/") + SweepDocument) &&
+                inst.dir.read(std::string("in/") + SweepDocument) == SweepOriginal();
     for (const auto& name : inst.list("backup"))
         kept = kept || (name[0] != '.' && fs::is_regular_file(inst.dir.path("backup/" + name)) &&
-                        inst.dir.read("backup/" + name) == Original());
+                        inst.dir.read("backup/" + name) == SweepOriginal());
     if (!kept)
         note(f.lost, "the original is neither in the source nor in the backup");
 
@@ -201,8 +130,8 @@ Finding Inspect(const Site& site, const std::string& log) {
         note(f.duplicate, std::to_string(outputs.size()) + " files in the destination");
     for (const auto& name : outputs) {
         const std::string path = inst.dir.path("out/" + name);
-        const bool copied = inst.dir.read("out/" + name) == Original() &&
-                            CountOf(log, "Original kopiert: " + inst.out + "/" + Document) > 0;
+        const bool copied = inst.dir.read("out/" + name) == SweepOriginal() &&
+                            CountOf(log, "Original kopiert: " + inst.out + "/" + SweepDocument) > 0;
         if (!copied && !SearchablePdf(path))
             note(f.unfinished, "out/" + name + " is no complete searchable PDF");
     }
@@ -227,34 +156,6 @@ Finding Inspect(const Site& site, const std::string& log) {
         note(f.unfinished,
              std::to_string(all - finished) + " of " + std::to_string(all) + " jobs unfinished");
     return f;
-}
-
-struct Point {
-    std::string program;
-    long number = 0;
-    std::string call; // "open /path" as the clean run traced it
-    bool database = false;
-};
-
-// The points of one program's traces: "N call errno path" a line.
-std::vector<Point> ReadTraces(const Site& site, const std::string& program) {
-    std::vector<Point> points;
-    for (const auto& name : site.inst.list("trace")) {
-        if (!name.starts_with(program + "."))
-            continue;
-        std::istringstream lines(Slurp(site.inst.dir.path("trace/" + name)));
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream fields(line);
-            Point p{program, 0, {}, false};
-            std::string call, error, path;
-            fields >> p.number >> call >> error;
-            std::getline(fields, path);
-            p.call = call + path;
-            p.database = path.find("/Data/") != std::string::npos;
-            points.push_back(p);
-        }
-    }
-    return points;
 }
 
 // Which failures are tried at a point of the programs' own files: in the
@@ -315,7 +216,7 @@ TEST(FaultSweep, NoFailingCallLosesDoublesOrLeavesAnything) {
     const bool bothAtEachPoint = BothByDefault || (full && std::string(full) == "1");
     std::vector<Trial> trials;
     for (const char* program : {"ScandorRun", "Glyphon64"}) {
-        auto traced = ReadTraces(clean, program);
+        auto traced = ReadTraces(clean.inst.dir.path("trace"), program);
         ASSERT_FALSE(traced.empty()) << "no call of " << program << " was counted";
         const auto inDatabase =
             std::count_if(traced.begin(), traced.end(), [](const Point& p) { return p.database; });

@@ -1,0 +1,41 @@
+#pragma once
+// What the fault sweeps share: the document whose life they walk, the check
+// of a searchable PDF, and the points that a clean run traced.
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+inline constexpr const char* SweepDocument = "Rechnung.pdf";
+
+// A one-page letter with a few lines of large type, so that the text engine
+// reads it quickly and surely.
+const std::string& SweepOriginal();
+
+// The set-up code names its database connection alike in every thread, and
+// a program started while another thread writes a copy of it would find its
+// file busy: both happen under this lock.
+std::mutex& SweepSetUpLock();
+
+// Runs a program to its end (at most a minute); its exit status.
+int RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
+             std::string* output = nullptr);
+
+// A whole PDF in which the text engine found the letter's word.
+bool SearchablePdf(const std::string& path);
+
+std::string Slurp(const std::string& path);
+
+struct Point {
+    std::string program;
+    long number = 0;
+    std::string call; // "open /path" as the clean run traced it
+    bool database = false;
+};
+
+// The points of one program's traces in `traceFolder`: "N call errno path"
+// a line, in files "<program>.<pid>".
+std::vector<Point> ReadTraces(const std::string& traceFolder, const std::string& program);
+
+// The environment that preloads the fault library into the programs named.
+std::vector<std::string> FaultPreload(const std::string& programs);
