@@ -244,7 +244,8 @@ FileOutcome ProcessFile(const TaskContext& context, const TSourceFile& source) {
     try {
         rendering = RenderForOcr(platform::descriptorPath(source.fd()),
                                  task.blankPageDel ? task.blankPageTol : -1, cache, &context.log,
-                                 context.settings.pageTimeLimit);
+                                 context.settings.pageTimeLimit,
+                                 !context.settings.useExOcr || context.settings.nativePages);
         if (!rendering.allBlank)
             arguments = BuildOcrArguments(context, cache.tiff, destination, cache.info);
     } catch (const EUnreadableDocument& e) {

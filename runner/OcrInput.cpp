@@ -8,7 +8,9 @@
 #include "shared/ClientRoutines.h"
 #include "shared/OcrProof.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -53,10 +55,21 @@ void RemoveOrphanCacheFiles(const std::string& cacheDir, const std::set<std::str
     }
 }
 
+namespace {
+
+std::string Dpi(double resolution) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", resolution);
+    return text;
+}
+
+} // namespace
+
 TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,
-                        const LogSink* log, int pageTimeLimit) {
+                        const LogSink* log, int pageTimeLimit, bool nativePages) {
     TRendering rendering;
     ConverterOptions options;
+    options.nativePages = nativePages;
     options.stopRequested = platform::stopRequested;
     options.pageTimeLimit = std::chrono::seconds(pageTimeLimit);
     // The cache folder, checked by the pass: never the one TMPDIR names if
@@ -70,6 +83,14 @@ TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCac
         if (e.cause() == ConverterError::Cause::Document && !platform::stopRequested())
             throw EUnreadableDocument(e.what());
         throw;
+    }
+    for (size_t page = 0; log && page < converter.PageCount(); ++page) {
+        const PageFacts facts = converter.Page(page);
+        if (facts.resolutionCapped)
+            WriteLog(*log, "Page " + std::to_string(page + 1) + " too large for " +
+                               Dpi(options.resolution) + " dpi, rendered at " +
+                               Dpi(std::min(facts.xResolution, facts.yResolution)) + " dpi: " +
+                               pdfPath);
     }
     if (blankPageTol >= 0) {
         if (log)

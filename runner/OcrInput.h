@@ -50,6 +50,9 @@ class EUnreadableDocument : public std::runtime_error {
 // pass (a full volume, a stop), with the converter's message; no cache file
 // of this call is left behind then.
 // `pageTimeLimit` (seconds) ends a page that takes longer as a fault of the
-// document.
+// document. `nativePages`: pages that are one image keep its pixels and
+// coding (what Glyphon64 takes; see ConverterOptions), else every page is
+// drawn at 300 dpi. A page drawn at a lower resolution to stay within the
+// pixel limit gets a line in `log`.
 TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,
-                        const LogSink* log, int pageTimeLimit);
+                        const LogSink* log, int pageTimeLimit, bool nativePages);

@@ -36,6 +36,8 @@ RunnerSettings ReadRunnerSettings(const TDM& dm) {
     if (const TField* alarm = dm.ConfigTable.FindField("WaitingAlarmMinutes");
         alarm && !alarm->IsNull())
         s.waitingAlarmMinutes = std::max(0, alarm->AsInteger());
+    if (const TField* native = dm.ConfigTable.FindField("NativePages"))
+        s.nativePages = native->AsBoolean();
     return s;
 }
 

@@ -27,6 +27,10 @@ struct RunnerSettings {
     // Minutes a file may wait in a source folder before the status calls
     // it a problem; 0: never.
     int waitingAlarmMinutes = 60;
+    // A configured OCR program gets the pages as the scanner made them
+    // (native resolution and coding), as Glyphon64 always does; off: every
+    // page drawn at 300 dpi.
+    bool nativePages = false;
 };
 
 // The time an OCR program of `pages` pages may take, in seconds.

@@ -46,6 +46,7 @@ const std::vector<ColumnDef>& ConfigColumns() {
         {"UseExOCR", FieldKind::Boolean, 0},       {"PageTimeLimit", FieldKind::Integer, 0},
         {"OcrTimeLimit", FieldKind::Integer, 0},   JobRetentionDaysColumn(),
         {"MaxOcrJobs", FieldKind::Integer, 0},     WaitingAlarmMinutesColumn(),
+        {"NativePages", FieldKind::Boolean, 0},
     };
     return columns;
 }
@@ -57,6 +58,7 @@ const std::vector<ColumnDef>& ConfigUpgradeColumns() {
         JobRetentionDaysColumn(),
         {"MaxOcrJobs", FieldKind::Integer, 0},
         WaitingAlarmMinutesColumn(),
+        {"NativePages", FieldKind::Boolean, 0},
     };
     return columns;
 }
