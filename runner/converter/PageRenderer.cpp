@@ -17,12 +17,11 @@
 namespace {
 
 struct Geometry {
-    fz_matrix ctm; // units to pixels
+    fz_matrix ctm; // points to pixels
     fz_irect bbox; // the page in pixels
     Resolution resolution;
     bool capped = false; // the pixel limit lowered the resolution
-    // The page's size in inches, /UserUnit included; set for exact
-    // geometry only.
+    // The page's size in inches; set for exact geometry only.
     double widthInches = 0;
     double heightInches = 0;
 };
@@ -73,15 +72,15 @@ Geometry PageGeometry(fz_rect bounds, const RenderSettings& settings, int pageNu
 // The page's pixels cover exactly the page: whole pixels nearest to the
 // render resolution, each axis stretched by a fraction of a pixel, and the
 // resolution of each axis the one that makes them the page's true size.
-Geometry ExactPageGeometry(fz_rect bounds, double userUnit, const RenderSettings& settings,
-                           int pageNumber) {
+Geometry ExactPageGeometry(fz_rect bounds, const RenderSettings& settings, int pageNumber) {
     CheckBounds(bounds, pageNumber);
     const double width = double(bounds.x1) - bounds.x0, height = double(bounds.y1) - bounds.y0;
     if (!(width > 0 && height > 0))
         return PageGeometry(bounds, settings, pageNumber);
     Geometry g{};
-    g.widthInches = width * userUnit / 72;
-    g.heightInches = height * userUnit / 72;
+    // MuPDF's bounds are points: /UserUnit is applied.
+    g.widthInches = width / 72;
+    g.heightInches = height / 72;
     double resolution = settings.resolution;
     double columns = 0, rows = 0;
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -206,7 +205,7 @@ RenderedPage PageRenderer::renderPage(fz_context* ctx, int index, fz_cookie* coo
 
     const Geometry g =
         settings_.nativePages
-            ? ExactPageGeometry(content.bounds, content.userUnit, settings_, pageNumber)
+            ? ExactPageGeometry(content.bounds, settings_, pageNumber)
             : PageGeometry(content.bounds, settings_, pageNumber);
     PageProbe probe = ProbePage(ctx, list, g.ctm, cookie);
     CheckAbort(cookie, pageNumber);

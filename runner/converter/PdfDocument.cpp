@@ -213,21 +213,12 @@ PageContent PdfDocument::loadPage(fz_context* ctx, int index, fz_cookie* cookie)
     std::lock_guard guard(lock_);
     auto page = MuNew<MuPage>(ctx, [&] { return fz_load_page(ctx, document_.get(), index); });
     fz_rect bounds = fz_empty_rect;
-    double userUnit = 1;
-    MuCall(ctx, [&] {
-        bounds = fz_bound_page(ctx, page.get());
-        // MuPDF draws in units and leaves /UserUnit to the caller.
-        if (pdf_page* pdfPage = pdf_page_from_fz_page(ctx, page.get()))
-            userUnit = pdf_dict_get_real(ctx, pdfPage->obj, PDF_NAME(UserUnit));
-    });
-    // PDF allows 75000 at most; anything else means the default.
-    if (!(userUnit > 0 && userUnit <= 75000))
-        userUnit = 1;
+    MuCall(ctx, [&] { bounds = fz_bound_page(ctx, page.get()); });
     auto list = MuNew<MuDisplayList>(ctx, [&] { return fz_new_display_list(ctx, bounds); });
     auto device = MuNew<MuDevice>(ctx, [&] { return fz_new_list_device(ctx, list.get()); });
     MuCall(ctx, [&] {
         fz_run_page(ctx, page.get(), device.get(), fz_identity, cookie);
         fz_close_device(ctx, device.get());
     });
-    return PageContent{std::move(list), bounds, userUnit};
+    return PageContent{std::move(list), bounds};
 }

@@ -12,10 +12,7 @@
 
 struct PageContent {
     MuDisplayList list; // the page with its annotations and form fields
-    fz_rect bounds;     // in units, rotation applied
-    // Points per unit: the page's /UserUnit, 1 when it names none (or one
-    // that no reader would take).
-    double userUnit = 1;
+    fz_rect bounds;     // in points, rotation applied
 };
 
 class PdfDocument {
