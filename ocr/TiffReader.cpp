@@ -5,9 +5,9 @@
 #include "platform/RegularFile.h"
 
 #include <allheaders.h>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <tiffio.h>
@@ -101,8 +101,8 @@ TiffReader::TiffReader(const std::string& path) : impl_(std::make_unique<Impl>()
         ++pages;
     while (TIFFReadDirectory(impl_->tiff.get()));
     if (!lastTiffError.empty())
-        throw InputError("the TIFF " + impl_->path + " is damaged after page " + std::to_string(pages) +
-                         ": " + takeError());
+        throw InputError("the TIFF " + impl_->path + " is damaged after page " +
+                         std::to_string(pages) + ": " + takeError());
     impl_->pages = pages;
     if (impl_->pages <= 0)
         throw InputError("the TIFF " + impl_->path + " holds no page");
@@ -173,8 +173,8 @@ PageImage TiffReader::Impl::decode() {
                 page.original = std::move(g4);
             }
     } else if (bits == 8 && planar == PLANARCONFIG_CONTIG &&
-             ((samples == 3 && photometric == PHOTOMETRIC_RGB) ||
-              (samples == 1 && photometric == PHOTOMETRIC_MINISBLACK)))
+               ((samples == 3 && photometric == PHOTOMETRIC_RGB) ||
+                (samples == 1 && photometric == PHOTOMETRIC_MINISBLACK)))
         page.pix = readContiguous8(width, height, samples);
     else
         page.pix = readThroughRgba(width, height);
@@ -211,8 +211,8 @@ std::optional<PageImage> TiffReader::Impl::readJpegStrip(uint32_t width, uint32_
     if (!coded || coded->size() < 4 || static_cast<unsigned char>((*coded)[0]) != 0xFF ||
         static_cast<unsigned char>((*coded)[1]) != 0xD8)
         return std::nullopt;
-    Pix* decoded = pixReadMemJpeg(reinterpret_cast<const l_uint8*>(coded->data()), coded->size(),
-                                  0, 1, nullptr, 0);
+    Pix* decoded = pixReadMemJpeg(reinterpret_cast<const l_uint8*>(coded->data()), coded->size(), 0,
+                                  1, nullptr, 0);
     if (!decoded)
         fail("damaged JPEG data");
     PageImage page;

@@ -89,8 +89,8 @@ TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCac
         if (facts.resolutionCapped)
             WriteLog(*log, "Page " + std::to_string(page + 1) + " too large for " +
                                Dpi(options.resolution) + " dpi, rendered at " +
-                               Dpi(std::min(facts.xResolution, facts.yResolution)) + " dpi: " +
-                               pdfPath);
+                               Dpi(std::min(facts.xResolution, facts.yResolution)) +
+                               " dpi: " + pdfPath);
     }
     if (blankPageTol >= 0) {
         if (log)

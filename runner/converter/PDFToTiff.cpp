@@ -155,7 +155,11 @@ PageFacts TPDFToTiff::Page(size_t index) const {
     if (!pages_ || index >= pages_->count())
         throw std::out_of_range("no page " + std::to_string(index));
     const StoredPage& page = pages_->page(index);
-    return PageFacts{page.kind == PageKind::Bilevel, page.width,        page.height,
-                     page.blackPixels,                page.resolution.x, page.resolution.y,
+    return PageFacts{page.kind == PageKind::Bilevel,
+                     page.width,
+                     page.height,
+                     page.blackPixels,
+                     page.resolution.x,
+                     page.resolution.y,
                      page.resolutionCapped};
 }

@@ -39,8 +39,8 @@ StoredPage EncodeBilevel(const BilevelImage& image, Resolution resolution, const
     return page;
 }
 
-StoredPage EncodeRgb(const uint8_t* rgb, int width, int height, ptrdiff_t stride, Resolution resolution,
-                     const StripSink& sink) {
+StoredPage EncodeRgb(const uint8_t* rgb, int width, int height, ptrdiff_t stride,
+                     Resolution resolution, const StripSink& sink) {
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     StoredPage page = Layout(PageKind::Rgb, width, height, rowBytes, resolution);
     LzwEncoder lzw;

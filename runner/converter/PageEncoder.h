@@ -26,8 +26,8 @@ using StripSink = std::function<StripRef(const uint8_t* data, size_t size)>;
 // Throws TiffError.
 StoredPage EncodeBilevel(const BilevelImage& image, Resolution resolution, const StripSink& sink);
 // `rgb`: 3 bytes a pixel, `stride` bytes a row. Throws TiffError.
-StoredPage EncodeRgb(const uint8_t* rgb, int width, int height, ptrdiff_t stride, Resolution resolution,
-                     const StripSink& sink);
+StoredPage EncodeRgb(const uint8_t* rgb, int width, int height, ptrdiff_t stride,
+                     Resolution resolution, const StripSink& sink);
 
 // The pixels of the black runs of a CCITT Group 4 stream of `width` x
 // `height`, when libtiff decodes it without complaint; nothing when it does

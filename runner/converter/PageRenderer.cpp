@@ -93,9 +93,9 @@ Geometry ExactPageGeometry(fz_rect bounds, const RenderSettings& settings, int p
     if (columns * rows > double(settings.maxPagePixels))
         TooLarge(pageNumber);
     g.bbox = {0, 0, static_cast<int>(columns), static_cast<int>(rows)};
-    g.ctm = fz_concat(fz_translate(-bounds.x0, -bounds.y0),
-                      fz_scale(static_cast<float>(columns / width),
-                               static_cast<float>(rows / height)));
+    g.ctm =
+        fz_concat(fz_translate(-bounds.x0, -bounds.y0),
+                  fz_scale(static_cast<float>(columns / width), static_cast<float>(rows / height)));
     g.resolution = {columns / g.widthInches, rows / g.heightInches};
     g.capped = resolution < settings.resolution;
     return g;
@@ -165,8 +165,7 @@ StoredPage DrawnPage(fz_context* ctx, fz_display_list* list, const Geometry& g,
     }
 
     fz_image* image = probe.soleImage.get();
-    if (takeImagesAsTheyAre && image &&
-        FillsPixelGrid(ctx, image, probe.imageCtm, g.bbox)) {
+    if (takeImagesAsTheyAre && image && FillsPixelGrid(ctx, image, probe.imageCtm, g.bbox)) {
         if (std::optional<StoredPage> taken = TakeSoleImage(ctx, image, g.resolution, sink))
             return std::move(*taken);
     }
@@ -203,10 +202,9 @@ RenderedPage PageRenderer::renderPage(fz_context* ctx, int index, fz_cookie* coo
     result.textUnits = CountTextUnits(ctx, list, cookie);
     CheckAbort(cookie, pageNumber);
 
-    const Geometry g =
-        settings_.nativePages
-            ? ExactPageGeometry(content.bounds, settings_, pageNumber)
-            : PageGeometry(content.bounds, settings_, pageNumber);
+    const Geometry g = settings_.nativePages
+                           ? ExactPageGeometry(content.bounds, settings_, pageNumber)
+                           : PageGeometry(content.bounds, settings_, pageNumber);
     PageProbe probe = ProbePage(ctx, list, g.ctm, cookie);
     CheckAbort(cookie, pageNumber);
 
@@ -223,9 +221,8 @@ RenderedPage PageRenderer::renderPage(fz_context* ctx, int index, fz_cookie* coo
             return result;
         }
     }
-    result.page = DrawnPage(ctx, list, g, probe, settings_.takeImagesAsTheyAre, sink, cookie,
-                            pageNumber);
+    result.page =
+        DrawnPage(ctx, list, g, probe, settings_.takeImagesAsTheyAre, sink, cookie, pageNumber);
     result.page.resolutionCapped = g.capped;
     return result;
 }
-

@@ -31,8 +31,7 @@ Image JpegImage(int width, int height, const JpegForm& form) {
             EncodeJpeg(JpegPicture(width, height, form.components), width, height, form)};
 }
 
-Image BilevelImage(SampleCoding coding, const std::vector<uint8_t>& black, int width,
-                   int height) {
+Image BilevelImage(SampleCoding coding, const std::vector<uint8_t>& black, int width, int height) {
     const CodedPicture picture = CodePicture(coding, false, black, width, height);
     return {ImageEntries(picture, 0), picture.data};
 }
@@ -76,8 +75,8 @@ struct KeptCase {
     double dpi;        // on the page
     uint16_t compression;
     uint16_t photometric;
-    bool sameBytes;    // the strip is the PDF's stream
-    bool samePixels;   // compared with the 1-bit picture
+    bool sameBytes;  // the strip is the PDF's stream
+    bool samePixels; // compared with the 1-bit picture
     double userUnit = 1;
 };
 
@@ -130,16 +129,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeptCase{"Jpeg200DpiColour", [] { return JpegImage(340, 220, {}); }, 340, 220, 200,
                  COMPRESSION_JPEG, PHOTOMETRIC_YCBCR, true, false},
-        KeptCase{"Jpeg150DpiGray", [] { return JpegImage(300, 200, {1, false, 75}); }, 300, 200,
-                 150, COMPRESSION_JPEG, PHOTOMETRIC_MINISBLACK, true, false},
-        KeptCase{"Jpeg200DpiOnAUserUnitPage", [] { return JpegImage(340, 220, {}); }, 340, 220,
-                 100, COMPRESSION_JPEG, PHOTOMETRIC_YCBCR, true, false, 2},
+        KeptCase{"Jpeg150DpiGray",
+                 [] {
+                     return JpegImage(300, 200, {1, false, 75});
+                 },
+                 300, 200, 150, COMPRESSION_JPEG, PHOTOMETRIC_MINISBLACK, true, false},
+        KeptCase{"Jpeg200DpiOnAUserUnitPage", [] { return JpegImage(340, 220, {}); }, 340, 220, 100,
+                 COMPRESSION_JPEG, PHOTOMETRIC_YCBCR, true, false, 2},
         KeptCase{"GroupFour600Dpi",
                  [] { return BilevelImage(SampleCoding::GroupFour, k600, 600, 720); }, 600, 720,
                  600, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, true, true},
-        KeptCase{"GroupThree400Dpi",
-                 [] { return BilevelImage(SampleCoding::GroupThreeTwoDimensional, k600, 600, 720); },
-                 600, 720, 400, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, false, true},
+        KeptCase{
+            "GroupThree400Dpi",
+            [] { return BilevelImage(SampleCoding::GroupThreeTwoDimensional, k600, 600, 720); },
+            600, 720, 400, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, false, true},
         KeptCase{"Jbig2At600Dpi", [] { return BilevelImage(SampleCoding::Jbig2, k600, 600, 720); },
                  600, 720, 600, COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, false, true},
         // The 1-bit page of a PDF tool at 2400 dpi: every pixel stays.
@@ -152,16 +155,19 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  96, 64, 96, COMPRESSION_LZW, PHOTOMETRIC_RGB, false, false},
         // Neither PDF/A-1b's reader nor the TIFF takes it as it is: lossless.
-        KeptCase{"ProgressiveJpeg", [] { return JpegImage(200, 100, {3, true, 75}); }, 200, 100,
-                 200, COMPRESSION_LZW, PHOTOMETRIC_RGB, false, false}),
+        KeptCase{"ProgressiveJpeg",
+                 [] {
+                     return JpegImage(200, 100, {3, true, 75});
+                 },
+                 200, 100, 200, COMPRESSION_LZW, PHOTOMETRIC_RGB, false, false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The lossless recodings show the image's own samples.
 TEST_F(NativePages, APlainPhotoKeepsItsSamples) {
     const std::vector<uint8_t> samples = JpegPicture(96, 64, 3);
-    const std::string pdf = ImagesPdf(72, 48, {{PdfBuilder::imageDict(96, 64, 8, "/DeviceRGB"),
-                                                 Bytes(samples)}},
-                                      Filling(72, 48));
+    const std::string pdf =
+        ImagesPdf(72, 48, {{PdfBuilder::imageDict(96, 64, 8, "/DeviceRGB"), Bytes(samples)}},
+                  Filling(72, 48));
     const Converted out = convert(pdf, native());
     ASSERT_EQ(out.pages.size(), 1u);
     EXPECT_EQ(out.pages[0].pixels, samples);
@@ -259,13 +265,12 @@ TEST_P(PageSize, PixelsOverResolutionGiveThePageSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, PageSize,
-    ::testing::Values(SizeCase{"A4", 595.28, 841.89, 1, false},
-                      SizeCase{"OddFractions", 100.13, 50.07, 1, false},
-                      SizeCase{"UserUnitTwo", 150.5, 75.25, 2, false},
-                      // 2500 x 5000 inches: far beyond the pixel limit.
-                      SizeCase{"UserUnitPoster", 18000, 36000, 10, true}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, PageSize,
+                         ::testing::Values(SizeCase{"A4", 595.28, 841.89, 1, false},
+                                           SizeCase{"OddFractions", 100.13, 50.07, 1, false},
+                                           SizeCase{"UserUnitTwo", 150.5, 75.25, 2, false},
+                                           // 2500 x 5000 inches: far beyond the pixel limit.
+                                           SizeCase{"UserUnitPoster", 18000, 36000, 10, true}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace
