@@ -1,7 +1,9 @@
 // The converter's part of the size benchmark: a PDF into the TIFF and
-// document-information file that Glyphon64 gets (pages in their native form).
-// Usage: size_bench_render <in.pdf> <out.tif> <out.DAT>
+// document-information file that Glyphon64 gets (pages in their native form;
+// with "drawn", every page drawn at 300 dpi, as a configured program gets it).
+// Usage: size_bench_render <in.pdf> <out.tif> <out.DAT> [drawn]
 #include <cstdio>
+#include <string>
 
 #include "converter/PDFToTiff.h"
 
@@ -11,7 +13,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     ConverterOptions options;
-    options.nativePages = true;
+    options.nativePages = !(argc > 4 && std::string(argv[4]) == "drawn");
     try {
         TPDFToTiff converter(options);
         bool hasText = false;

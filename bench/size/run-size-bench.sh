@@ -3,7 +3,10 @@
 # here (see MakeSizeDocs.cpp): 200 dpi colour JPEG scans, 1-bit Group 4 scans
 # at 300 and 600 dpi, a 96 dpi photograph and vector pages.
 #
-#   bash bench/size/run-size-bench.sh [--pages N] [--work DIR]
+#   bash bench/size/run-size-bench.sh [--pages N] [--work DIR] [--drawn]
+#
+# --drawn: our column with every page drawn at 300 dpi (the form a
+# configured OCR program gets without NativePages), for comparison.
 #
 # Both write PDF/A (Glyphon64 PDFA=YES, ocrmypdf --output-type pdfa), both
 # read deu+eng. Prints bytes per page of the input, of ours and of
@@ -16,10 +19,12 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 pages=3
 work=""
+drawn=""
 while (($#)); do
     case "$1" in
     --pages) pages=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
+    --drawn) drawn=drawn; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -57,7 +62,7 @@ for doc in scan200 g4-300 g4-600 photo96 vector; do
     in="$work/docs/$doc.pdf"
     n=$(count_pages "$in")
     tiff="$work/tmp/ScandorCache/$doc.tif"; info="$work/tmp/ScandorCache/$doc.DAT"
-    "$bin/size_bench_render" "$in" "$tiff" "$info"
+    "$bin/size_bench_render" "$in" "$tiff" "$info" $drawn
     TMPDIR="$work/tmp" "$bin/Glyphon64" "Source=$tiff" "Dest=$work/ours/$doc.pdf" "Info=$info" \
         PDFA=YES PID=SCANDOR-SIZE-BENCHMARK-01 I=$$ || echo "Glyphon64 failed on $doc" >&2
     ours=$(size "$work/ours/$doc.pdf")
