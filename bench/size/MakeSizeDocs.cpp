@@ -72,7 +72,8 @@ std::string Fill() {
 
 void AddImagePage(PdfBuilder& pdf, const std::string& entries, const std::string& data) {
     const int image = pdf.addStream(entries, data);
-    pdf.addPage(kWidth, kHeight, Fill(), "<< /XObject << /Im0 " + PdfBuilder::ref(image) + " >> >>");
+    pdf.addPage(kWidth, kHeight, Fill(),
+                "<< /XObject << /Im0 " + PdfBuilder::ref(image) + " >> >>");
 }
 
 // The text page drawn at `dpi`: a JPEG file, or a PBM whose bits are
@@ -81,8 +82,8 @@ std::string Scan(const std::string& folder, const std::string& vectorPdf, int pa
                  bool jpeg, int& width, int& height) {
     const std::string prefix = folder + "/scan";
     Run("pdftoppm -f " + std::to_string(page + 1) + " -l " + std::to_string(page + 1) + " -r " +
-        std::to_string(dpi) + (jpeg ? " -jpeg" : " -mono") + " -singlefile '" + vectorPdf +
-        "' '" + prefix + "'");
+        std::to_string(dpi) + (jpeg ? " -jpeg" : " -mono") + " -singlefile '" + vectorPdf + "' '" +
+        prefix + "'");
     const std::string file = ReadFile(prefix + (jpeg ? ".jpg" : ".pbm"));
     if (jpeg) {
         width = static_cast<int>(std::lround(kWidth * dpi / 72));

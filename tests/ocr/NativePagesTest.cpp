@@ -10,6 +10,9 @@
 #include "runner/converter/FaxEncoder.h"
 
 #include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -113,9 +116,6 @@ TEST_P(NativeScan, ThePdfHoldsTheScannersImageOnAPageOfTheOriginalSize) {
                                      "Languages=eng\n", tmp.path("tmp"));
     ASSERT_EQ(run.exitStatus, 0);
 
-    // The scanner's coded image, byte for byte: no second JPEG generation.
-    const std::string output = readFile(dest);
-    EXPECT_NE(output.find(data), std::string::npos);
     QPDF reader;
     reader.processFile(dest.c_str());
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(reader).getAllPages();
@@ -125,9 +125,25 @@ TEST_P(NativeScan, ThePdfHoldsTheScannersImageOnAPageOfTheOriginalSize) {
     EXPECT_NEAR(box.getArrayItem(3).getNumericValue(), kHeightPt, 0.01);
     std::map<std::string, QPDFObjectHandle> images = pages[0].getImages();
     ASSERT_EQ(images.size(), 1u);
-    QPDFObjectHandle dict = images.begin()->second.getDict();
+    QPDFObjectHandle stream = images.begin()->second;
+    QPDFObjectHandle dict = stream.getDict();
     EXPECT_EQ(dict.getKey("/Width").getIntValue(), width);
-    EXPECT_EQ(dict.getKey("/Filter").getName(), c.jpeg ? "/DCTDecode" : "/CCITTFaxDecode");
+    // The scanner's coded image, byte for byte (no second JPEG generation),
+    // at most packed losslessly once more.
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    std::shared_ptr<Buffer> coded = stream.getRawStreamData();
+    if (filter.isArray()) {
+        ASSERT_EQ(filter.getArrayItem(0).getName(), "/FlateDecode");
+        filter = filter.getArrayItem(filter.getArrayNItems() - 1);
+        Pl_Buffer out("inflated");
+        Pl_Flate inflate("inflate", &out, Pl_Flate::a_inflate);
+        inflate.write(coded->getBuffer(), coded->getSize());
+        inflate.finish();
+        coded = out.getBufferSharedPointer();
+    }
+    EXPECT_EQ(filter.getName(), c.jpeg ? "/DCTDecode" : "/CCITTFaxDecode");
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(coded->getBuffer()), coded->getSize()) ==
+                data);
 
     std::string words;
     for (const FoundWord& word : extractWords(dest))
