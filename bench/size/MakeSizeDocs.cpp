@@ -4,6 +4,7 @@
 //   g4-600.pdf    1-bit CCITT Group 4 pages at 600 dpi
 //   photo96.pdf   one 96 dpi colour photograph (JPEG)
 //   vector.pdf    pages of vector text (a born-digital letter)
+//   known.txt     the text of those pages, pages separated by form feeds
 // Scanned pages are the text page drawn by pdftoppm, which must be installed.
 // Usage: size_bench_docs <folder> [pages]
 #include <cmath>
@@ -31,6 +32,14 @@ const char* const kText[] = {
     "Payment is due within thirty days of the invoice date without deduction.",
     "Mit freundlichen Gruessen, Ihre Buchhaltung",
 };
+
+std::string KnownText(int page) {
+    std::string text;
+    for (int repeat = 0; repeat < 6; ++repeat)
+        for (const char* line : kText)
+            text += std::string(line) + "\n";
+    return text + "Seite " + std::to_string(page + 1) + "\n";
+}
 
 std::string TextContent(int page) {
     std::ostringstream out;
@@ -107,8 +116,12 @@ int main(int argc, char** argv) {
     const int pages = argc > 2 ? std::atoi(argv[2]) : 3;
     try {
         PdfBuilder vector;
-        for (int page = 0; page < pages; ++page)
+        std::string known;
+        for (int page = 0; page < pages; ++page) {
             vector.addPage(kWidth, kHeight, TextContent(page), kFont);
+            known += (page ? "\f" : "") + KnownText(page);
+        }
+        WriteFile(folder + "/known.txt", known);
         const std::string vectorPdf = folder + "/vector.pdf";
         WriteFile(vectorPdf, vector.finish());
 

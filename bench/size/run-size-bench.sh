@@ -14,7 +14,9 @@
 # (pdfimages -all, compared byte for byte: the same coded data; a CCITT
 # image counts twice, its data and its parameters). Needs
 # poppler-utils and ocrmypdf (apt-get install ocrmypdf; its column is left
-# empty without it). Run by hand; a few minutes.
+# empty without it). Also the character error rate of what pdftotext finds
+# in either against the known text (the photograph has none). Run by hand;
+# a few minutes.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 pages=3
@@ -39,6 +41,8 @@ build="$root/build"
 cmake -S "$root" -B "$build" -DSCANDOR_BENCH=ON >/dev/null
 cmake --build "$build" -j 4 --target size_bench_docs size_bench_render Glyphon64 >/dev/null
 bin="$build/bin"
+cmake -S "$root/bench/ocr" -B "$root/build-bench" >/dev/null
+cmake --build "$root/build-bench" >/dev/null
 "$bin/size_bench_docs" "$work/docs" "$pages"
 
 have_ocrmypdf=0
@@ -52,11 +56,19 @@ digests() {
     for f in "$dir"/i-*; do [[ -e $f ]] && sha256sum <"$f" | cut -d' ' -f1; done
 }
 
+# The character error rate of a PDF's text against the known text, pages
+# apart, white space folded (bench/ocr's scan_maker counts it).
+cer() {
+    pdftotext -enc UTF-8 "$2" "$work/found.txt"
+    "$root/build-bench/scan_maker" cer "$1" "$work/found.txt" |
+        awk '{ printf "%.2f%%", $2 ? 100 * $1 / $2 : 0 }'
+}
+
 count_pages() { pdfinfo "$1" | awk '/^Pages:/ {print $2}'; }
 size() { stat -c %s "$1"; }
 
-printf '%-12s %5s %12s %12s %12s  %s\n' document pages "input B/p" "ours B/p" "ocrmypdf B/p" \
-    "our page images the input's own"
+printf '%-12s %5s %12s %12s %12s %8s %8s  %s\n' document pages "input B/p" "ours B/p" \
+    "ocrmypdf B/p" "CER ours" "ocrmypdf" "our page images the input's own"
 total_in=0; total_ours=0; total_peer=0
 for doc in scan200 g4-300 g4-600 photo96 vector; do
     in="$work/docs/$doc.pdf"
@@ -81,10 +93,16 @@ for doc in scan200 g4-300 g4-600 photo96 vector; do
     same=0
     for i in "${!a[@]}"; do [[ "${b[$i]:-}" == "${a[$i]}" ]] && same=$((same + 1)); done
     if ((${#a[@]} == 0)); then kept="drawn (no image in the input)"; else kept="$same of ${#a[@]}"; fi
+    known="$work/docs/known.txt"
+    cer_ours=-; cer_peer=-
+    if [[ $doc != photo96 ]]; then
+        cer_ours=$(cer "$known" "$work/ours/$doc.pdf")
+        ((have_ocrmypdf)) && cer_peer=$(cer "$known" "$work/ocrmypdf/$doc.pdf")
+    fi
     input=$(size "$in")
     total_in=$((total_in + input)); total_ours=$((total_ours + ours))
-    printf '%-12s %5d %12d %12d %12s  %s\n' "$doc" "$n" $((input / n)) $((ours / n)) \
-        "${peer:+$((peer / n))}" "$kept"
+    printf '%-12s %5d %12d %12d %12s %8s %8s  %s\n' "$doc" "$n" $((input / n)) $((ours / n)) \
+        "${peer:+$((peer / n))}" "$cer_ours" "$cer_peer" "$kept"
 done
 printf '%-12s %5s %12d %12d %12s\n' total "" "$total_in" "$total_ours" \
     "$( ((have_ocrmypdf)) && echo "$total_peer")"
