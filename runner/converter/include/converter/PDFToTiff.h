@@ -9,7 +9,9 @@
 // images are all of 1 bit per pixel becomes a 1-bit page (CCITT Group 4,
 // "min is white", or "min is black" where a Group 4 image whose PDF turns
 // its samples around is kept as it is); any other page, one without images
-// included, a 24-bit RGB page (LZW). The
+// included, a 24-bit RGB page (LZW). With `nativePages` a page that is one
+// image keeps it instead (see ConverterOptions), a baseline JPEG as a JPEG
+// page of one strip holding the stream. The
 // pages are coded as soon as they are rendered and kept in a nameless spill
 // file in the cache folder, so memory does not grow with the page count.
 //
