@@ -86,11 +86,11 @@ TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCac
     }
     for (size_t page = 0; log && page < converter.PageCount(); ++page) {
         const PageFacts facts = converter.Page(page);
+        // The line before names the file.
         if (facts.resolutionCapped)
             WriteLog(*log, "Page " + std::to_string(page + 1) + " too large for " +
                                Dpi(options.resolution) + " dpi, rendered at " +
-                               Dpi(std::min(facts.xResolution, facts.yResolution)) +
-                               " dpi: " + pdfPath);
+                               Dpi(std::min(facts.xResolution, facts.yResolution)) + " dpi");
     }
     if (blankPageTol >= 0) {
         if (log)

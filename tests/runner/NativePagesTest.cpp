@@ -4,6 +4,7 @@
 // setting NativePages says otherwise.
 #include "Installation.h"
 #include "PdfFixtures.h"
+#include "PdfObjects.h"
 #include "Waiting.h"
 
 #include <gtest/gtest.h>
@@ -67,5 +68,21 @@ INSTANTIATE_TEST_SUITE_P(Programs, TiffForTheProgram,
                                            ProgramCase{"ConfiguredProgramWithNativePages", true,
                                                        true, 160}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A page too large for 300 dpi within the pixel limit (2500 x 5000 inches,
+// by its /UserUnit) is drawn at what the limit allows, and the line says so.
+TEST(NativePages, APageDrawnBelowTheResolutionForItsSizeIsReported) {
+    Installation inst;
+    inst.dir.write("in/poster.pdf",
+                   SerializePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 18000 36000] "
+                                 "/UserUnit 10 /Contents 4 0 R >>",
+                                 "<< /Length 20 >>\nstream\n0 g 9 9 900 900 re f\nendstream"},
+                                1));
+    auto runner = inst.start({"SCANDOR_FAKE_OCR_MODE=silent"});
+    EXPECT_TRUE(runner->waitForOutput("Page 1 too large for 300.0 dpi, rendered at 1.8 dpi", 60s))
+        << runner->output();
+}
 
 } // namespace
