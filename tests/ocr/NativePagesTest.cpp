@@ -16,6 +16,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <tiffio.h>
+#include <vector>
 
 using namespace ocrtest;
 
@@ -166,5 +168,53 @@ INSTANTIATE_TEST_SUITE_P(Scans, NativeScan,
                          ::testing::Values(ScanCase{"ColourJpeg200Dpi", 200, true},
                                            ScanCase{"GroupFour600Dpi", 600, false}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A page of 2500 x 5000 inches (a /UserUnit poster that the converter drew
+// at under 2 dpi to stay within its pixel limit) keeps its shape on the
+// largest page PDF/A-1b allows: 7200 x 14400 points.
+TEST(NativePoster, IsShrunkEvenlyToTheLargestPage) {
+    if (!haveTool("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    TempFolder tmp;
+    tmp.mkdir("tmp/ScandorCache");
+    tmp.chmod("tmp/ScandorCache", 0700);
+    tmp.mkdir("out");
+    const std::string tiffPath = tmp.path("tmp/ScandorCache/0A1B2C3D.tif");
+    const std::string info = tmp.path("tmp/ScandorCache/4E5F6A7B.DAT");
+    const uint32_t width = 447, height = 894;
+    TIFF* tiff = TIFFOpen(tiffPath.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, width / 2500.0);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, height / 5000.0);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<unsigned char> rows((width + 7) / 8 * height, 0);
+    for (uint32_t y = 100; y < 140; ++y)
+        rows[(width + 7) / 8 * y + 20] = 0xFF; // a mark, so that the page is not blank
+    ASSERT_GE(TIFFWriteEncodedStrip(tiff, 0, rows.data(), static_cast<tmsize_t>(rows.size())), 0);
+    TIFFClose(tiff);
+    writeInfo(info, {});
+
+    const std::string dest = tmp.path("out/poster.pdf");
+    ASSERT_LE(runGlyphon(tmp.path("bin"),
+                         {"Source=" + tiffPath, "Dest=" + dest, "Info=" + info, "PDFA=YES",
+                          "PID=SCANDOR-RUN-0000000001", "I=4711"},
+                         "Languages=eng\n", tmp.path("tmp"))
+                  .exitStatus,
+              1); // a page without words may lack text
+    QPDF reader;
+    reader.processFile(dest.c_str());
+    QPDFObjectHandle box =
+        QPDFPageDocumentHelper(reader).getAllPages().at(0).getObjectHandle().getKey("/MediaBox");
+    EXPECT_NEAR(box.getArrayItem(2).getNumericValue(), 7200, 0.01);
+    EXPECT_NEAR(box.getArrayItem(3).getNumericValue(), 14400, 0.01);
+    EXPECT_TRUE(checkPdfA(dest).problems.empty()) << checkPdfA(dest).summary();
+}
 
 } // namespace
