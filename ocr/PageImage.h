@@ -1,5 +1,8 @@
 #pragma once
+#include "ocr/ImageEncoder.h"
 #include "ocr/Leptonica.h"
+
+#include <optional>
 
 namespace glyphon {
 
@@ -9,6 +12,9 @@ struct PageImage {
     PixPtr pix;
     double xDpi = 300;
     double yDpi = 300;
+    // The page's coded data as the PDF can take it unchanged (a CCITT Group
+    // 4 or a baseline JPEG stream), when the TIFF holds it so.
+    std::optional<EncodedImage> original;
 };
 
 } // namespace glyphon

@@ -4,6 +4,7 @@
 #include "ocr/ImageEncoder.h"
 #include "ocr/OrientationDetector.h"
 #include "ocr/Recognizer.h"
+#include "ocr/WorkingCopy.h"
 #include "platform/Process.h"
 #include "platform/RegularFile.h"
 #include "shared/OrderedWorkers.h"
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 namespace glyphon {
@@ -89,14 +91,18 @@ class Pipeline {
         image.pix.reset();
         PdfPage& page = finished.page;
         PageOutcome& outcome = finished.outcome;
-        // A page that is not recognised is stored as it came.
-        auto storeAsItIs = [&] {
+        // The page's own coded data goes into the PDF as long as its pixels
+        // stay as they came; a page turned or straightened is coded anew.
+        auto store = [&](bool untouched) {
             page.geometry = {pixWidth(*stored), pixHeight(*stored), image.xDpi, image.yDpi};
-            page.image = encodeImage(*stored, options_.jpegQuality);
+            if (untouched && image.original)
+                page.image = std::move(*image.original);
+            else
+                page.image = encodeImage(*stored, options_.jpegQuality);
         };
         if (engine.tried && !engine.recognizer) {
             outcome.problem = engine.problem;
-            storeAsItIs();
+            store(true);
             return finished;
         }
         try {
@@ -112,7 +118,7 @@ class Pipeline {
                 } catch (const std::exception& e) {
                     engine.problem = e.what();
                     outcome.problem = engine.problem;
-                    storeAsItIs();
+                    store(true);
                     return finished;
                 }
                 if (options_.straighten.orientation) {
@@ -125,15 +131,26 @@ class Pipeline {
             }
             outcome.orientationProblem = engine.detectorProblem;
             long long start = monotonicNanoseconds();
+            // Turned, straightened and read at the engine's resolution; the
+            // page itself keeps its own and is turned and straightened alike.
+            WorkingCopy copy = workingCopy(*stored, image.xDpi, image.yDpi);
             StraightenedPage upright =
-                straightenPage(*stored, image.xDpi, image.yDpi,
+                straightenPage(*copy.pix, copy.xDpi, copy.yDpi,
                                engine.detector ? &*engine.detector : nullptr, options_.straighten);
-            stored = std::move(upright.pix);
-            image.xDpi = upright.xDpi;
-            image.yDpi = upright.yDpi;
             outcome.done = upright.done;
+            const bool turned = upright.done.quarterTurns % 2 != 0;
+            if (!copy.scaled)
+                stored = std::move(upright.pix);
+            else if (upright.done.quarterTurns != 0 || upright.done.skewDegrees != 0)
+                stored = applyStraightening(*stored, upright.done);
+            if (turned)
+                std::swap(image.xDpi, image.yDpi);
+            Pix& read = copy.scaled ? *upright.pix : *stored;
             page.text = engine.recognizer->recognize(
-                *stored, static_cast<int>(std::lround(image.yDpi)), options_.pageTimeLimit);
+                read, static_cast<int>(std::lround(upright.yDpi)), options_.pageTimeLimit);
+            if (copy.scaled)
+                scaleText(page.text, double(pixWidth(*stored)) / pixWidth(read),
+                          double(pixHeight(*stored)) / pixHeight(read));
             if (!options_.pageTrace.empty())
                 appendTrace(options_.pageTrace, index, start, monotonicNanoseconds());
         } catch (const RecognitionError& e) {
@@ -141,8 +158,7 @@ class Pipeline {
             outcome.problem = e.what();
         }
         // Stored as recognised, so that the text layer lies on the words.
-        page.geometry = {pixWidth(*stored), pixHeight(*stored), image.xDpi, image.yDpi};
-        page.image = encodeImage(*stored, options_.jpegQuality);
+        store(outcome.done.quarterTurns == 0 && outcome.done.skewDegrees == 0);
         return finished;
     }
 

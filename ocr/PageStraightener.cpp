@@ -96,7 +96,24 @@ double findSkew(Pix& bw) {
     return angle;
 }
 
+// Shears move whole words of 1-bit pixels; gray and colour are
+// interpolated so that edges stay smooth.
+PixPtr rotated(Pix& page, double degrees) {
+    const l_int32 type = pixGetDepth(&page) == 1 ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP;
+    return owned(pixRotate(&page, static_cast<l_float32>(degrees * M_PI / 180.0), type,
+                           L_BRING_IN_WHITE, 0, 0));
+}
+
 } // namespace
+
+PixPtr applyStraightening(Pix& page, const Straightening& done) {
+    PixPtr result = owned(pixClone(&page));
+    if (done.quarterTurns != 0)
+        result = owned(pixRotateOrth(result.get(), done.quarterTurns));
+    if (done.skewDegrees != 0)
+        result = rotated(*result, done.skewDegrees);
+    return result;
+}
 
 StraightenedPage straightenPage(Pix& page, double xDpi, double yDpi, OrientationDetector* detector,
                                 const StraightenOptions& options) {
@@ -123,13 +140,7 @@ StraightenedPage straightenPage(Pix& page, double xDpi, double yDpi, Orientation
     if (options.deskew) {
         const double skew = findSkew(*analysis);
         if (std::abs(skew) > kMinSkewDegrees) {
-            // Shears move whole words of 1-bit pixels; gray and colour are
-            // interpolated so that edges stay smooth.
-            const l_int32 type =
-                pixGetDepth(result.pix.get()) == 1 ? L_ROTATE_SHEAR : L_ROTATE_AREA_MAP;
-            result.pix =
-                owned(pixRotate(result.pix.get(), static_cast<l_float32>(skew * M_PI / 180.0), type,
-                                L_BRING_IN_WHITE, 0, 0));
+            result.pix = rotated(*result.pix, skew);
             result.done.skewDegrees = skew;
         }
     }

@@ -46,4 +46,8 @@ constexpr double kMinSkewDegrees = 0.5;
 StraightenedPage straightenPage(Pix& page, double xDpi, double yDpi, OrientationDetector* detector,
                                 const StraightenOptions& options);
 
+// Turns and straightens `page` as `done` says (what straightenPage did to
+// a copy of it at another resolution). Throws std::bad_alloc.
+PixPtr applyStraightening(Pix& page, const Straightening& done);
+
 } // namespace glyphon

@@ -164,6 +164,16 @@ int PdfWriter::writeImage(const EncodedImage& image) {
                        std::to_string(image.width) + " >>";
         break;
     case EncodedImage::Filter::Dct:
+        // A scanner's JPEG keeps every byte; its Huffman coding, often made
+        // with the standard tables, still packs by a tenth or more.
+        if (std::string packed = deflate(image.data); packed.size() < image.data.size() * 0.97) {
+            const int object = beginObject();
+            put("<< " + entries + " /Filter [/FlateDecode /DCTDecode] /Length " +
+                std::to_string(packed.size()) + " >>\nstream\n");
+            put(packed);
+            put("\nendstream\nendobj\n");
+            return object;
+        }
         entries += " /Filter /DCTDecode";
         break;
     }

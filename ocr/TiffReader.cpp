@@ -5,10 +5,11 @@
 #include "platform/RegularFile.h"
 
 #include <allheaders.h>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <tiffio.h>
 #include <vector>
 
@@ -20,6 +21,7 @@ constexpr double kDefaultDpi = 300;
 // libtiff reports through global handlers; the last error of this thread
 // goes into the exception that follows the failing call.
 thread_local std::string lastTiffError;
+thread_local bool tiffWarned = false;
 
 void collectError(const char* module, const char* format, va_list args) {
     char text[512];
@@ -27,7 +29,9 @@ void collectError(const char* module, const char* format, va_list args) {
     lastTiffError = module ? std::string(module) + ": " + text : text;
 }
 
-void ignoreWarning(const char*, const char*, va_list) {}
+void noteWarning(const char*, const char*, va_list) {
+    tiffWarned = true;
+}
 
 struct TiffCloser {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
@@ -49,8 +53,7 @@ double resolution(TIFF* tiff, ttag_t tag) {
         value *= 2.54f;
     else if (unit != RESUNIT_INCH)
         return kDefaultDpi; // a bare aspect ratio says nothing about size
-    // Values far outside what a scanner or renderer produces are damage.
-    return value >= 20 && value <= 4800 ? value : kDefaultDpi;
+    return value >= kLowestDpi && value <= kHighestDpi ? value : kDefaultDpi;
 }
 
 } // namespace
@@ -64,6 +67,8 @@ struct TiffReader::Impl {
     PixPtr readBilevel(uint32_t width, uint32_t height, bool minIsBlack);
     PixPtr readContiguous8(uint32_t width, uint32_t height, uint16_t samples);
     PixPtr readThroughRgba(uint32_t width, uint32_t height);
+    std::optional<std::string> rawSingleStrip(uint32_t height);
+    std::optional<PageImage> readJpegStrip(uint32_t width, uint32_t height, uint16_t samples);
     [[noreturn]] void fail(const std::string& what) {
         throw InputError(what + " in " + path + ": " + takeError());
     }
@@ -71,7 +76,7 @@ struct TiffReader::Impl {
 
 TiffReader::TiffReader(const std::string& path) : impl_(std::make_unique<Impl>()) {
     TIFFSetErrorHandler(collectError);
-    TIFFSetWarningHandler(ignoreWarning);
+    TIFFSetWarningHandler(noteWarning);
     impl_->path = shownName(path);
     lastTiffError.clear();
     // Opened here rather than by libtiff, so that a link planted under the
@@ -96,8 +101,8 @@ TiffReader::TiffReader(const std::string& path) : impl_(std::make_unique<Impl>()
         ++pages;
     while (TIFFReadDirectory(impl_->tiff.get()));
     if (!lastTiffError.empty())
-        throw InputError("the TIFF " + impl_->path + " is damaged after page " + std::to_string(pages) +
-                         ": " + takeError());
+        throw InputError("the TIFF " + impl_->path + " is damaged after page " +
+                         std::to_string(pages) + ": " + takeError());
     impl_->pages = pages;
     if (impl_->pages <= 0)
         throw InputError("the TIFF " + impl_->path + " holds no page");
@@ -138,13 +143,38 @@ PageImage TiffReader::Impl::decode() {
     if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
         photometric = PHOTOMETRIC_MINISWHITE;
 
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+
     PageImage page;
-    if (bits == 1 && samples == 1 &&
-        (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK))
+    std::optional<PageImage> jpeg;
+    if (compression == COMPRESSION_JPEG && bits == 8 && (samples == 1 || samples == 3))
+        jpeg = readJpegStrip(width, height, samples);
+    if (jpeg) {
+        page = std::move(*jpeg);
+    } else if (bits == 1 && samples == 1 &&
+               (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)) {
+        tiffWarned = false;
         page.pix = readBilevel(width, height, photometric == PHOTOMETRIC_MINISBLACK);
-    else if (bits == 8 && planar == PLANARCONFIG_CONTIG &&
-             ((samples == 3 && photometric == PHOTOMETRIC_RGB) ||
-              (samples == 1 && photometric == PHOTOMETRIC_MINISBLACK)))
+        uint16_t fillOrder = FILLORDER_MSB2LSB;
+        TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &fillOrder);
+        // Decoded without a complaint: the stream shows what the page shows.
+        if (compression == COMPRESSION_CCITTFAX4 && fillOrder == FILLORDER_MSB2LSB && !tiffWarned)
+            if (std::optional<std::string> coded = rawSingleStrip(height)) {
+                EncodedImage g4;
+                g4.filter = EncodedImage::Filter::CcittG4;
+                g4.width = static_cast<int>(width);
+                g4.height = static_cast<int>(height);
+                g4.components = 1;
+                g4.bitsPerComponent = 1;
+                // The coded black runs show white under "min is black".
+                g4.blackIs1 = photometric == PHOTOMETRIC_MINISBLACK;
+                g4.data = std::move(*coded);
+                page.original = std::move(g4);
+            }
+    } else if (bits == 8 && planar == PLANARCONFIG_CONTIG &&
+               ((samples == 3 && photometric == PHOTOMETRIC_RGB) ||
+                (samples == 1 && photometric == PHOTOMETRIC_MINISBLACK)))
         page.pix = readContiguous8(width, height, samples);
     else
         page.pix = readThroughRgba(width, height);
@@ -152,6 +182,53 @@ PageImage TiffReader::Impl::decode() {
     page.yDpi = resolution(t, TIFFTAG_YRESOLUTION);
     pixSetResolution(page.pix.get(), static_cast<l_int32>(page.xDpi + 0.5),
                      static_cast<l_int32>(page.yDpi + 0.5));
+    return page;
+}
+
+std::optional<std::string> TiffReader::Impl::rawSingleStrip(uint32_t height) {
+    TIFF* t = tiff.get();
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (TIFFIsTiled(t) || TIFFNumberOfStrips(t) != 1 || rowsPerStrip < height)
+        return std::nullopt;
+    const tmsize_t size = TIFFRawStripSize(t, 0);
+    // More than any page's coded data: the tag is damaged.
+    if (size <= 0 || size > (tmsize_t(1) << 30))
+        return std::nullopt;
+    std::string data(static_cast<size_t>(size), '\0');
+    if (TIFFReadRawStrip(t, 0, data.data(), size) != size)
+        return std::nullopt;
+    return data;
+}
+
+// A page that is one complete JPEG stream in one strip (what the runner's
+// converter writes for a JPEG page it keeps): decoded from the stream, which
+// also goes on to the PDF as it is. Nothing for any other JPEG layout,
+// which libtiff then reads.
+std::optional<PageImage> TiffReader::Impl::readJpegStrip(uint32_t width, uint32_t height,
+                                                         uint16_t samples) {
+    std::optional<std::string> coded = rawSingleStrip(height);
+    if (!coded || coded->size() < 4 || static_cast<unsigned char>((*coded)[0]) != 0xFF ||
+        static_cast<unsigned char>((*coded)[1]) != 0xD8)
+        return std::nullopt;
+    Pix* decoded = pixReadMemJpeg(reinterpret_cast<const l_uint8*>(coded->data()), coded->size(), 0,
+                                  1, nullptr, 0);
+    if (!decoded)
+        fail("damaged JPEG data");
+    PageImage page;
+    page.pix.reset(decoded);
+    const int depth = pixGetDepth(decoded);
+    if (pixGetWidth(decoded) != static_cast<l_int32>(width) ||
+        pixGetHeight(decoded) != static_cast<l_int32>(height) || depth != (samples == 1 ? 8 : 32))
+        return std::nullopt;
+    EncodedImage jpeg;
+    jpeg.filter = EncodedImage::Filter::Dct;
+    jpeg.width = static_cast<int>(width);
+    jpeg.height = static_cast<int>(height);
+    jpeg.components = depth == 8 ? 1 : 3;
+    jpeg.bitsPerComponent = 8;
+    jpeg.data = std::move(*coded);
+    page.original = std::move(jpeg);
     return page;
 }
 

@@ -224,6 +224,7 @@ FileOutcome CompleteFile(TFileInFlight& file, const TRenderResult& result) {
     std::vector<std::string> arguments;
     try {
         rendering = TakeRendering(result, cache);
+        WriteRenderingNotes(context.log, result);
         if (!rendering.allBlank)
             arguments = BuildOcrArguments(context, cache.tiff, destination, cache.info);
     } catch (const EUnreadableDocument& e) {
@@ -405,7 +406,8 @@ std::optional<FileOutcome> BeginFile(const TaskContext& context, TSourceFile& so
     try {
         child =
             std::make_unique<TRenderChild>(RenderProgramPath(), source.fd(),
-                                           RenderRequestFor(context.settings, blankPageTol, cache),
+                                           RenderRequestFor(context.settings, blankPageTol, cache,
+                                                            NativePagesFor(context.settings)),
                                            RenderBackstop(context.settings));
     } catch (const std::exception& e) {
         // Said once: it fails alike for every file until it is mended.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -58,8 +59,9 @@ void RemoveOrphanCacheFiles(const std::string& cacheDir, const std::set<std::str
 }
 
 TRenderRequest RenderRequestFor(const RunnerSettings& settings, int blankPageTol,
-                                const TCacheFiles& files) {
+                                const TCacheFiles& files, bool nativePages) {
     TRenderRequest request;
+    request.nativePages = nativePages;
     request.tiff = files.tiff;
     request.info = files.info;
     request.blankPageTol = blankPageTol;
@@ -105,15 +107,32 @@ TRendering TakeRendering(const TRenderResult& result, const TCacheFiles& files) 
 }
 
 TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,
-                        const LogSink* log, const RunnerSettings& settings) {
+                        const LogSink* log, const RunnerSettings& settings, bool nativePages) {
     // Read as it is, never through a link put in its place.
     const platform::OpenedFile pdf = platform::openRegularFile(pdfPath);
     if (!pdf.fd)
         throw ConverterError("PDF load Error", ConverterError::Cause::System);
     if (blankPageTol >= 0 && log)
         WriteLog(*log, "Entferne Leerseiten");
-    return TakeRendering(RenderAndWait(RenderProgramPath(), pdf.fd.get(),
-                                       RenderRequestFor(settings, blankPageTol, files),
-                                       RenderBackstop(settings), platform::stopRequested),
-                         files);
+    const TRenderResult result =
+        RenderAndWait(RenderProgramPath(), pdf.fd.get(),
+                      RenderRequestFor(settings, blankPageTol, files, nativePages),
+                      RenderBackstop(settings), platform::stopRequested);
+    if (log)
+        WriteRenderingNotes(*log, result);
+    return TakeRendering(result, files);
+}
+
+void WriteRenderingNotes(const LogSink& log, const TRenderResult& result) {
+    std::string::size_type begin = 0;
+    while (begin < result.notes.size()) {
+        const auto end = std::min(result.notes.find('\n', begin), result.notes.size());
+        if (end > begin)
+            WriteLog(log, result.notes.substr(begin, end - begin));
+        begin = end + 1;
+    }
+}
+
+bool NativePagesFor(const RunnerSettings& settings) {
+    return !settings.useExOcr || settings.nativePages;
 }

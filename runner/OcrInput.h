@@ -49,7 +49,7 @@ class EUnreadableDocument : public std::runtime_error {
 
 // What the rendering program is asked to do for one document.
 TRenderRequest RenderRequestFor(const RunnerSettings& settings, int blankPageTol,
-                                const TCacheFiles& files);
+                                const TCacheFiles& files, bool nativePages);
 // How long the runner lets a rendering program run before it ends it
 // itself: the document's budget, which the program keeps on its own, and
 // a margin.
@@ -64,8 +64,18 @@ std::chrono::seconds RenderBackstop(const RunnerSettings& settings);
 // Throws EUnreadableDocument, or ConverterError for what may pass (a full
 // volume, a stop), with the program's message; no cache file of this call
 // is left behind then.
+// `nativePages`: pages that are one image keep its pixels and coding (what
+// Glyphon64 takes; see ConverterOptions), else every page is drawn at
+// 300 dpi. A page drawn at a lower resolution to stay within the pixel
+// limit gets a line in `log`.
 TRendering RenderForOcr(const std::string& pdfPath, int blankPageTol, const TCacheFiles& files,
-                        const LogSink* log, const RunnerSettings& settings);
+                        const LogSink* log, const RunnerSettings& settings, bool nativePages);
 // What a rendering's result means for the caller: the rendering, or the
 // exception RenderForOcr throws. The cache files are removed on failure.
 TRendering TakeRendering(const TRenderResult& result, const TCacheFiles& files);
+// Writes the lines a rendering has for the log (a page drawn below the
+// asked resolution, say).
+void WriteRenderingNotes(const LogSink& log, const TRenderResult& result);
+// Whether the OCR program of these settings gets the pages in their own
+// form: Glyphon64 always, a configured program when NativePages says so.
+bool NativePagesFor(const RunnerSettings& settings);

@@ -78,8 +78,9 @@ void renderAgainIfNeeded(TJob& job, const RunnerSettings& settings) {
     if (platform::isFile(job.tiffPath) && platform::isFile(job.infoPath))
         return;
     RemoveCacheFiles(cacheFiles(job));
-    const TRendering rendering = RenderForOcr(job.backupPath, job.blankPageTol, cacheFiles(job),
-                                              nullptr, settings);
+    const TRendering rendering =
+        RenderForOcr(job.backupPath, job.blankPageTol, cacheFiles(job), nullptr, settings,
+                     job.defaultProgram || settings.nativePages);
     if (rendering.allBlank)
         throw ConverterError("Alle Seiten leer: " + job.backupPath);
     job.pages = rendering.pages;

@@ -60,6 +60,8 @@ constexpr Editable editable[] = {
      "OCR programs a runner runs at once (0: one per processor core)"},
     {schema::ConfigTableName, "WaitingAlarmMinutes",
      "minutes a file may wait before --status says ATTENTION (0: never)"},
+    {schema::ConfigTableName, "NativePages",
+     "that program gets scanned pages at their own resolution and coding, as Glyphon64 does"},
 };
 
 const std::vector<ColumnDef>& schemaColumns(std::string_view table) {

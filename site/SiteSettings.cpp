@@ -46,6 +46,8 @@ RunnerSettings ReadRunnerSettings(const TDM& dm) {
     if (const TField* reconnect = dm.ConfigTable.FindField("ReconnectSeconds");
         reconnect && reconnect->AsInteger() > 0)
         s.reconnectSeconds = reconnect->AsInteger();
+    if (const TField* native = dm.ConfigTable.FindField("NativePages"))
+        s.nativePages = native->AsBoolean();
     return s;
 }
 

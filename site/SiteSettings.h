@@ -40,6 +40,10 @@ struct RunnerSettings {
     // server may take to get it back before the others count it dead and
     // take its jobs over: a try to connect takes up to 10 s.
     int reconnectSeconds = 30;
+    // A configured OCR program gets the pages as the scanner made them
+    // (native resolution and coding), as Glyphon64 always does; off: every
+    // page drawn at 300 dpi.
+    bool nativePages = false;
 };
 
 // The address space of a rendering when no limit is set: 2 GiB and 256 MiB

@@ -73,6 +73,7 @@ void RenderDocument(MuContext& mu, PdfDocument& document, const ConverterOptions
     RenderSettings settings;
     settings.takeImagesAsTheyAre = options.takeImagesAsTheyAre;
     settings.resolution = options.resolution;
+    settings.nativePages = options.nativePages;
     const PageRenderer renderer(document, pages, settings);
     const ParallelRenderer parallel(mu, RenderThreads(options), options.pageTimeLimit);
     uint64_t textUnits = 0;
@@ -177,5 +178,11 @@ PageFacts TPDFToTiff::Page(size_t index) const {
     if (!pages_ || index >= pages_->count())
         throw std::out_of_range("no page " + std::to_string(index));
     const StoredPage& page = pages_->page(index);
-    return PageFacts{page.kind == PageKind::Bilevel, page.width, page.height, page.blackPixels};
+    return PageFacts{page.kind == PageKind::Bilevel,
+                     page.width,
+                     page.height,
+                     page.blackPixels,
+                     page.resolution.x,
+                     page.resolution.y,
+                     page.resolutionCapped};
 }

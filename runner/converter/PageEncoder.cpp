@@ -13,7 +13,7 @@ namespace {
 // that the TIFF writer copies them with little memory.
 constexpr size_t kStripBytes = size_t(1) << 20;
 
-StoredPage Layout(PageKind kind, int width, int height, size_t rowBytes, double resolution) {
+StoredPage Layout(PageKind kind, int width, int height, size_t rowBytes, Resolution resolution) {
     StoredPage page;
     page.kind = kind;
     page.width = static_cast<uint32_t>(width);
@@ -28,7 +28,7 @@ StoredPage Layout(PageKind kind, int width, int height, size_t rowBytes, double 
 
 } // namespace
 
-StoredPage EncodeBilevel(const BilevelImage& image, double resolution, const StripSink& sink) {
+StoredPage EncodeBilevel(const BilevelImage& image, Resolution resolution, const StripSink& sink) {
     StoredPage page =
         Layout(PageKind::Bilevel, image.width(), image.height(), image.rowBytes(), resolution);
     std::vector<uint8_t> coded;
@@ -39,8 +39,8 @@ StoredPage EncodeBilevel(const BilevelImage& image, double resolution, const Str
     return page;
 }
 
-StoredPage EncodeRgb(const uint8_t* rgb, int width, int height, ptrdiff_t stride, double resolution,
-                     const StripSink& sink) {
+StoredPage EncodeRgb(const uint8_t* rgb, int width, int height, ptrdiff_t stride,
+                     Resolution resolution, const StripSink& sink) {
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     StoredPage page = Layout(PageKind::Rgb, width, height, rowBytes, resolution);
     LzwEncoder lzw;
@@ -68,7 +68,7 @@ std::optional<uint64_t> CheckG4(const uint8_t* data, size_t size, int width, int
     if (width <= 0 || height <= 0 || size == 0)
         return std::nullopt;
     try {
-        StoredPage page = Layout(PageKind::Bilevel, width, height, 0, 300);
+        StoredPage page = Layout(PageKind::Bilevel, width, height, 0, Resolution{});
         MemoryFile file;
         {
             Tiff writer = Tiff::OpenMemory(file, "w");
@@ -91,7 +91,7 @@ std::optional<uint64_t> CheckG4(const uint8_t* data, size_t size, int width, int
 }
 
 StoredPage StoreG4(const uint8_t* data, size_t size, int width, int height, uint64_t blackRuns,
-                   bool minIsBlack, double resolution, const StripSink& sink) {
+                   bool minIsBlack, Resolution resolution, const StripSink& sink) {
     StoredPage page = Layout(PageKind::Bilevel, width, height, 0, resolution);
     page.minIsBlack = minIsBlack;
     page.blackPixels = minIsBlack ? page.pixels() - blackRuns : blackRuns;
@@ -99,7 +99,48 @@ StoredPage StoreG4(const uint8_t* data, size_t size, int width, int height, uint
     return page;
 }
 
+StoredPage StoreJpeg(const uint8_t* data, size_t size, int width, int height,
+                     const JpegLayout& layout, uint64_t blackPixels, Resolution resolution,
+                     const StripSink& sink) {
+    StoredPage page = Layout(PageKind::Jpeg, width, height, 0, resolution);
+    page.rowsPerStrip = page.height; // the whole stream is one strip
+    page.jpeg = layout;
+    page.blackPixels = blackPixels;
+    page.strips.push_back(sink(data, size));
+    return page;
+}
+
+namespace {
+
+// The stream in the strip carries its own tables.
+void SetJpegLayout(Tiff& tiff, const StoredPage& page) {
+    const JpegLayout& jpeg = page.jpeg;
+    tiff.set(TIFFTAG_IMAGEWIDTH, page.width);
+    tiff.set(TIFFTAG_IMAGELENGTH, page.height);
+    tiff.set(TIFFTAG_BITSPERSAMPLE, 8);
+    tiff.set(TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(jpeg.components));
+    tiff.set(TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    // libtiff reserves room for tables in a file's first directory and fills
+    // them only when it codes strips itself; a stream of no tables (SOI, EOI)
+    // keeps every reader from taking that room for tables.
+    static const uint8_t kNoTables[] = {0xFF, 0xD8, 0xFF, 0xD9};
+    tiff.set(TIFFTAG_JPEGTABLES, static_cast<uint32_t>(sizeof kNoTables), kNoTables);
+    const uint16_t photometric = jpeg.components == 1 ? PHOTOMETRIC_MINISBLACK
+                                 : jpeg.ycbcr         ? PHOTOMETRIC_YCBCR
+                                                      : PHOTOMETRIC_RGB;
+    tiff.set(TIFFTAG_PHOTOMETRIC, photometric);
+    if (photometric == PHOTOMETRIC_YCBCR)
+        tiff.set(TIFFTAG_YCBCRSUBSAMPLING, static_cast<uint16_t>(jpeg.subsamplingX),
+                 static_cast<uint16_t>(jpeg.subsamplingY));
+    tiff.set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    tiff.set(TIFFTAG_ROWSPERSTRIP, page.rowsPerStrip);
+}
+
+} // namespace
+
 void SetStripLayout(Tiff& tiff, const StoredPage& page) {
+    if (page.kind == PageKind::Jpeg)
+        return SetJpegLayout(tiff, page);
     const bool bilevel = page.kind == PageKind::Bilevel;
     tiff.set(TIFFTAG_IMAGEWIDTH, page.width);
     tiff.set(TIFFTAG_IMAGELENGTH, page.height);

@@ -17,6 +17,12 @@ struct RenderSettings {
     // resolution is taken from the image (and a Group 4 image as it is)
     // instead of being drawn; the result is the same image.
     bool takeImagesAsTheyAre = true;
+    // A page that is nothing but one image filling it keeps the image's
+    // pixels, resolution and, where the TIFF allows, coding (see
+    // NativePage.h); every other page is drawn so that its pixels cover the
+    // page exactly, /UserUnit included, and the TIFF states the
+    // resolution that makes the pixels the page's exact size.
+    bool nativePages = false;
     // A page larger than this is rendered at a lower resolution, so that a
     // poster-sized page cannot exhaust the memory.
     uint64_t maxPagePixels = 40'000'000;

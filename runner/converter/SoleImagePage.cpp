@@ -41,7 +41,7 @@ std::optional<FaxImage> FindFax(fz_context* ctx, fz_image* image) {
 // A Group 3 stream read as colour changes and coded again as Group 4,
 // keeping its colours; nothing when our strict reader refuses it.
 std::optional<StoredPage> RecodeGroupThree(const FaxImage& fax, int width, int height,
-                                           double resolution, const StripSink& sink) {
+                                           Resolution resolution, const StripSink& sink) {
     const auto& params = fax.coded->params.u.fax;
     const FaxCoding coding{params.k, params.end_of_line != 0, params.end_of_block != 0};
     std::vector<uint8_t> coded;
@@ -65,7 +65,7 @@ MuPixmap DecodeImage(fz_context* ctx, fz_image* image) {
 
 } // namespace
 
-std::optional<StoredPage> TakeSoleImage(fz_context* ctx, fz_image* image, double resolution,
+std::optional<StoredPage> TakeSoleImage(fz_context* ctx, fz_image* image, Resolution resolution,
                                         const StripSink& sink) {
     if (const std::optional<FaxImage> fax = FindFax(ctx, image)) {
         const auto& params = fax->coded->params.u.fax;

@@ -13,5 +13,5 @@
 
 // `image` is plain 1-bit gray or a mask painted black. Nothing when the
 // image must be drawn after all. Throws MuError, TiffError.
-std::optional<StoredPage> TakeSoleImage(fz_context* ctx, fz_image* image, double resolution,
+std::optional<StoredPage> TakeSoleImage(fz_context* ctx, fz_image* image, Resolution resolution,
                                         const StripSink& sink);

@@ -9,6 +9,22 @@ enum class PageKind {
     Bilevel, // 1 sample of 1 bit, CCITT Group 4, black = 1 ("min is white")
              // unless `minIsBlack`
     Rgb,     // 3 samples of 8 bits, LZW
+    Jpeg,    // a baseline JPEG stream as the PDF held it, in one strip
+};
+
+// Pixels per inch across and down.
+struct Resolution {
+    double x = 300;
+    double y = 300;
+};
+
+// How a kept JPEG stream codes its samples, as its TIFF directory says it.
+struct JpegLayout {
+    int components = 3; // 1 gray, 3 colour
+    bool ycbcr = true;  // colour coded as YCbCr (else as RGB)
+    // Luma samples per chroma sample across and down (YCbCr only).
+    int subsamplingX = 1;
+    int subsamplingY = 1;
 };
 
 struct StripRef {
@@ -21,7 +37,10 @@ struct StoredPage {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t rowsPerStrip = 0;
-    double resolution = 300; // pixels per inch, both directions
+    Resolution resolution;
+    // Lower than asked for, so that the page stays within the pixel limit.
+    bool resolutionCapped = false;
+    JpegLayout jpeg; // Jpeg pages only
     // A 1-bit page whose coded black runs show white: a Group 4 image kept as
     // it is, whose PDF turned its samples around ("min is black").
     bool minIsBlack = false;

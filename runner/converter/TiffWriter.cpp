@@ -31,8 +31,8 @@ void WritePage(Tiff& tiff, const PageStore& store, size_t index, std::vector<uin
     const StoredPage& page = store.page(index);
     tiff.set(TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     SetStripLayout(tiff, page);
-    tiff.set(TIFFTAG_XRESOLUTION, page.resolution);
-    tiff.set(TIFFTAG_YRESOLUTION, page.resolution);
+    tiff.set(TIFFTAG_XRESOLUTION, page.resolution.x);
+    tiff.set(TIFFTAG_YRESOLUTION, page.resolution.y);
     tiff.set(TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     tiff.set(TIFFTAG_PAGENUMBER, static_cast<uint16_t>(std::min<size_t>(index, 0xFFFF)),
              static_cast<uint16_t>(std::min<size_t>(store.count(), 0xFFFF)));

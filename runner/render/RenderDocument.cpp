@@ -4,7 +4,9 @@
 #include "platform/FileSystem.h"
 #include "shared/OcrProof.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <system_error>
 
@@ -33,12 +35,33 @@ RenderKind KindOf(ConverterError::Cause cause, const TRenderRequest& request) {
     return RenderKind::Other;
 }
 
+std::string Dpi(double resolution) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", resolution);
+    return text;
+}
+
+// A page drawn below the asked resolution to stay within the pixel limit
+// is said, so that a page that comes out coarse is no riddle.
+std::string NotesOf(const TPDFToTiff& converter, double resolution) {
+    std::string notes;
+    for (size_t page = 0; page < converter.PageCount(); ++page) {
+        const PageFacts facts = converter.Page(page);
+        if (facts.resolutionCapped)
+            notes += "Page " + std::to_string(page + 1) + " too large for " + Dpi(resolution) +
+                     " dpi, rendered at " + Dpi(std::min(facts.xResolution, facts.yResolution)) +
+                     " dpi\n";
+    }
+    return notes;
+}
+
 TRenderResult Render(const std::string& pdfPath, const TRenderRequest& request,
                      const std::function<void()>& pageBegins) {
     TRenderResult result;
     ConverterOptions options;
     options.pageTimeLimit = std::chrono::seconds(request.pageTimeLimit);
     options.spillFolder = platform::folderOf(request.tiff);
+    options.nativePages = request.nativePages;
     options.stopRequested = [&] {
         if (pageBegins)
             pageBegins();
@@ -46,6 +69,7 @@ TRenderResult Render(const std::string& pdfPath, const TRenderRequest& request,
     };
     TPDFToTiff converter(options);
     converter.PDFRenderFromFile(pdfPath, result.hasText);
+    result.notes = NotesOf(converter, options.resolution);
     if (request.blankPageTol >= 0) {
         converter.RemoveBlankPages(request.blankPageTol / 10000.0);
         if (converter.PageCount() == 0) {

@@ -24,6 +24,7 @@ struct TRenderRequest {
     int renderTimeLimit = 60;         // seconds the whole document may take
     std::uint64_t memoryLimitMiB = 0; // address space of the rendering; 0: none
     long parentPid = 0;               // the runner, as the program sees it: it ends with it
+    bool nativePages = false;         // pages that are one image keep its pixels and coding
 
     template <class Request, class Visitor> static void Visit(Request& r, Visitor&& visit) {
         visit("tiff", r.tiff);
@@ -33,6 +34,7 @@ struct TRenderRequest {
         visit("render-time-limit", r.renderTimeLimit);
         visit("memory-limit-mib", r.memoryLimitMiB);
         visit("parent-pid", r.parentPid);
+        visit("native-pages", r.nativePages);
     }
 };
 
@@ -51,6 +53,7 @@ struct TRenderResult {
     bool hasText = false;
     bool allBlank = false;
     int pages = 0;
+    std::string notes; // lines for the runner's log, one a line
 
     template <class Result, class Visitor> static void Visit(Result& r, Visitor&& visit) {
         visit("kind", r.kind);
@@ -58,6 +61,7 @@ struct TRenderResult {
         visit("has-text", r.hasText);
         visit("all-blank", r.allBlank);
         visit("pages", r.pages);
+        visit("notes", r.notes);
     }
 };
 

@@ -64,6 +64,7 @@ const std::vector<ColumnDef>& ConfigColumns() {
         ReconnectSecondsColumn(),
         {"RenderTimeLimit", FieldKind::Integer, 0},
         {"RenderMemoryLimit", FieldKind::Integer, 0},
+        {"NativePages", FieldKind::Boolean, 0},
     };
     return columns;
 }
@@ -79,6 +80,7 @@ const std::vector<ColumnDef>& ConfigUpgradeColumns() {
         ReconnectSecondsColumn(),
         {"RenderTimeLimit", FieldKind::Integer, 0},
         {"RenderMemoryLimit", FieldKind::Integer, 0},
+        {"NativePages", FieldKind::Boolean, 0},
     };
     return columns;
 }

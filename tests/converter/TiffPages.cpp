@@ -21,6 +21,13 @@ std::vector<TiffPage> ReadTiffPages(const std::string& path) {
         TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &page.compression);
         TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &page.photometric);
         TIFFGetField(t, TIFFTAG_XRESOLUTION, &page.xResolution);
+        TIFFGetField(t, TIFFTAG_YRESOLUTION, &page.yResolution);
+        page.rawStrip.resize(static_cast<size_t>(TIFFRawStripSize(t, 0)));
+        if (TIFFReadRawStrip(t, 0, page.rawStrip.data(),
+                             static_cast<tmsize_t>(page.rawStrip.size())) < 0)
+            throw std::runtime_error("cannot read a strip of " + path);
+        if (page.compression == COMPRESSION_JPEG && page.photometric == PHOTOMETRIC_YCBCR)
+            TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         const tmsize_t stripSize = TIFFStripSize(t);
         const uint32_t strips = TIFFNumberOfStrips(t);
         page.pixels.resize(static_cast<size_t>(stripSize) * strips);
@@ -48,6 +55,9 @@ std::vector<TiffPage> ReadTiffPages(const std::string& path) {
                 for (uint32_t y = 0; y < page.height; ++y)
                     page.pixels[rowBytes * y + rowBytes - 1] &=
                         static_cast<uint8_t>(0xFF << (8 - page.width % 8));
+        } else if (page.samplesPerPixel == 1) {
+            for (uint8_t gray : page.pixels)
+                page.blackPixels += gray < 128 ? 1 : 0;
         } else {
             for (size_t i = 0; i + 2 < page.pixels.size(); i += 3) {
                 const unsigned luma =

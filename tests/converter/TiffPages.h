@@ -12,8 +12,12 @@ struct TiffPage {
     uint16_t compression = 0;
     uint16_t photometric = 0;
     float xResolution = 0;
+    float yResolution = 0;
+    // The first strip as it lies in the file.
+    std::vector<uint8_t> rawStrip;
     // Decoded pixels: 1-bit pages 1 = black as shown (a "min is black" page
-    // turned around); RGB pages 3 bytes each.
+    // turned around); RGB and JPEG colour pages 3 bytes each (as RGB), gray
+    // JPEG pages one.
     std::vector<uint8_t> pixels;
     uint64_t blackPixels = 0; // below middle gray
 };

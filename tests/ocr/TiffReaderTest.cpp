@@ -7,6 +7,8 @@
 
 #include <allheaders.h>
 #include <gtest/gtest.h>
+#include <tiffio.h>
+#include <vector>
 
 using namespace glyphon;
 using namespace ocrtest;
@@ -73,3 +75,61 @@ TEST(ImageEncoderTest, GrayNeedsEqualChannels) {
     pixSetPixel(pix.get(), 3, 3, 0x80809000); // one bluish pixel
     EXPECT_FALSE(isGrayContent(*pix, 6));
 }
+
+namespace {
+
+struct ResolutionCase {
+    const char* name;
+    float resolution;
+    uint16_t unit;
+    double expected;
+};
+
+void PrintTo(const ResolutionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TiffResolution : public ::testing::TestWithParam<ResolutionCase> {};
+
+} // namespace
+
+// Any resolution a page can have is taken as it is (a poster drawn at under
+// 2 dpi to stay within the pixel limit, a photograph at 9600 dpi), so that
+// pixels over resolution give the page's size; only damage means 300.
+TEST_P(TiffResolution, IsTakenAsTheTiffStatesIt) {
+    const ResolutionCase& c = GetParam();
+    TempFolder tmp;
+    const std::string path = tmp.path("r.tif");
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    const uint32_t width = 16, height = 8;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, c.resolution);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, c.resolution / 2);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, c.unit);
+    std::vector<unsigned char> rows(2 * height, 0x0F);
+    ASSERT_GE(TIFFWriteEncodedStrip(tiff, 0, rows.data(), static_cast<tmsize_t>(rows.size())), 0);
+    TIFFClose(tiff);
+
+    TiffReader reader(path);
+    const PageImage page = reader.readPage(0);
+    EXPECT_NEAR(page.xDpi, c.expected, c.expected * 1e-6);
+    if (c.expected != 300) {
+        EXPECT_NEAR(page.yDpi, c.expected / 2, c.expected * 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TiffResolution,
+    ::testing::Values(ResolutionCase{"Usual", 300.12f, RESUNIT_INCH, 300.12f},
+                      ResolutionCase{"PosterUnderTwoDpi", 1.7888f, RESUNIT_INCH, 1.7888f},
+                      ResolutionCase{"Photograph9600Dpi", 9600, RESUNIT_INCH, 9600},
+                      ResolutionCase{"Centimetres", 100, RESUNIT_CENTIMETER, 254},
+                      ResolutionCase{"Damaged", 1e9f, RESUNIT_INCH, 300},
+                      ResolutionCase{"NoUnit", 200, RESUNIT_NONE, 300}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });

@@ -199,3 +199,44 @@ TEST_F(TurnedPagesTest, WithoutOrientationDataPagesKeepTheirTurn) {
         << logText();
     EXPECT_EQ(logText().find("turned upright"), std::string::npos) << logText();
 }
+
+// Scans at resolutions of their own (1-bit at 600 dpi fed sideways and
+// upside down and askew, gray at 150 dpi askew) are turned and straightened
+// as they are read at the engine's resolution, keep their own, and show the
+// letter's page with its words where they are.
+TEST_F(TurnedPagesTest, ScansAtTheirOwnResolutionAreTurnedAndStraightenedAlike) {
+    const TestPage letter = letterPage();
+    ASSERT_EQ(0, run({{letter},
+                      {letter, PageForm::G4MinIsWhite, true, 600, 1},
+                      {letter, PageForm::G4MinIsWhite, true, 600, 2, 2.0},
+                      {letter, PageForm::RgbLzwGray, true, 150, 0, 3.0}}));
+    const std::string reference = tmp.path("reference.pdf");
+    writeTextPdf(reference, {letter});
+    const auto expected = extractWords(reference);
+    const std::string expectedText = textOf(expected);
+    // The upright 300 dpi scan as shown, and upside down.
+    const Rendered upright = render(dest(), 1);
+    Rendered upsideDown = upright;
+    std::reverse(upsideDown.pixels.begin(), upsideDown.pixels.end());
+    const double wrongTurn = meanDifference(upsideDown, upright);
+
+    const auto found = extractWords(dest());
+    for (int page = 2; page <= 4; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const auto words = wordsOf(found, page);
+        EXPECT_LE(EditDistance(textOf(words), expectedText), expectedText.size() / 50)
+            << textOf(words);
+        const Rendered shown = render(dest(), page);
+        ASSERT_EQ(shown.width, upright.width);
+        ASSERT_EQ(shown.height, upright.height);
+        EXPECT_LT(meanDifference(shown, upright), wrongTurn / 4) << wrongTurn;
+        if (words.size() != expected.size())
+            continue;
+        for (size_t i = 0; i < words.size(); ++i) {
+            SCOPED_TRACE(expected[i].text);
+            EXPECT_NEAR(words[i].xMin, expected[i].xMin, 4);
+            EXPECT_NEAR(words[i].xMax, expected[i].xMax, 4);
+            EXPECT_NEAR(words[i].yMax, expected[i].yMax, 6);
+        }
+    }
+}

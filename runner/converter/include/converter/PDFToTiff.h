@@ -9,7 +9,9 @@
 // images are all of 1 bit per pixel becomes a 1-bit page (CCITT Group 4,
 // "min is white", or "min is black" where a Group 4 image whose PDF turns
 // its samples around is kept as it is); any other page, one without images
-// included, a 24-bit RGB page (LZW). The
+// included, a 24-bit RGB page (LZW). With `nativePages` a page that is one
+// image keeps it instead (see ConverterOptions), a baseline JPEG as a JPEG
+// page of one strip holding the stream. The
 // pages are coded as soon as they are rendered and kept in a nameless spill
 // file in the cache folder, so memory does not grow with the page count.
 //
@@ -37,8 +39,19 @@ struct ConverterOptions {
     // Render threads; 0 takes one per processor core.
     unsigned threads = 0;
     // Take a page that is only a 1-bit image at the render resolution from
-    // the image instead of drawing it (same pixels, much faster).
+    // the image instead of drawing it (same pixels, much faster); with
+    // `nativePages`, any page that is only one image.
     bool takeImagesAsTheyAre = true;
+    // The page as the scanner made it: a page that is nothing but one image
+    // filling it keeps the image's pixels at the image's own resolution and,
+    // where the TIFF allows, its coding (CCITT Group 4 and baseline JPEG
+    // streams as they are; Group 3, JBIG2 and other 1-bit codings as Group
+    // 4; JPEG 2000 and the rest losslessly as RGB). Every other page is
+    // drawn at `resolution`, its pixels covering it exactly. Either way
+    // each page's resolution tags make its pixels the page's true size,
+    // /UserUnit included, in fractions of a pixel per inch where needed.
+    // Off: every page drawn at `resolution`, as OCR programs of old expect.
+    bool nativePages = false;
     // A page that takes longer fails the conversion.
     std::chrono::milliseconds pageTimeLimit{std::chrono::minutes(2)};
     // Pixels per inch of the pages (twice the base of 150); lower only in
@@ -60,6 +73,11 @@ struct PageFacts {
     uint32_t width = 0;
     uint32_t height = 0;
     uint64_t blackPixels = 0;
+    double xResolution = 0; // pixels per inch
+    double yResolution = 0;
+    // Drawn at less than the asked resolution: the page would have had more
+    // pixels than a page may have.
+    bool resolutionCapped = false;
 };
 
 // One bookmark of the PDF, in reading order: its depth (1 for the top

@@ -1,0 +1,220 @@
+// A scanner's pages through the runner's converter (in the native form that
+// Glyphon64 gets) and the real Glyphon64: the page image goes into the PDF
+// as the scanner coded it, at its own resolution, on a page of the
+// original's size, and still gets its text.
+#include "OcrTestSupport.h"
+#include "PdfAChecks.h"
+#include "PdfBuilder.h"
+#include "TempFolder.h"
+#include "converter/PDFToTiff.h"
+#include "runner/converter/FaxEncoder.h"
+
+#include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <tiffio.h>
+#include <vector>
+
+using namespace ocrtest;
+
+namespace {
+
+constexpr double kWidthPt = 288, kHeightPt = 144;
+
+TestPage wordsPage() {
+    TestPage page;
+    page.widthPt = kWidthPt;
+    page.heightPt = kHeightPt;
+    page.lines = {{24, 60, 28, "Invoice"}, {24, 110, 28, "Hamburg"}};
+    return page;
+}
+
+struct ScanCase {
+    const char* name;
+    int dpi;
+    bool jpeg; // else 1-bit CCITT Group 4
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NativeScan : public ::testing::TestWithParam<ScanCase> {
+  protected:
+    void SetUp() override {
+        if (!haveTool("pdftoppm") || !haveTool("pdftotext") || !haveTool("qpdf"))
+            GTEST_SKIP() << "poppler-utils or qpdf is not installed";
+        tmp.mkdir("tmp/ScandorCache");
+        tmp.chmod("tmp/ScandorCache", 0700);
+        tmp.mkdir("out");
+    }
+
+    // The page as a scanner codes it: pdftoppm's JPEG, or its 1-bit bitmap
+    // coded as Group 4.
+    std::pair<std::string, std::string> scan(const ScanCase& c, int& width, int& height) {
+        writeTextPdf(tmp.path("text.pdf"), {wordsPage()});
+        width = static_cast<int>(kWidthPt * c.dpi / 72);
+        height = static_cast<int>(kHeightPt * c.dpi / 72);
+        int status = 0;
+        runCommand({"pdftoppm", "-r", std::to_string(c.dpi), c.jpeg ? "-jpeg" : "-mono",
+                    "-singlefile", tmp.path("text.pdf"), tmp.path("scan")},
+                   &status);
+        if (status != 0)
+            throw std::runtime_error("pdftoppm failed");
+        if (c.jpeg)
+            return {PdfBuilder::imageDict(width, height, 8, "/DeviceRGB") + " /Filter /DCTDecode",
+                    readFile(tmp.path("scan.jpg"))};
+        // A binary PBM: a header of three fields, then rows of packed bits, 1 = black.
+        const std::string pbm = readFile(tmp.path("scan.pbm"));
+        size_t at = 0;
+        for (int field = 0; field < 3; ++field) {
+            at = pbm.find_first_not_of(" \n", at);
+            at = pbm.find_first_of(" \n", at);
+        }
+        const std::vector<uint8_t> bits(pbm.begin() + static_cast<long>(at) + 1, pbm.end());
+        std::vector<uint8_t> coded;
+        EncodeFax(bits.data(), (static_cast<size_t>(width) + 7) / 8, width, height, FaxCoding{},
+                  coded);
+        return {PdfBuilder::imageDict(width, height, 1, "/DeviceGray") +
+                    " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns " +
+                    std::to_string(width) + " /Rows " + std::to_string(height) + " >>",
+                std::string(coded.begin(), coded.end())};
+    }
+
+    TempFolder tmp;
+};
+
+TEST_P(NativeScan, ThePdfHoldsTheScannersImageOnAPageOfTheOriginalSize) {
+    const ScanCase& c = GetParam();
+    int width = 0, height = 0;
+    const auto [entries, data] = scan(c, width, height);
+    PdfBuilder pdf;
+    const int image = pdf.addStream(entries, data);
+    pdf.addPage(kWidthPt, kHeightPt,
+                "q " + std::to_string(kWidthPt) + " 0 0 " + std::to_string(kHeightPt) +
+                    " 0 0 cm /Im0 Do Q",
+                "<< /XObject << /Im0 " + PdfBuilder::ref(image) + " >> >>");
+    const std::string input = tmp.write("scan.pdf", pdf.finish());
+
+    const std::string tiff = tmp.path("tmp/ScandorCache/0A1B2C3D.tif");
+    const std::string info = tmp.path("tmp/ScandorCache/4E5F6A7B.DAT");
+    ConverterOptions options;
+    options.nativePages = true;
+    options.spillFolder = tmp.path("tmp");
+    TPDFToTiff converter(options);
+    bool hasText = false;
+    converter.PDFRenderFromFile(input, hasText);
+    converter.SaveTiff(tiff);
+    converter.SaveDocInfo(info);
+
+    const std::string dest = tmp.path("out/scan.pdf");
+    const RunResult run = runGlyphon(tmp.path("bin"),
+                                     {"Source=" + tiff, "Dest=" + dest, "Info=" + info, "PDFA=YES",
+                                      "PID=SCANDOR-RUN-0000000001", "I=4711"},
+                                     "Languages=eng\n", tmp.path("tmp"));
+    ASSERT_EQ(run.exitStatus, 0);
+
+    QPDF reader;
+    reader.processFile(dest.c_str());
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(reader).getAllPages();
+    ASSERT_EQ(pages.size(), 1u);
+    QPDFObjectHandle box = pages[0].getObjectHandle().getKey("/MediaBox");
+    EXPECT_NEAR(box.getArrayItem(2).getNumericValue(), kWidthPt, 0.01);
+    EXPECT_NEAR(box.getArrayItem(3).getNumericValue(), kHeightPt, 0.01);
+    std::map<std::string, QPDFObjectHandle> images = pages[0].getImages();
+    ASSERT_EQ(images.size(), 1u);
+    QPDFObjectHandle stream = images.begin()->second;
+    QPDFObjectHandle dict = stream.getDict();
+    EXPECT_EQ(dict.getKey("/Width").getIntValue(), width);
+    // The scanner's coded image, byte for byte (no second JPEG generation),
+    // at most packed losslessly once more.
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    std::shared_ptr<Buffer> coded = stream.getRawStreamData();
+    if (filter.isArray()) {
+        ASSERT_EQ(filter.getArrayItem(0).getName(), "/FlateDecode");
+        filter = filter.getArrayItem(filter.getArrayNItems() - 1);
+        Pl_Buffer out("inflated");
+        Pl_Flate inflate("inflate", &out, Pl_Flate::a_inflate);
+        inflate.write(coded->getBuffer(), coded->getSize());
+        inflate.finish();
+        coded = out.getBufferSharedPointer();
+    }
+    EXPECT_EQ(filter.getName(), c.jpeg ? "/DCTDecode" : "/CCITTFaxDecode");
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(coded->getBuffer()), coded->getSize()) ==
+                data);
+
+    std::string words;
+    for (const FoundWord& word : extractWords(dest))
+        words += word.text + " ";
+    EXPECT_NE(words.find("Invoice"), std::string::npos) << words;
+    EXPECT_NE(words.find("Hamburg"), std::string::npos) << words;
+    // The words lie where the scan shows them, whatever its resolution.
+    for (const FoundWord& word : extractWords(dest))
+        if (word.text == "Invoice") {
+            EXPECT_NEAR(word.xMin, 24, 6);
+            EXPECT_NEAR(word.yMax, 60, 8);
+        }
+    EXPECT_TRUE(checkPdfA(dest).problems.empty()) << checkPdfA(dest).summary();
+    int status = -1;
+    runCommand({"qpdf", "--check", dest}, &status);
+    EXPECT_EQ(status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scans, NativeScan,
+                         ::testing::Values(ScanCase{"ColourJpeg200Dpi", 200, true},
+                                           ScanCase{"GroupFour600Dpi", 600, false}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A page of 2500 x 5000 inches (a /UserUnit poster that the converter drew
+// at under 2 dpi to stay within its pixel limit) keeps its shape on the
+// largest page PDF/A-1b allows: 7200 x 14400 points.
+TEST(NativePoster, IsShrunkEvenlyToTheLargestPage) {
+    if (!haveTool("qpdf"))
+        GTEST_SKIP() << "qpdf is not installed";
+    TempFolder tmp;
+    tmp.mkdir("tmp/ScandorCache");
+    tmp.chmod("tmp/ScandorCache", 0700);
+    tmp.mkdir("out");
+    const std::string tiffPath = tmp.path("tmp/ScandorCache/0A1B2C3D.tif");
+    const std::string info = tmp.path("tmp/ScandorCache/4E5F6A7B.DAT");
+    const uint32_t width = 447, height = 894;
+    TIFF* tiff = TIFFOpen(tiffPath.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, width / 2500.0);
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, height / 5000.0);
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<unsigned char> rows((width + 7) / 8 * height, 0);
+    for (uint32_t y = 100; y < 140; ++y)
+        rows[(width + 7) / 8 * y + 20] = 0xFF; // a mark, so that the page is not blank
+    ASSERT_GE(TIFFWriteEncodedStrip(tiff, 0, rows.data(), static_cast<tmsize_t>(rows.size())), 0);
+    TIFFClose(tiff);
+    writeInfo(info, {});
+
+    const std::string dest = tmp.path("out/poster.pdf");
+    ASSERT_LE(runGlyphon(tmp.path("bin"),
+                         {"Source=" + tiffPath, "Dest=" + dest, "Info=" + info, "PDFA=YES",
+                          "PID=SCANDOR-RUN-0000000001", "I=4711"},
+                         "Languages=eng\n", tmp.path("tmp"))
+                  .exitStatus,
+              1); // a page without words may lack text
+    QPDF reader;
+    reader.processFile(dest.c_str());
+    QPDFObjectHandle box =
+        QPDFPageDocumentHelper(reader).getAllPages().at(0).getObjectHandle().getKey("/MediaBox");
+    EXPECT_NEAR(box.getArrayItem(2).getNumericValue(), 7200, 0.01);
+    EXPECT_NEAR(box.getArrayItem(3).getNumericValue(), 14400, 0.01);
+    EXPECT_TRUE(checkPdfA(dest).problems.empty()) << checkPdfA(dest).summary();
+}
+
+} // namespace
