@@ -14,6 +14,7 @@ TEST(RenderProtocol, ARequestAndAResultComeThroughAsSent) {
     request.renderTimeLimit = 0;
     request.memoryLimitMiB = 1ull << 40;
     request.parentPid = 4711;
+    request.nativePages = true;
     const auto decoded = DecodeRequest(EncodeRequest(request));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->tiff, request.tiff);
@@ -23,10 +24,11 @@ TEST(RenderProtocol, ARequestAndAResultComeThroughAsSent) {
     EXPECT_EQ(decoded->renderTimeLimit, 0);
     EXPECT_EQ(decoded->memoryLimitMiB, 1ull << 40);
     EXPECT_EQ(decoded->parentPid, 4711);
+    EXPECT_TRUE(decoded->nativePages);
 
     for (const RenderKind kind : {RenderKind::Rendered, RenderKind::Document, RenderKind::Room,
                                   RenderKind::Stopped, RenderKind::Other}) {
-        TRenderResult result{kind, "line one\nline=two", true, false, 12};
+        TRenderResult result{kind, "line one\nline=two", true, false, 12, "a note\nanother"};
         const auto back = DecodeResult(EncodeResult(result));
         ASSERT_TRUE(back) << RenderKindName(kind);
         EXPECT_EQ(back->kind, kind);
@@ -34,6 +36,7 @@ TEST(RenderProtocol, ARequestAndAResultComeThroughAsSent) {
         EXPECT_TRUE(back->hasText);
         EXPECT_FALSE(back->allBlank);
         EXPECT_EQ(back->pages, 12);
+        EXPECT_EQ(back->notes, result.notes);
     }
 }
 
@@ -50,7 +53,8 @@ TEST(RenderProtocol, AnythingElseIsRefused) {
     for (const auto& arguments : requests)
         EXPECT_FALSE(DecodeRequest(arguments)) << arguments.front();
 
-    const std::string whole = EncodeResult(TRenderResult{RenderKind::Document, "bad", false, 0, 0});
+    const std::string whole =
+        EncodeResult(TRenderResult{RenderKind::Document, "bad", false, 0, 0, ""});
     const std::string results[] = {
         whole.substr(0, whole.size() - 1),                                 // cut short
         whole.substr(0, whole.find("end=1")),                              // no end record
