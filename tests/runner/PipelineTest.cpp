@@ -251,6 +251,9 @@ TEST(Pipeline, AnOlderDestinationIsRenamedAsideUnopenedAndOnlyAWriterIsWaitedFor
     ASSERT_GT(::readlink((inst.out + "/linked #001.pdf").c_str(), target, sizeof target - 1), 0);
     EXPECT_EQ(std::string(target), fifo);
     EXPECT_TRUE(inst.dir.exists("in/written.pdf")) << "taken while its destination was written";
+    // A source goes once its program is started, a moment before the
+    // program notes its call.
+    ASSERT_TRUE(waitForCalls(inst, 4, 30s)) << runner->output();
     EXPECT_EQ(inst.ocrCalls().size(), 4u);
 
     ::close(writer);
