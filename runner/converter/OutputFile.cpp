@@ -11,9 +11,10 @@ OutputFile::OutputFile(std::string path)
     if (!file_) {
         const int error = errno;
         throw ConverterError("Cannot create " + path_ + ": " +
-                             (error == EEXIST
-                                  ? std::string("a file or link of that name exists already")
-                                  : std::string(std::strerror(error))));
+                                 (error == EEXIST
+                                      ? std::string("a file or link of that name exists already")
+                                      : std::string(std::strerror(error))),
+                             ConverterError::Cause::System);
     }
     identity_ = platform::identityOfOpen(file_.get());
 }

@@ -42,7 +42,7 @@ unsigned RenderThreads(const ConverterOptions& options) {
     } catch (const ConverterError&) {
         throw;
     } catch (const std::bad_alloc&) {
-        throw ConverterError("Out of memory", ConverterError::Cause::System);
+        throw ConverterError("Out of memory", ConverterError::Cause::Memory);
     } catch (const std::exception& e) {
         throw ConverterError(e.what());
     }

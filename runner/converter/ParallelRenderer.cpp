@@ -35,7 +35,7 @@ void RethrowIfNotTheDocuments(int index) {
             throw;
     } catch (const std::bad_alloc&) {
         throw ConverterError("Out of memory rendering page " + std::to_string(index + 1),
-                             ConverterError::Cause::System);
+                             ConverterError::Cause::Memory);
     } catch (...) {
     }
 }

@@ -92,7 +92,7 @@ PdfDocument::PdfDocument(fz_context* ctx, const std::string& path) {
     fz_stream* stream = nullptr;
     // fz_new_stream drops the state itself when it fails.
     if (!MuTry(ctx, [&] { stream = fz_new_stream(ctx, state, NextBytes, DropBytes); }))
-        throw ConverterError("Out of memory", ConverterError::Cause::System);
+        throw ConverterError("Out of memory", ConverterError::Cause::Memory);
     stream->seek = SeekBytes;
     pdf_document* pdf = nullptr;
     // Always the PDF handler: a file is read as a PDF whatever its name says.

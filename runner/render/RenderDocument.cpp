@@ -27,10 +27,14 @@ RenderKind KindOf(ConverterError::Cause cause, const TRenderRequest& request) {
         return RenderKind::Room;
     case ConverterError::Cause::Stopped:
         return RenderKind::Stopped;
-    case ConverterError::Cause::System:
+    case ConverterError::Cause::Memory:
         // Under a memory limit the memory that ran out is the document's:
         // it would run out again at every try.
         return request.memoryLimitMiB > 0 ? RenderKind::Document : RenderKind::Other;
+    case ConverterError::Cause::System:
+        // A read of the source or a write into the cache that failed says
+        // nothing of the document: it is tried again at the next pass.
+        return RenderKind::Other;
     }
     return RenderKind::Other;
 }
@@ -110,7 +114,7 @@ TRenderResult RenderDocument(const std::string& pdfPath, const TRenderRequest& r
     } catch (const ConverterError& e) {
         const RenderKind kind = KindOf(e.cause(), request);
         return Failure(kind,
-                       kind == RenderKind::Document && e.cause() == ConverterError::Cause::System
+                       kind == RenderKind::Document && e.cause() == ConverterError::Cause::Memory
                            ? std::string(e.what()) + " (memory limit " +
                                  std::to_string(request.memoryLimitMiB) + " MiB)"
                            : std::string(e.what()));

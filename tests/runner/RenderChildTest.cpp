@@ -5,8 +5,10 @@
 #include "Installation.h"
 #include "PdfFixtures.h"
 #include "SlowPdf.h"
+#include "TempFolder.h"
 #include "TestDatabase.h"
 #include "Waiting.h"
+#include "runner/render/RenderDocument.h"
 
 #include <chrono>
 #include <filesystem>
@@ -165,4 +167,31 @@ TEST(RenderChild, ARootRunnerRendersASourceOnlyItsOwnerMayRead) {
     runner->kill(SIGTERM);
     EXPECT_EQ(runner->wait(5s), 0);
     EXPECT_EQ(JobsWhere(inst, "\"State\" = 'unreadable'"), 0) << runner->output();
+}
+
+// A rendering always runs under a memory limit; only memory that runs out
+// makes that the document's fault. A source that cannot be read or a cache
+// file that cannot be made says nothing of the document, which must not be
+// marked unreadable for it and left alone until somebody changes it.
+TEST(RenderDocument, AFileOfOurOwnThatFailsIsNoFaultOfTheDocument) {
+    TempFolder dir;
+    const std::string pdf = dir.write("a.pdf", ScanPdf(1));
+    struct Case {
+        const char* what;
+        std::string source, tiff, info;
+    };
+    const Case cases[] = {
+        {"cache folder gone", pdf, dir.path("gone/a.tif"), dir.path("gone/a.DAT")},
+        {"source gone", dir.path("missing.pdf"), dir.path("b.tif"), dir.path("b.DAT")},
+    };
+    for (const Case& c : cases) {
+        TRenderRequest request;
+        request.tiff = c.tiff;
+        request.info = c.info;
+        request.memoryLimitMiB = 4096;
+        const TRenderResult result = RenderDocument(c.source, request, {});
+        EXPECT_EQ(result.kind, RenderKind::Other) << c.what << ": " << result.message;
+        EXPECT_FALSE(std::filesystem::exists(c.tiff)) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(c.info)) << c.what;
+    }
 }

@@ -10,7 +10,8 @@ class ConverterError : public std::runtime_error {
     enum class Cause {
         Document, // the PDF itself: damaged, encrypted, too many pages, a page over its time
         Room,     // the volume of the cache or the spill file is too full
-        System,   // memory, or a write of our own files failed
+        Memory,   // memory ran out (under a limit: the document asks for too much)
+        System,   // a read or a write of our own files failed
         Stopped,  // the program is being stopped
     };
     explicit ConverterError(const std::string& message, Cause cause = Cause::Document)
