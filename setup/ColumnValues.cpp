@@ -62,6 +62,14 @@ constexpr Editable editable[] = {
      "minutes a file may wait before --status says ATTENTION (0: never)"},
     {schema::ConfigTableName, "NativePages",
      "that program gets scanned pages at their own resolution and coding, as Glyphon64 does"},
+    {schema::ConfigTableName, "RenderTimeLimit",
+     "seconds a document may take to render (0: 60 and 2 more per page)"},
+    {schema::ConfigTableName, "RenderMemoryLimit",
+     "MiB of memory a rendering may use (0: 2048 and 256 more per processor core)"},
+    {schema::ConfigTableName, "LeftoverQuietSeconds",
+     "seconds a half copy of another runner must lie unwritten before it is removed (600)"},
+    {schema::ConfigTableName, "ReconnectSeconds",
+     "seconds beyond two pauses before a silent runner's jobs are taken over (30)"},
 };
 
 const std::vector<ColumnDef>& schemaColumns(std::string_view table) {
