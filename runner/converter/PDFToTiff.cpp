@@ -48,6 +48,23 @@ unsigned RenderThreads(const ConverterOptions& options) {
     }
 }
 
+// An error in writing a file of our own (the TIFF, the information or
+// bookmarks file) says nothing of the document: the same bytes render well
+// once the volume answers again.
+[[noreturn]] void RethrowOfOwnFile() {
+    try {
+        throw;
+    } catch (const ConverterError& e) {
+        if (e.cause() != ConverterError::Cause::Document)
+            throw;
+        throw ConverterError(e.what(), ConverterError::Cause::System);
+    } catch (const std::bad_alloc&) {
+        throw ConverterError("Out of memory", ConverterError::Cause::Memory);
+    } catch (const std::exception& e) {
+        throw ConverterError(e.what(), ConverterError::Cause::System);
+    }
+}
+
 // What a rendering collects besides the pages.
 struct DocumentFacts {
     std::vector<std::string>& info;
@@ -146,7 +163,7 @@ void TPDFToTiff::SaveTiff(const std::string& NewFileName) {
     try {
         WriteMultiPageTiff(*pages_, NewFileName);
     } catch (...) {
-        Rethrow();
+        RethrowOfOwnFile();
     }
 }
 
@@ -156,7 +173,7 @@ void TPDFToTiff::SaveDocInfo(const std::string& NewFileName) {
     try {
         WriteDocInfoFile(NewFileName, lines);
     } catch (...) {
-        Rethrow();
+        RethrowOfOwnFile();
     }
 }
 
@@ -166,7 +183,7 @@ void TPDFToTiff::SaveOutline(const std::string& NewFileName) {
     try {
         WriteOutlineFile(NewFileName, outline_, sourcePages_);
     } catch (...) {
-        Rethrow();
+        RethrowOfOwnFile();
     }
 }
 

@@ -25,10 +25,15 @@
 //                           "<prefix><program>.<pid>" as "N call errno path"
 //                           at once, which survives a kill
 //   SCANDOR_FAULT_REPORT    set: the count goes to standard error at exit
+//   SCANDOR_FAULT_FORKS     comma list of program names whose fork children
+//                           (a worker that does the program's work without
+//                           executing anything) count on, from
+//                           ForkFirstPoint up, into a trace of their own
 //
 // Only calls made through the dynamic linker are seen: glibc's internal ones
 // (the writes of stdio, the open of mkostemp) are caught at their public
-// entry instead. A fork's child counts nothing until it executes a program.
+// entry instead. A fork's child counts nothing until it executes a program,
+// unless its program is one of SCANDOR_FAULT_FORKS.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -95,8 +100,33 @@ static int errnoByName(const char* name) {
     return 0;
 }
 
+// The first point of a fork child: far beyond any count of its parent, so
+// that the two never share a number.
+#define ForkFirstPoint 1000000L
+
+static int countsInForks;
+static const char* tracePrefix;
+
+static void openTrace(void) {
+    char path[4096];
+    snprintf(path, sizeof path, "%s%s.%ld", tracePrefix, program_invocation_short_name,
+             (long)getpid());
+    REAL(int, open, const char*, int, ...);
+    traceFd = real_open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+}
+
 static void onForkChild(void) {
-    active = 0;
+    if (!countsInForks) {
+        active = 0;
+        return;
+    }
+    atomic_store(&counter, ForkFirstPoint - 1);
+    if (traceFd >= 0) {
+        REAL(int, close, int);
+        real_close(traceFd);
+        traceFd = -1;
+        openTrace();
+    }
 }
 
 static void writeReport(void) {
@@ -134,14 +164,11 @@ __attribute__((constructor)) static void setUp(void) {
     fixedErrno = action ? errnoByName(action) : 0;
     firedPath = getenv("SCANDOR_FAULT_FIRED");
     report = getenv("SCANDOR_FAULT_REPORT") != NULL;
-    const char* trace = getenv("SCANDOR_FAULT_TRACE");
-    if (trace) {
-        char path[4096];
-        snprintf(path, sizeof path, "%s%s.%ld", trace, program_invocation_short_name,
-                 (long)getpid());
-        REAL(int, open, const char*, int, ...);
-        traceFd = real_open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    }
+    const char* forks = getenv("SCANDOR_FAULT_FORKS");
+    countsInForks = forks && listed(forks, program_invocation_short_name, ',');
+    tracePrefix = getenv("SCANDOR_FAULT_TRACE");
+    if (tracePrefix)
+        openTrace();
     pthread_atfork(NULL, NULL, onForkChild);
     atexit(writeReport);
     active = 1;

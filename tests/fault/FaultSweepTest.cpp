@@ -51,7 +51,9 @@ struct Site {
     // installation's files in the programs named.
     std::vector<std::string> faultEnvironment(const std::string& programs) const {
         std::vector<std::string> env = FaultPreload(programs);
-        env.insert(env.end(), {"SCANDOR_FAULT_DIRS=" + inst.in + ":" + inst.out + ":" +
+        // The rendering program renders in a worker it forks.
+        env.insert(env.end(), {"SCANDOR_FAULT_FORKS=ScandorRender",
+                               "SCANDOR_FAULT_DIRS=" + inst.in + ":" + inst.out + ":" +
                                    inst.backup + ":" + inst.tmp + ":" + inst.dir.path("Data"),
                                "SCANDOR_FAULT_FIRED=" + inst.dir.path("fired"),
                                "SCANDOR_FAULT_TRACE=" + inst.dir.path("trace") + "/"});
@@ -178,13 +180,22 @@ struct Trial {
     bool kill;
 };
 
+// A renderer killed halfway is a crash, which marks the document unreadable
+// by design (its own tests show that); at its points only the failing call
+// is tried, which must cost the document nothing but a later pass.
+bool MayKill(const Point& point) {
+    return point.program != "ScandorRender";
+}
+
 std::vector<Trial> Chosen(const std::vector<Point>& points, bool bothAtEachPoint) {
     std::vector<Trial> chosen;
     long own = 0, database = 0, taken = 0;
     for (const Point& p : points) {
         if (!(p.database ? database++ % DatabaseEvery == 0 : own++ % OwnEvery == 0))
             continue;
-        if (bothAtEachPoint) {
+        if (!MayKill(p)) {
+            chosen.push_back({p, false});
+        } else if (bothAtEachPoint) {
             chosen.push_back({p, false});
             chosen.push_back({p, true});
         } else {
@@ -199,8 +210,8 @@ std::vector<Trial> Chosen(const std::vector<Point>& points, bool bothAtEachPoint
 TEST(FaultSweep, NoFailingCallLosesDoublesOrLeavesAnything) {
     const auto started = std::chrono::steady_clock::now();
     Site clean;
-    const std::string cleanLog =
-        clean.runUntilSettled(clean.faultEnvironment("ScandorRun,Glyphon64"), 120s, false);
+    const std::string cleanLog = clean.runUntilSettled(
+        clean.faultEnvironment("ScandorRun,ScandorRender,Glyphon64"), 120s, false);
     ASSERT_TRUE(clean.settled()) << cleanLog;
     const Finding cleanFinding = Inspect(clean, cleanLog);
     ASSERT_FALSE(cleanFinding.any()) << cleanFinding.what << "\n" << cleanLog;
@@ -215,7 +226,7 @@ TEST(FaultSweep, NoFailingCallLosesDoublesOrLeavesAnything) {
     const char* full = std::getenv("SCANDOR_FAULT_SWEEP_FULL");
     const bool bothAtEachPoint = BothByDefault || (full && std::string(full) == "1");
     std::vector<Trial> trials;
-    for (const char* program : {"ScandorRun", "Glyphon64"}) {
+    for (const char* program : {"ScandorRun", "ScandorRender", "Glyphon64"}) {
         auto traced = ReadTraces(clean.inst.dir.path("trace"), program);
         ASSERT_FALSE(traced.empty()) << "no call of " << program << " was counted";
         const auto inDatabase =
@@ -232,7 +243,8 @@ TEST(FaultSweep, NoFailingCallLosesDoublesOrLeavesAnything) {
                     .find("," + p.program + ":" + std::to_string(p.number) + ",") !=
                 std::string::npos)
                 for (bool kill : {false, true})
-                    trials.push_back({p, kill});
+                    if (!kill || MayKill(p))
+                        trials.push_back({p, kill});
     }
 
     std::atomic<size_t> nextTrial{0};
