@@ -3,6 +3,8 @@
 #include "shared/data/JobRow.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <string_view>
 
 namespace schema {
 
@@ -70,18 +72,15 @@ const std::vector<ColumnDef>& ConfigColumns() {
 }
 
 const std::vector<ColumnDef>& ConfigUpgradeColumns() {
-    static const std::vector<ColumnDef> columns = {
-        {"PageTimeLimit", FieldKind::Integer, 0},
-        {"OcrTimeLimit", FieldKind::Integer, 0},
-        JobRetentionDaysColumn(),
-        {"MaxOcrJobs", FieldKind::Integer, 0},
-        WaitingAlarmMinutesColumn(),
-        LeftoverQuietSecondsColumn(),
-        ReconnectSecondsColumn(),
-        {"RenderTimeLimit", FieldKind::Integer, 0},
-        {"RenderMemoryLimit", FieldKind::Integer, 0},
-        {"NativePages", FieldKind::Boolean, 0},
-    };
+    // The first eight columns are the table's own; every one from the page
+    // time limit on came later, and an older database gets it added.
+    static const std::vector<ColumnDef> columns = [] {
+        const std::vector<ColumnDef>& all = ConfigColumns();
+        const auto later = std::find_if(all.begin(), all.end(), [](const ColumnDef& column) {
+            return std::string_view(column.name) == "PageTimeLimit";
+        });
+        return std::vector<ColumnDef>(later, all.end());
+    }();
     return columns;
 }
 

@@ -101,62 +101,47 @@ struct Site {
     }
 };
 
-struct Finding {
-    bool lost = false, duplicate = false, leftover = false, unfinished = false;
-    std::string what;
-
-    bool any() const { return lost || duplicate || leftover || unfinished; }
-};
-
 // What a site holds once a clean runner has settled it.
 Finding Inspect(const Site& site, const std::string& log) {
     const Installation& inst = site.inst;
     Finding f;
-    auto note = [&](bool& kind, const std::string& what) {
-        kind = true;
-        f.what += (f.what.empty() ? "" : "; ") + what;
-    };
     bool kept = inst.dir.exists(std::string("in/") + SweepDocument) &&
                 inst.dir.read(std::string("in/") + SweepDocument) == SweepOriginal();
     for (const auto& name : inst.list("backup"))
         kept = kept || (name[0] != '.' && fs::is_regular_file(inst.dir.path("backup/" + name)) &&
                         inst.dir.read("backup/" + name) == SweepOriginal());
     if (!kept)
-        note(f.lost, "the original is neither in the source nor in the backup");
+        f.note(f.lost, "the original is neither in the source nor in the backup");
 
     std::vector<std::string> outputs;
     for (const auto& name : inst.list("out"))
         if (name[0] != '.')
             outputs.push_back(name);
     if (outputs.size() > 1)
-        note(f.duplicate, std::to_string(outputs.size()) + " files in the destination");
+        f.note(f.duplicate, std::to_string(outputs.size()) + " files in the destination");
     for (const auto& name : outputs) {
         const std::string path = inst.dir.path("out/" + name);
         const bool copied = inst.dir.read("out/" + name) == SweepOriginal() &&
                             CountOf(log, "Original kopiert: " + inst.out + "/" + SweepDocument) > 0;
         if (!copied && !SearchablePdf(path))
-            note(f.unfinished, "out/" + name + " is no complete searchable PDF");
+            f.note(f.unfinished, "out/" + name + " is no complete searchable PDF");
     }
     if (outputs.empty())
-        note(f.unfinished, "no file in the destination");
+        f.note(f.unfinished, "no file in the destination");
 
     for (const auto& folder : {"in", "out", "backup"})
         for (const auto& name : inst.list(folder))
             if (name.starts_with(".scandor-copy-") || name.starts_with(".glyphon-"))
-                note(f.leftover, std::string(folder) + "/" + name + " left");
+                f.note(f.leftover, std::string(folder) + "/" + name + " left");
     if (fs::exists(inst.cache))
         for (const auto& name : inst.list("tmp/ScandorCache"))
             if (name.ends_with(".tif") || name.ends_with(".DAT") || name.ends_with(".done") ||
                 name.starts_with(".scandor-") || name.starts_with(".glyphon-"))
-                note(f.leftover, "cache file " + name + " left");
+                f.note(f.leftover, "cache file " + name + " left");
 
     const long long all = site.jobs("1 = 1");
     const long long finished = site.jobs("State IN ('done', 'failed')");
-    if (all > 1)
-        note(f.duplicate, std::to_string(all) + " jobs for the document");
-    if (all == 0 || finished != all)
-        note(f.unfinished,
-             std::to_string(all - finished) + " of " + std::to_string(all) + " jobs unfinished");
+    NoteJobs(f, all, finished);
     return f;
 }
 

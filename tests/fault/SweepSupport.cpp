@@ -103,3 +103,11 @@ std::vector<std::string> FaultPreload(const std::string& programs) {
 #endif
     return env;
 }
+
+void NoteJobs(Finding& f, long long all, long long finished) {
+    if (all > 1)
+        f.note(f.duplicate, std::to_string(all) + " jobs for the document");
+    if (all == 0 || finished != all)
+        f.note(f.unfinished,
+               std::to_string(all - finished) + " of " + std::to_string(all) + " jobs unfinished");
+}

@@ -26,6 +26,22 @@ bool SearchablePdf(const std::string& path);
 
 std::string Slurp(const std::string& path);
 
+// What a sweep found at one point, each kind with its words.
+struct Finding {
+    bool lost = false, duplicate = false, leftover = false, unfinished = false;
+    std::string what;
+
+    bool any() const { return lost || duplicate || leftover || unfinished; }
+    void note(bool& kind, const std::string& text) {
+        kind = true;
+        what += (what.empty() ? "" : "; ") + text;
+    }
+};
+
+// The document has one job, and it has ended: of `all` jobs for it,
+// `finished` are done or failed.
+void NoteJobs(Finding& f, long long all, long long finished);
+
 struct Point {
     std::string program;
     long number = 0;

@@ -193,64 +193,49 @@ struct SharedSite {
     }
 };
 
-struct Finding {
-    bool lost = false, duplicate = false, leftover = false, unfinished = false;
-    std::string what;
-
-    bool any() const { return lost || duplicate || leftover || unfinished; }
-};
-
 // What the site holds once both runners have settled it.
 Finding Inspect(const SharedSite& site, const std::string& log) {
     const Installation& a = *site.a;
     Finding f;
-    auto note = [&](bool& kind, const std::string& what) {
-        kind = true;
-        f.what += (f.what.empty() ? "" : "; ") + what;
-    };
     bool kept = a.dir.exists(InSource()) && a.dir.read(InSource()) == SweepOriginal();
     for (const auto& name : a.list("backup"))
         kept = kept || (name[0] != '.' && fs::is_regular_file(a.dir.path("backup/" + name)) &&
                         a.dir.read("backup/" + name) == SweepOriginal());
     if (!kept)
-        note(f.lost, "the original is neither in the source nor in the backup");
+        f.note(f.lost, "the original is neither in the source nor in the backup");
 
     std::vector<std::string> outputs;
     for (const auto& name : a.list("out"))
         if (name[0] != '.')
             outputs.push_back(name);
     if (outputs.size() > 1)
-        note(f.duplicate, std::to_string(outputs.size()) + " files in the destination");
+        f.note(f.duplicate, std::to_string(outputs.size()) + " files in the destination");
     for (const auto& name : outputs)
         if (!SearchablePdf(a.dir.path("out/" + name)))
-            note(f.unfinished, "out/" + name + " is no complete searchable PDF");
+            f.note(f.unfinished, "out/" + name + " is no complete searchable PDF");
     if (outputs.empty())
-        note(f.unfinished, "no file in the destination");
+        f.note(f.unfinished, "no file in the destination");
 
     for (const auto& folder : {"in", "out", "backup"})
         for (const auto& name : a.list(folder))
             if (name.starts_with(".scandor-copy-") || name.starts_with(".glyphon-"))
-                note(f.leftover, std::string(folder) + "/" + name + " left");
+                f.note(f.leftover, std::string(folder) + "/" + name + " left");
     for (const Installation* inst : {site.a.get(), site.b.get()})
         if (fs::exists(inst->cache))
             for (const auto& entry : fs::directory_iterator(inst->cache)) {
                 const std::string name = entry.path().filename().string();
                 if (name.ends_with(".tif") || name.ends_with(".DAT") || name.ends_with(".done") ||
                     name.starts_with(".scandor-") || name.starts_with(".glyphon-"))
-                    note(f.leftover, "cache file " + entry.path().string() + " left");
+                    f.note(f.leftover, "cache file " + entry.path().string() + " left");
             }
     if (log.find(HeldLine) != std::string::npos)
-        note(f.leftover, "a claim held");
+        f.note(f.leftover, "a claim held");
     if (log.find(UnfinishedLine) != std::string::npos)
-        note(f.unfinished, UnfinishedLine);
+        f.note(f.unfinished, UnfinishedLine);
 
     const long long all = site.jobs("1 = 1");
     const long long finished = site.jobs("\"State\" IN ('done', 'failed')");
-    if (all > 1)
-        note(f.duplicate, std::to_string(all) + " jobs for the document");
-    if (all == 0 || finished != all)
-        note(f.unfinished,
-             std::to_string(all - finished) + " of " + std::to_string(all) + " jobs unfinished");
+    NoteJobs(f, all, finished);
     return f;
 }
 
