@@ -37,6 +37,10 @@ bool dropPrivileges(std::string& error) {
             return false;
         }
     ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    // Nothing to give up: a sandbox that refuses capset (a system call
+    // filter) then costs nothing.
+    if (!holdsAnyCapability())
+        return true;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
     if (::syscall(SYS_capset, &header, none) != 0) {
