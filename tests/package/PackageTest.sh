@@ -60,7 +60,7 @@ deb=${debs[0]}
 
 step "contents"
 dpkg-deb -c "$deb" >"$work/contents"
-for f in ScandorRun ScandorConfig Glyphon64 ScandorSetup; do
+for f in ScandorRun ScandorRender ScandorConfig Glyphon64 ScandorSetup; do
     grep -Eq "^-rwxr-xr-x .* \./opt/scandor/$f$" "$work/contents" || fail "no program /opt/scandor/$f"
 done
 grep -q ' \./opt/scandor/Glyphon64\.conf\.example$' "$work/contents" || fail "no Glyphon64.conf.example"
@@ -103,7 +103,7 @@ done < <(tr ',' '\n' <<<"$depends" | sed -e 's/|.*//' -e 's/(.*)//' -e 's/[[:spa
 
 step "install"
 dpkg -i "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "dpkg -i"; }
-for f in ScandorRun ScandorConfig Glyphon64 ScandorSetup; do
+for f in ScandorRun ScandorRender ScandorConfig Glyphon64 ScandorSetup; do
     [[ -x /opt/scandor/$f ]] || fail "/opt/scandor/$f is not installed"
 done
 # The manual pages, gzipped as Debian wants, each one a page of roff.
@@ -182,7 +182,7 @@ dpkg -r scandor >"$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "dpkg
 step "purge"
 dpkg -P scandor >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "dpkg -P"; }
 ! known_to_dpkg || fail "dpkg still knows the package after a purge"
-for f in ScandorRun ScandorConfig Glyphon64 ScandorSetup Glyphon64.conf.example; do
+for f in ScandorRun ScandorRender ScandorConfig Glyphon64 ScandorSetup Glyphon64.conf.example; do
     [[ ! -e /opt/scandor/$f ]] || fail "purge left /opt/scandor/$f"
 done
 [[ "$(sqlite3 "$db" "SELECT Source FROM Task")" == /srv/in ]] || fail "purge lost the database"
