@@ -105,20 +105,8 @@ struct Site {
 Finding Inspect(const Site& site, const std::string& log) {
     const Installation& inst = site.inst;
     Finding f;
-    bool kept = inst.dir.exists(std::string("in/") + SweepDocument) &&
-                inst.dir.read(std::string("in/") + SweepDocument) == SweepOriginal();
-    for (const auto& name : inst.list("backup"))
-        kept = kept || (name[0] != '.' && fs::is_regular_file(inst.dir.path("backup/" + name)) &&
-                        inst.dir.read("backup/" + name) == SweepOriginal());
-    if (!kept)
-        f.note(f.lost, "the original is neither in the source nor in the backup");
-
-    std::vector<std::string> outputs;
-    for (const auto& name : inst.list("out"))
-        if (name[0] != '.')
-            outputs.push_back(name);
-    if (outputs.size() > 1)
-        f.note(f.duplicate, std::to_string(outputs.size()) + " files in the destination");
+    NoteOriginalKept(f, inst, std::string("in/") + SweepDocument);
+    const std::vector<std::string> outputs = OutputsNotingDuplicates(f, inst);
     for (const auto& name : outputs) {
         const std::string path = inst.dir.path("out/" + name);
         const bool copied = inst.dir.read("out/" + name) == SweepOriginal() &&

@@ -1,6 +1,7 @@
 #include "SweepSupport.h"
 
 #include "ChildProcess.h"
+#include "Installation.h"
 #include "PdfObjects.h"
 
 #include <algorithm>
@@ -110,4 +111,23 @@ void NoteJobs(Finding& f, long long all, long long finished) {
     if (all == 0 || finished != all)
         f.note(f.unfinished,
                std::to_string(all - finished) + " of " + std::to_string(all) + " jobs unfinished");
+}
+
+void NoteOriginalKept(Finding& f, const Installation& inst, const std::string& sourceRelative) {
+    bool kept = inst.dir.exists(sourceRelative) && inst.dir.read(sourceRelative) == SweepOriginal();
+    for (const auto& name : inst.list("backup"))
+        kept = kept || (name[0] != '.' && fs::is_regular_file(inst.dir.path("backup/" + name)) &&
+                        inst.dir.read("backup/" + name) == SweepOriginal());
+    if (!kept)
+        f.note(f.lost, "the original is neither in the source nor in the backup");
+}
+
+std::vector<std::string> OutputsNotingDuplicates(Finding& f, const Installation& inst) {
+    std::vector<std::string> outputs;
+    for (const auto& name : inst.list("out"))
+        if (name[0] != '.')
+            outputs.push_back(name);
+    if (outputs.size() > 1)
+        f.note(f.duplicate, std::to_string(outputs.size()) + " files in the destination");
+    return outputs;
 }

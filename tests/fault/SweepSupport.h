@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class Installation;
+
 inline constexpr const char* SweepDocument = "Rechnung.pdf";
 
 // A one-page letter with a few lines of large type, so that the text engine
@@ -37,6 +39,13 @@ struct Finding {
         what += (what.empty() ? "" : "; ") + text;
     }
 };
+
+// The original is in the source (at `sourceRelative`, as it was) or in the
+// backup; noted as lost otherwise.
+void NoteOriginalKept(Finding& f, const Installation& inst, const std::string& sourceRelative);
+// The files of the destination folder (hidden ones left out); more than one
+// is noted as a duplicate.
+std::vector<std::string> OutputsNotingDuplicates(Finding& f, const Installation& inst);
 
 // The document has one job, and it has ended: of `all` jobs for it,
 // `finished` are done or failed.

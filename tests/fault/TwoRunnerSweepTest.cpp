@@ -197,19 +197,8 @@ struct SharedSite {
 Finding Inspect(const SharedSite& site, const std::string& log) {
     const Installation& a = *site.a;
     Finding f;
-    bool kept = a.dir.exists(InSource()) && a.dir.read(InSource()) == SweepOriginal();
-    for (const auto& name : a.list("backup"))
-        kept = kept || (name[0] != '.' && fs::is_regular_file(a.dir.path("backup/" + name)) &&
-                        a.dir.read("backup/" + name) == SweepOriginal());
-    if (!kept)
-        f.note(f.lost, "the original is neither in the source nor in the backup");
-
-    std::vector<std::string> outputs;
-    for (const auto& name : a.list("out"))
-        if (name[0] != '.')
-            outputs.push_back(name);
-    if (outputs.size() > 1)
-        f.note(f.duplicate, std::to_string(outputs.size()) + " files in the destination");
+    NoteOriginalKept(f, a, InSource());
+    const std::vector<std::string> outputs = OutputsNotingDuplicates(f, a);
     for (const auto& name : outputs)
         if (!SearchablePdf(a.dir.path("out/" + name)))
             f.note(f.unfinished, "out/" + name + " is no complete searchable PDF");
