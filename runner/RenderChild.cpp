@@ -39,6 +39,14 @@ TRenderChild::~TRenderChild() {
         End();
 }
 
+namespace {
+
+// The most a rendering's result may take: its notes are a line for a page
+// at most, and a document has at most 5000 pages.
+constexpr std::size_t MostResultBytes = 4u << 20;
+
+} // namespace
+
 void TRenderChild::Finish(TRenderResult result) {
     result_ = std::move(result);
     pipe_.reset();
@@ -83,6 +91,15 @@ const std::optional<TRenderResult>& TRenderChild::Poll() {
         const ssize_t n = ::read(pipe_.get(), buffer, sizeof buffer);
         if (n > 0) {
             bytes_.append(buffer, static_cast<std::size_t>(n));
+            // A result is a few lines; a renderer that says more than that
+            // has been taken over by what it reads, and must not fill the
+            // runner's memory with it.
+            if (bytes_.size() > MostResultBytes) {
+                End();
+                result_->kind = RenderKind::Document;
+                result_->message = "Renderer said more than a result can hold";
+                return result_;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR)

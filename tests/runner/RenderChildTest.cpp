@@ -1,6 +1,7 @@
 // Documents are rendered in a program of their own: one that takes long
 // holds up neither the other tasks nor a stop, and one that runs over its
 // time or memory is marked unreadable while the runner goes on.
+#include "runner/RenderChild.h"
 #include "ChildProcess.h"
 #include "Installation.h"
 #include "PdfFixtures.h"
@@ -11,6 +12,7 @@
 #include "runner/render/RenderDocument.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -194,4 +196,24 @@ TEST(RenderDocument, AFileOfOurOwnThatFailsIsNoFaultOfTheDocument) {
         EXPECT_FALSE(std::filesystem::exists(c.tiff)) << c.what;
         EXPECT_FALSE(std::filesystem::exists(c.info)) << c.what;
     }
+}
+
+// A renderer taken over by what it reads may write anything into its
+// pipe: the runner keeps no more of it than a result can hold, ends it and
+// marks the document.
+TEST(RenderChild, ARendererThatFloodsItsPipeIsEndedAndTheDocumentMarked) {
+    TempFolder dir;
+    const std::string program = dir.write("flood", "#!/bin/sh\nexec yes >&4\n");
+    dir.chmod("flood", 0700);
+    dir.write("a.pdf", ScanPdf(1));
+    const int input = ::open(dir.path("a.pdf").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    TRenderRequest request;
+    request.tiff = dir.path("a.tif");
+    request.info = dir.path("a.DAT");
+    const auto started = std::chrono::steady_clock::now();
+    const TRenderResult result = RenderAndWait(program, input, request, 30s, {});
+    ::close(input);
+    EXPECT_EQ(result.kind, RenderKind::Document) << result.message;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
