@@ -214,6 +214,22 @@ void startOrQueue(TJob& job, const TJobCheck& check, bool startedBefore) {
     try {
         renderAgainIfNeeded(job, check.settings);
     } catch (const std::exception& e) {
+        // A cache without room or a file of our own that could not be
+        // written says nothing of the document: the job waits with its
+        // attempts, as it does for its destination, and is rendered again
+        // at the next look. Only the document's own fault, or a backup that
+        // is gone, costs an attempt.
+        const auto* converter = dynamic_cast<const ConverterError*>(&e);
+        if (converter && converter->cause() != ConverterError::Cause::Document &&
+            !platform::stopRequested() && platform::isFile(job.backupPath)) {
+            job.lastError = WaitsForRendering + std::string(e.what());
+            if (check.notices.First("rendering waits: job " + std::to_string(job.id)))
+                WriteLog(log, "OCR job waits until its document can be rendered again, " +
+                                  std::string(e.what()) + ": " + job.destination);
+            queue();
+            return;
+        }
+        check.notices.Forget("rendering waits: job " + std::to_string(job.id));
         job.state = JobState::Running;
         job.pid = 0;
         job.lastError = e.what();

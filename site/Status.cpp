@@ -63,12 +63,13 @@ void countJob(const RunnerSettings& settings, TTaskStatus& task, const TJob& job
         break;
     case JobState::Queued:
         ++task.jobsQueued;
-        // Nothing moves until somebody mends the destination, the program
-        // or the task.
+        // Nothing moves until somebody mends the destination, the program,
+        // the task or the cache.
         for (const auto& [prefix, kind] :
              {std::pair{WaitsForDestination, TaskProblemKind::FolderAccess},
               std::pair{WaitsForProgram, TaskProblemKind::OcrProgram},
-              std::pair{WaitsForTask, TaskProblemKind::TaskInactive}})
+              std::pair{WaitsForTask, TaskProblemKind::TaskInactive},
+              std::pair{WaitsForRendering, TaskProblemKind::CacheNoRoom}})
             if (job.lastError.starts_with(prefix))
                 task.problems.push_back(
                     {kind, "OCR job " + job.lastError + " (" + job.destination + ")"});

@@ -53,6 +53,9 @@ inline constexpr const char* WaitsForDestination = "waits for the destination: "
 inline constexpr const char* WaitsForProgram = "waits for its program: ";
 // The same for a job whose task is not active now.
 inline constexpr const char* WaitsForTask = "waits for its task: ";
+// The same for a job whose document could not be rendered again into the
+// cache (no room there, a file of its own not written).
+inline constexpr const char* WaitsForRendering = "waits for its rendering: ";
 
 // The names as an SQL list ("'done', 'failed'"), for conditions on the
 // column State.

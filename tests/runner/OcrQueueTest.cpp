@@ -10,6 +10,7 @@
 #include "SmallDisk.h"
 #include "TestDatabase.h"
 #include "Waiting.h"
+#include "platform/Process.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -268,6 +269,57 @@ TEST(OcrQueue, ACacheWithoutRoomKeepsEveryFileWaitingUntouched) {
     EXPECT_TRUE(WaitUntil([&] { return JobsIn(inst, "done") == 1; }, 30s)) << runner->output();
     const auto [code, text] = TextStatus(inst);
     EXPECT_EQ(text.find("Not enough room"), std::string::npos) << text;
+    runner->kill(SIGTERM);
+    runner->wait(10s);
+}
+
+// A retry whose cache files are gone renders the document again from its
+// backup; a cache without room for that is no fault of the document: the
+// job waits with its attempts, said once, instead of spending all three and
+// ending as a copy without OCR, and goes on once there is room.
+TEST(OcrQueue, ARetryThatCannotBeRenderedForWantOfRoomKeepsItsAttempts) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small volume needs root";
+    Installation inst;
+    SmallDisk disk{inst.tmp, 1024};
+    ASSERT_TRUE(disk.mounted());
+    inst.dir.write("backup/a.pdf", ScanPdf(1));
+    inst.sql(
+        QString("INSERT INTO Job (TaskID, Source, BackupPath, Destination, TiffPath, InfoPath, "
+                "Program, Arguments, DefaultProgram, FileMask, ProcessID, ProcessStart, "
+                "Attempts, State, Created, Updated, LastError, Host, RunnerPID, "
+                "BlankPageTol, SourceIdentity) VALUES (1, CAST('%1/a.pdf' AS BLOB), "
+                "CAST('%2/a.pdf' AS BLOB), CAST('%3/a.pdf' AS BLOB), "
+                "CAST('%4/gone.tif' AS BLOB), CAST('%4/gone.DAT' AS BLOB), "
+                "CAST('%5' AS BLOB), X'', 1, 18, 0, 0, 1, 'running', 0, 0, '', '%6', 1, -1, "
+                "'')")
+            .arg(QString::fromStdString(inst.in), QString::fromStdString(inst.backup),
+                 QString::fromStdString(inst.out), QString::fromStdString(inst.cache),
+                 QString::fromStdString(inst.dir.path("Glyphon64")),
+                 QString::fromStdString(platform::hostName())));
+    const std::string filler = inst.tmp + "/filler";
+    FillVolume(filler);
+    auto runner = inst.start();
+    const std::string line = "OCR job waits until its document can be rendered again";
+    ASSERT_TRUE(runner->waitForOutput(line, 30s)) << runner->output();
+    // Several more passes, each a look at the job, while the cache stays
+    // full (a pass stamps its time in seconds; the pause is a second).
+    const auto lastPass = [&] {
+        return QuerySql(inst.dir.root(), "SELECT max(LastPass) FROM Runner").toLongLong();
+    };
+    const long long first = lastPass();
+    ASSERT_TRUE(WaitUntil([&] { return lastPass() >= first + 3; }, 30s)) << runner->output();
+    EXPECT_EQ(CountOf(runner->output(), line), 1u) << runner->output();
+    EXPECT_EQ(QuerySql(inst.dir.root(),
+                       "SELECT count(*) FROM Job WHERE State = 'queued' AND "
+                       "Attempts = 1 AND LastError LIKE 'waits for its rendering%'")
+                  .toInt(),
+              1)
+        << runner->output();
+    EXPECT_TRUE(inst.ocrCalls().empty());
+    ::unlink(filler.c_str());
+    EXPECT_TRUE(WaitUntil([&] { return JobsIn(inst, "done") == 1; }, 30s)) << runner->output();
+    EXPECT_EQ(inst.ocrCalls().size(), 1u);
     runner->kill(SIGTERM);
     runner->wait(10s);
 }
