@@ -1,5 +1,8 @@
 #include "ocr/ImageEncoder.h"
 
+#include "ocr/Deflate.h"
+#include "ocr/PaletteReduction.h"
+
 #include <algorithm>
 #include <allheaders.h>
 #include <cstdlib>
@@ -8,8 +11,12 @@
 namespace glyphon {
 namespace {
 
-// Colour renderers and scanners leave a little noise in gray areas.
+// Colour renderers and scanners leave a little noise in gray areas. A colour
+// folded into a palette moves no further than that noise.
 constexpr int kGrayTolerance = 6;
+// The palette's indices are coded once per page; the smallest form is worth
+// the slower level.
+constexpr int kIndexedDeflateLevel = 8;
 
 struct CompressedDeleter {
     void operator()(L_COMP_DATA* cid) const { l_CIDataDestroy(&cid); }
@@ -93,6 +100,18 @@ EncodedImage encodeImage(Pix& pix, int jpegQuality) {
         return image;
     }
     CompressedPtr jpeg = compress(pix, L_JPEG_ENCODE, jpegQuality);
+    if (std::optional<IndexedImage> indexed = reduceToPalette(pix, kGrayTolerance)) {
+        std::string packed = deflate(indexed->rows, kIndexedDeflateLevel);
+        if (packed.size() <= jpeg->nbytescomp) {
+            EncodedImage image;
+            image.width = indexed->width;
+            image.height = indexed->height;
+            image.bitsPerComponent = indexed->bitsPerIndex;
+            image.palette = std::move(indexed->palette);
+            image.data = std::move(packed);
+            return image;
+        }
+    }
     if (!flateMayWin(pix, jpeg->nbytescomp))
         return fromCompressed(*jpeg, EncodedImage::Filter::Dct);
     CompressedPtr flate = compress(pix, L_FLATE_ENCODE, 0);

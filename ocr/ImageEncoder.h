@@ -2,8 +2,9 @@
 // Turns a page image into the compressed bytes of a PDF image XObject:
 // 1-bit pages as CCITT G4, gray and colour pages as Flate or JPEG, whichever
 // is smaller (a page of clean rendered text is often smaller lossless). A
-// colour page whose pixels are all gray is stored as gray. Thread-safe for
-// different images.
+// colour page whose pixels are all gray is stored as gray, and a colour page
+// of few colours (a drawn page) as an indexed image (see PaletteReduction.h).
+// Thread-safe for different images.
 #include "ocr/Leptonica.h"
 
 #include <string>
@@ -15,10 +16,11 @@ struct EncodedImage {
     Filter filter = Filter::Flate;
     int width = 0;
     int height = 0;
-    int components = 1;       // 1 gray, 3 RGB
+    int components = 1;       // 1 gray or palette index, 3 RGB
     int bitsPerComponent = 8; // 1 for CCITT
     bool blackIs1 = false;    // CCITT data with 1 meaning black
     int pngPredictor = 0;     // Flate data with PNG predictors (Columns = width)
+    std::string palette;      // red, green, blue per index; empty: no palette
     std::string data;
 };
 

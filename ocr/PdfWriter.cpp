@@ -1,5 +1,6 @@
 #include "ocr/PdfWriter.h"
 
+#include "ocr/Deflate.h"
 #include "ocr/Errors.h"
 #include "ocr/PdfDate.h"
 #include "ocr/PdfOutline.h"
@@ -46,17 +47,6 @@ std::string readWholeFile(const std::string& path) {
     if (!in || bytes.str().empty())
         throw OutputError("cannot read the text-layer font " + path);
     return bytes.str();
-}
-
-std::string deflate(const std::string& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw OutputError("cannot compress a PDF stream");
-    out.resize(size);
-    return out;
 }
 
 std::string ref(int object) {
@@ -145,10 +135,16 @@ void PdfWriter::writeFont() {
 }
 
 int PdfWriter::writeImage(const EncodedImage& image) {
+    std::string colourSpace = image.components == 3 ? "/DeviceRGB" : "/DeviceGray";
+    if (!image.palette.empty())
+        colourSpace = "[/Indexed /DeviceRGB " + std::to_string(image.palette.size() / 3 - 1) + " " +
+                      hex(reinterpret_cast<const unsigned char*>(image.palette.data()),
+                          image.palette.size()) +
+                      "]";
     std::string entries = "/Type /XObject /Subtype /Image /Width " + std::to_string(image.width) +
                           " /Height " + std::to_string(image.height) + " /ColorSpace " +
-                          (image.components == 3 ? "/DeviceRGB" : "/DeviceGray") +
-                          " /BitsPerComponent " + std::to_string(image.bitsPerComponent);
+                          colourSpace + " /BitsPerComponent " +
+                          std::to_string(image.bitsPerComponent);
     switch (image.filter) {
     case EncodedImage::Filter::CcittG4:
         entries += " /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns " +

@@ -2,6 +2,9 @@
 // start it: detached from any console, with its cache folder under TMPDIR.
 #include "OcrTestSupport.h"
 #include "TempFolder.h"
+#include "ocr/Leptonica.h"
+
+#include <allheaders.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +22,7 @@
 #include <unistd.h>
 
 using namespace ocrtest;
+using glyphon::PixPtr;
 
 namespace {
 
@@ -150,7 +154,12 @@ TEST_P(PageFormTest, TextFoundAndImageStoredCompactly) {
     ASSERT_EQ(images.size(), 1u);
     auto dict = images.begin()->second.getDict();
     EXPECT_EQ(dict.getKey("/Filter").getName(), c.filter);
-    EXPECT_EQ(dict.getKey("/ColorSpace").getName(), c.colorSpace);
+    // An indexed image by its family and base: "/Indexed /DeviceRGB".
+    auto space = dict.getKey("/ColorSpace");
+    EXPECT_EQ(space.isArray()
+                  ? space.getArrayItem(0).getName() + " " + space.getArrayItem(1).getName()
+                  : space.getName(),
+              c.colorSpace);
     EXPECT_EQ(dict.getKey("/BitsPerComponent").getIntValue(), c.bitsPerComponent);
 
     // Rendered, the page is dark ink on white paper, as the scan was.
@@ -173,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(ConverterForms, PageFormTest,
                                            FormCase{"GrayAsRgb", PageForm::RgbLzwGray, true, 300,
                                                     "/FlateDecode", "/DeviceGray", 8},
                                            FormCase{"Colour", PageForm::RgbLzwColour, true, 300,
-                                                    "/FlateDecode", "/DeviceRGB", 8},
+                                                    "/FlateDecode", "/Indexed /DeviceRGB", 8},
                                            FormCase{"NoResolutionTags", PageForm::G4MinIsWhite,
                                                     false, 400, "/CCITTFaxDecode", "/DeviceGray",
                                                     1}),
@@ -185,6 +194,45 @@ TEST_F(GlyphonTest, AHighlightedLineOfAColourPageIsRead) {
     makeInputs({{twoWordPage("Invoice", "Number"), PageForm::RgbLzwHighlighted}});
     ASSERT_EQ(0, run());
     EXPECT_EQ(pageWords(extractWords(dest()), 1), "Invoice Number");
+}
+
+// A drawn colour page is stored as an indexed image: no pixel of it moves
+// further than a scanner's noise, and paper and ink not at all.
+TEST_F(GlyphonTest, ADrawnColourPageIsStoredIndexedAndWithinTheNoiseOfItsPixels) {
+    if (!haveTool("pdfimages"))
+        GTEST_SKIP() << "poppler-utils (pdfimages) is not installed";
+    makeInputs({{twoWordPage("Invoice", "Number"), PageForm::RgbLzwColour}});
+    PixPtr drawn(pixRead(source().c_str())); // read before Glyphon64 takes the TIFF away
+    ASSERT_TRUE(drawn);
+    ASSERT_EQ(pixGetDepth(drawn.get()), 32);
+    ASSERT_EQ(0, run());
+
+    const std::string prefix = tmp.path("stored");
+    runCommand({"pdfimages", "-png", dest(), prefix});
+    PixPtr stored(pixRead((prefix + "-000.png").c_str()));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(pixGetWidth(stored.get()), pixGetWidth(drawn.get()));
+    ASSERT_EQ(pixGetHeight(stored.get()), pixGetHeight(drawn.get()));
+    PixPtr storedRgb(pixConvertTo32(stored.get()));
+    int most = 0;
+    std::size_t moved = 0, paperOrInkMoved = 0;
+    for (int y = 0; y < pixGetHeight(drawn.get()); ++y)
+        for (int x = 0; x < pixGetWidth(drawn.get()); ++x) {
+            l_uint32 before = 0, after = 0;
+            pixGetPixel(drawn.get(), x, y, &before);
+            pixGetPixel(storedRgb.get(), x, y, &after);
+            int r0, g0, b0, r1, g1, b1;
+            extractRGBValues(before, &r0, &g0, &b0);
+            extractRGBValues(after, &r1, &g1, &b1);
+            const int change = std::max({std::abs(r0 - r1), std::abs(g0 - g1), std::abs(b0 - b1)});
+            most = std::max(most, change);
+            moved += change > 0;
+            paperOrInkMoved += change > 0 && (before >> 8 == 0xFFFFFF || before >> 8 == 0);
+        }
+    EXPECT_LE(most, 6);
+    EXPECT_EQ(paperOrInkMoved, 0u);
+    EXPECT_LT(moved,
+              static_cast<std::size_t>(pixGetWidth(drawn.get())) * pixGetHeight(drawn.get()) / 20);
 }
 
 TEST_F(GlyphonTest, PagesKeepTheirOrderAcrossParallelRecognition) {

@@ -1,0 +1,177 @@
+// Drawn pages as indexed images: the areas keep their colours exactly, the
+// anti-aliased edges move by no more than the tolerance, and pages that a
+// palette cannot hold (photographs, long gradients) get none.
+#include "ocr/PaletteReduction.h"
+#include "ocr/ImageEncoder.h"
+
+#include <allheaders.h>
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
+
+using namespace glyphon;
+
+namespace {
+
+constexpr int kTolerance = 6;
+
+std::uint32_t rgb(int r, int g, int b) {
+    return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 |
+           static_cast<std::uint32_t>(b);
+}
+
+PixPtr makePage(int w, int h, const std::function<std::uint32_t(int, int)>& colourAt) {
+    PixPtr pix(pixCreate(w, h, 32));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixSetPixel(pix.get(), x, y, colourAt(x, y) << 8);
+    return pix;
+}
+
+std::uint32_t colourOf(const Pix& constPix, int x, int y) {
+    l_uint32 value = 0;
+    pixGetPixel(const_cast<Pix*>(&constPix), x, y, &value);
+    return value >> 8;
+}
+
+std::uint32_t indexedColour(const IndexedImage& image, int x, int y) {
+    const std::size_t rowBytes =
+        (static_cast<std::size_t>(image.width) * image.bitsPerIndex + 7) / 8;
+    const std::size_t bit = static_cast<std::size_t>(x) * image.bitsPerIndex;
+    const auto byte = static_cast<unsigned char>(image.rows[rowBytes * y + bit / 8]);
+    const unsigned index =
+        (byte >> (8 - image.bitsPerIndex - bit % 8)) & ((1u << image.bitsPerIndex) - 1);
+    EXPECT_LT(index * 3, image.palette.size());
+    auto channel = [&](int i) { return static_cast<unsigned char>(image.palette[index * 3 + i]); };
+    return rgb(channel(0), channel(1), channel(2));
+}
+
+int channelDistance(std::uint32_t a, std::uint32_t b) {
+    int most = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                       static_cast<int>((b >> shift) & 0xFF)));
+    return most;
+}
+
+// The largest change any pixel took; `exact` colours must not change at all.
+int largestChange(const Pix& page, const IndexedImage& image,
+                  const std::set<std::uint32_t>& exact = {}) {
+    int most = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t before = colourOf(page, x, y), after = indexedColour(image, x, y);
+            if (exact.count(before)) {
+                EXPECT_EQ(after, before) << "at " << x << "," << y;
+            }
+            most = std::max(most, channelDistance(before, after));
+        }
+    return most;
+}
+
+const std::uint32_t kPaper = rgb(255, 255, 255), kInk = rgb(0, 0, 0), kLogo = rgb(25, 51, 153);
+
+// Ink and a coloured logo on paper, each outlined by a line of blends with
+// the paper in some 400 different shades, as anti-aliasing draws edges.
+PixPtr drawnPage() {
+    return makePage(240, 120, [](int x, int y) {
+        if (y == 19 || y == 80) // the blends above the ink and the logo
+            return y == 19 ? rgb(x, x, x)
+                           : rgb(25 + x * 230 / 240, 51 + x * 204 / 240, 153 + x / 3);
+        if (y >= 20 && y < 60 && x >= 10 && x < 230)
+            return kInk;
+        if (y >= 81 && y < 100 && x >= 10 && x < 120)
+            return kLogo;
+        return kPaper;
+    });
+}
+
+TEST(PaletteReduction, AntiAliasedEdgesFoldIntoAFewShadesWhileInkPaperAndLogoStayExact) {
+    PixPtr page = drawnPage();
+    auto image = reduceToPalette(*page, kTolerance);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 240);
+    EXPECT_EQ(image->height, 120);
+    EXPECT_LE(image->palette.size() / 3, 100u) << "the blends were not folded";
+    EXPECT_EQ(image->bitsPerIndex, 8);
+    const int change = largestChange(*page, *image, {kPaper, kInk, kLogo});
+    EXPECT_LE(change, kTolerance);
+    EXPECT_GT(change, 0);
+    EXPECT_EQ(image->maxChannelError, change);
+}
+
+TEST(PaletteReduction, AGradientKeepsEveryStep) {
+    // 200 bands of four rows: each step is an area, none is folded.
+    PixPtr page = makePage(64, 800, [](int, int y) { return rgb(y / 4, 128, 255 - y / 4); });
+    auto image = reduceToPalette(*page, kTolerance);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->palette.size() / 3, 200u);
+    EXPECT_EQ(largestChange(*page, *image), 0);
+    EXPECT_EQ(image->maxChannelError, 0);
+}
+
+TEST(PaletteReduction, PagesAPaletteCannotHoldGetNone) {
+    struct Case {
+        const char* name;
+        PixPtr page;
+    };
+    std::mt19937 random(7);
+    Case cases[] = {
+        {"300 area colours",
+         makePage(16, 600, [](int, int y) { return rgb(y / 2 % 150, y / 300 * 100, 7); })},
+        {"a photograph", makePage(200, 100, [&](int, int) { return random() & 0xFFFFFF; })},
+        {"a gray page", PixPtr(pixCreate(50, 50, 8))},
+    };
+    for (Case& c : cases)
+        EXPECT_FALSE(reduceToPalette(*c.page, kTolerance)) << c.name;
+}
+
+TEST(PaletteReduction, IndicesTakeTheFewestBitsThatHoldThePalette) {
+    // Colours far apart, each a column band of a page 13 pixels wide, so
+    // that rows end within a byte.
+    struct Case {
+        int colours;
+        int bits;
+    } cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 4}, {16, 4}, {17, 8}, {256, 8}};
+    for (const Case& c : cases) {
+        PixPtr page = makePage(13, 2 * c.colours, [&](int x, int y) {
+            const int n = (y / 2 + x) % c.colours;
+            return rgb(n, 255 - n, (n * 37) & 0xFF);
+        });
+        auto image = reduceToPalette(*page, kTolerance);
+        ASSERT_TRUE(image) << c.colours;
+        EXPECT_EQ(image->bitsPerIndex, c.bits) << c.colours;
+        EXPECT_EQ(image->palette.size(), 3u * c.colours);
+        EXPECT_EQ(largestChange(*page, *image), 0) << c.colours;
+    }
+}
+
+TEST(PaletteReduction, AnEdgeColourFarFromEveryOtherKeepsItsOwn) {
+    // A red hairline on paper: no palette colour is near, so it is taken in.
+    const std::uint32_t red = rgb(200, 20, 20);
+    PixPtr page = makePage(40, 40, [&](int x, int y) { return x == y ? red : kPaper; });
+    auto image = reduceToPalette(*page, kTolerance);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->palette.size(), 6u);
+    EXPECT_EQ(largestChange(*page, *image, {red, kPaper}), 0);
+}
+
+TEST(PaletteReduction, TheEncoderStoresADrawnPageIndexedAndAPhotographInFullColour) {
+    PixPtr drawn = drawnPage();
+    EncodedImage indexed = encodeImage(*drawn, 75);
+    EXPECT_EQ(indexed.filter, EncodedImage::Filter::Flate);
+    EXPECT_EQ(indexed.components, 1);
+    EXPECT_EQ(indexed.bitsPerComponent, 8);
+    EXPECT_FALSE(indexed.palette.empty());
+    EXPECT_EQ(indexed.palette.size() % 3, 0u);
+
+    std::mt19937 random(11);
+    PixPtr photo = makePage(200, 100, [&](int x, int) { return rgb(x, random() & 0xFF, 90); });
+    EncodedImage full = encodeImage(*photo, 75);
+    EXPECT_TRUE(full.palette.empty());
+    EXPECT_EQ(full.components, 3);
+}
+
+} // namespace
