@@ -1,6 +1,7 @@
 #include "ocr/ImageEncoder.h"
 
 #include "ocr/Deflate.h"
+#include "ocr/InkBits.h"
 #include "ocr/PaletteReduction.h"
 
 #include <algorithm>
@@ -57,6 +58,19 @@ bool flateMayWin(Pix& pix, size_t jpegBytes) {
            jpegBytes * 2;
 }
 
+// The same for an indexed page: a band of its rows, deflated, tells whether
+// the whole can come near the JPEG.
+bool indexedMayWin(const IndexedImage& indexed, size_t jpegBytes) {
+    const size_t h = static_cast<size_t>(indexed.height);
+    const size_t rowBytes = indexed.rows.size() / h;
+    const size_t bandHeight = std::max<size_t>(1, h / 8);
+    const std::string band =
+        deflate(std::string_view(indexed.rows)
+                    .substr((h - bandHeight) / 2 * rowBytes, bandHeight * rowBytes),
+                kIndexedDeflateLevel);
+    return band.size() * h / bandHeight < jpegBytes * 2;
+}
+
 } // namespace
 
 bool isGrayContent(const Pix& constPix, int tolerance) {
@@ -90,7 +104,7 @@ PixPtr prepareForStorage(Pix& pix) {
     return PixPtr(pixClone(&pix));
 }
 
-EncodedImage encodeImage(Pix& pix, int jpegQuality) {
+EncodedImage encodeImage(Pix& pix, int jpegQuality, bool drawn) {
     if (pixGetDepth(&pix) == 1) {
         CompressedPtr g4 = compress(pix, L_G4_ENCODE, 0);
         EncodedImage image = fromCompressed(*g4, EncodedImage::Filter::CcittG4);
@@ -99,14 +113,24 @@ EncodedImage encodeImage(Pix& pix, int jpegQuality) {
         image.blackIs1 = g4->minisblack != 0;
         return image;
     }
+    std::optional<IndexedImage> indexed = reduceToPalette(pix, drawn ? kGrayTolerance : 0);
+    if (drawn && indexed && indexed->inkOnPaper && pixGetDepth(&pix) == 8) {
+        PixPtr bits = inkBits(pix);
+        return encodeImage(*bits, jpegQuality);
+    }
     CompressedPtr jpeg = compress(pix, L_JPEG_ENCODE, jpegQuality);
-    if (std::optional<IndexedImage> indexed = reduceToPalette(pix, kGrayTolerance)) {
+    // A gray page gains from an index only where it folds shades or takes
+    // fewer bits.
+    if (indexed && indexed->paletteComponents == 1 && !drawn && indexed->bitsPerIndex == 8)
+        indexed.reset();
+    if (indexed && indexedMayWin(*indexed, jpeg->nbytescomp)) {
         std::string packed = deflate(indexed->rows, kIndexedDeflateLevel);
         if (packed.size() <= jpeg->nbytescomp) {
             EncodedImage image;
             image.width = indexed->width;
             image.height = indexed->height;
             image.bitsPerComponent = indexed->bitsPerIndex;
+            image.paletteComponents = indexed->paletteComponents;
             image.palette = std::move(indexed->palette);
             image.data = std::move(packed);
             return image;

@@ -20,7 +20,10 @@ struct EncodedImage {
     int bitsPerComponent = 8; // 1 for CCITT
     bool blackIs1 = false;    // CCITT data with 1 meaning black
     int pngPredictor = 0;     // Flate data with PNG predictors (Columns = width)
-    std::string palette;      // red, green, blue per index; empty: no palette
+    // Indexed: per index red, green and blue (paletteComponents 3) or gray
+    // (1); empty: no palette.
+    int paletteComponents = 3;
+    std::string palette;
     std::string data;
 };
 
@@ -32,8 +35,12 @@ bool isGrayContent(const Pix& pix, int tolerance);
 // image, otherwise a clone (shared pixels) of the page.
 PixPtr prepareForStorage(Pix& pix);
 
-// Compresses a 1-bit, 8-bit gray or 32-bit colour image. Throws
-// std::runtime_error when Leptonica cannot.
-EncodedImage encodeImage(Pix& pix, int jpegQuality);
+// Compresses a 1-bit, 8-bit gray or 32-bit colour image. A page the
+// converter drew (`drawn`, see DrawnPageMark.h) has no scanner's pixels to
+// keep: its anti-aliased edges may fold within the noise, and a page of
+// black ink on white paper is stored as 1-bit. Any other page keeps every
+// pixel, unless JPEG is smaller. Throws std::runtime_error when Leptonica
+// cannot.
+EncodedImage encodeImage(Pix& pix, int jpegQuality, bool drawn = false);
 
 } // namespace glyphon

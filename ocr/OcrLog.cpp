@@ -17,7 +17,8 @@ platform::FileDescriptor openLocked(const std::string& path) {
     // The file may be rotated by another process between open and lock:
     // keep the lock only on the file that still carries the name.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        platform::FileDescriptor fd = platform::openPrivateFile(path, platform::OpenMode::AppendCreate);
+        platform::FileDescriptor fd =
+            platform::openPrivateFile(path, platform::OpenMode::AppendCreate);
         if (!fd)
             return fd;
         if (platform::lockExclusive(fd.get()) && platform::isSameFile(fd.get(), path))
@@ -78,7 +79,9 @@ void OcrLog::write(const std::string& message) {
     platform::writeAll(file.get(), line.data(), line.size());
 }
 
-std::string shownName(const std::string& name) { return EscapeControlCharacters(name); }
+std::string shownName(const std::string& name) {
+    return EscapeControlCharacters(name);
+}
 
 std::string logPathBeside(const std::string& sourcePath, const std::string& fallbackFolder) {
     std::string folder = fallbackFolder;

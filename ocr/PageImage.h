@@ -15,6 +15,8 @@ struct PageImage {
     // The page's coded data as the PDF can take it unchanged (a CCITT Group
     // 4 or a baseline JPEG stream), when the TIFF holds it so.
     std::optional<EncodedImage> original;
+    // Drawn by the converter from the PDF's content (see DrawnPageMark.h).
+    bool drawn = false;
 };
 
 } // namespace glyphon

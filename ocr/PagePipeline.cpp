@@ -98,7 +98,7 @@ class Pipeline {
             if (untouched && image.original)
                 page.image = std::move(*image.original);
             else
-                page.image = encodeImage(*stored, options_.jpegQuality);
+                page.image = encodeImage(*stored, options_.jpegQuality, image.drawn);
         };
         if (engine.tried && !engine.recognizer) {
             outcome.problem = engine.problem;

@@ -1,8 +1,8 @@
 #include "ocr/PageSlots.h"
 
 #include "platform/FolderWatch.h"
-#include "platform/RegularFile.h"
 #include "platform/Process.h"
+#include "platform/RegularFile.h"
 
 #include <utility>
 #include <vector>
@@ -34,8 +34,8 @@ PageSlots::Slot PageSlots::acquire() const {
 
     // The start slot differs per process and thread, so that waiters do not
     // all pile onto slot 0 first.
-    const int start = static_cast<int>(
-        (platform::currentProcessId() + platform::currentThreadId()) % count_);
+    const int start =
+        static_cast<int>((platform::currentProcessId() + platform::currentThreadId()) % count_);
     for (;;) {
         for (int k = 0; k < count_; ++k) {
             platform::FileDescriptor& fd = files[static_cast<size_t>((start + k) % count_)];

@@ -128,11 +128,15 @@ bool chooseCentres(std::vector<Colour>& colours, int tolerance, int& maxError) {
     return true;
 }
 
-} // namespace
+// A pixel as 0xRRGGBB; a gray one with its value in all three.
+template <int Depth> std::uint32_t colourAt(const l_uint32* row, int x) {
+    if constexpr (Depth == 32)
+        return row[x] >> 8;
+    else
+        return GET_DATA_BYTE(row, x) * 0x010101u;
+}
 
-std::optional<IndexedImage> reduceToPalette(Pix& pix, int tolerance) {
-    if (pixGetDepth(&pix) != 32)
-        return std::nullopt;
+template <int Depth> std::optional<IndexedImage> reduce(Pix& pix, int tolerance) {
     const int w = pixGetWidth(&pix), h = pixGetHeight(&pix), wpl = pixGetWpl(&pix);
     const l_uint32* data = pixGetData(&pix);
     ColourTable table;
@@ -140,9 +144,10 @@ std::optional<IndexedImage> reduceToPalette(Pix& pix, int tolerance) {
         const l_uint32* row = data + static_cast<std::size_t>(y) * wpl;
         const l_uint32* below = y + 1 < h ? row + wpl : nullptr;
         for (int x = 0; x < w; ++x) {
-            const l_uint32 rgb = row[x] >> 8;
-            const bool startsBlock = below && x + 1 < w && row[x + 1] >> 8 == rgb &&
-                                     below[x] >> 8 == rgb && below[x + 1] >> 8 == rgb;
+            const std::uint32_t rgb = colourAt<Depth>(row, x);
+            const bool startsBlock = below && x + 1 < w && colourAt<Depth>(row, x + 1) == rgb &&
+                                     colourAt<Depth>(below, x) == rgb &&
+                                     colourAt<Depth>(below, x + 1) == rgb;
             if (!table.add(rgb, startsBlock))
                 return std::nullopt;
         }
@@ -156,6 +161,10 @@ std::optional<IndexedImage> reduceToPalette(Pix& pix, int tolerance) {
     IndexedImage image;
     if (!chooseCentres(colours, tolerance, image.maxChannelError))
         return std::nullopt;
+    image.inkOnPaper = std::all_of(colours.begin(), colours.end(), [&](const Colour& colour) {
+        return !colour.area || channelDistance(colour.rgb, 0) <= tolerance ||
+               channelDistance(colour.rgb, 0xFFFFFF) <= tolerance;
+    });
 
     std::vector<int> indexOf(colours.size(), -1);
     int next = 0;
@@ -163,7 +172,7 @@ std::optional<IndexedImage> reduceToPalette(Pix& pix, int tolerance) {
         if (colours[i].centre != static_cast<int>(i))
             continue;
         indexOf[i] = next++;
-        for (int shift = 16; shift >= 0; shift -= 8)
+        for (int shift = Depth == 32 ? 16 : 0; shift >= 0; shift -= 8)
             image.palette += static_cast<char>((colours[i].rgb >> shift) & 0xFF);
     }
     for (std::size_t i = 0; i < colours.size(); ++i)
@@ -172,6 +181,7 @@ std::optional<IndexedImage> reduceToPalette(Pix& pix, int tolerance) {
     for (std::size_t i = 0; i < colours.size(); ++i)
         indexOfSlot[table.usedSlots()[i]] = static_cast<std::uint8_t>(indexOf[i]);
 
+    image.paletteComponents = Depth == 32 ? 3 : 1;
     image.width = w;
     image.height = h;
     image.bitsPerIndex = bitsFor(static_cast<std::size_t>(next));
@@ -181,11 +191,11 @@ std::optional<IndexedImage> reduceToPalette(Pix& pix, int tolerance) {
     for (int y = 0; y < h; ++y) {
         const l_uint32* row = data + static_cast<std::size_t>(y) * wpl;
         auto* out = reinterpret_cast<std::uint8_t*>(image.rows.data()) + rowBytes * y;
-        std::uint32_t lastRgb = ~row[0] >> 8;
+        std::uint32_t lastRgb = ~colourAt<Depth>(row, 0);
         unsigned index = 0;
         for (int x = 0; x < w; ++x) {
             // Pages are mostly long runs of one colour.
-            if (const std::uint32_t rgb = row[x] >> 8; rgb != lastRgb) {
+            if (const std::uint32_t rgb = colourAt<Depth>(row, x); rgb != lastRgb) {
                 index = indexOfSlot[table.find(rgb)];
                 lastRgb = rgb;
             }
@@ -194,6 +204,21 @@ std::optional<IndexedImage> reduceToPalette(Pix& pix, int tolerance) {
         }
     }
     return image;
+}
+
+} // namespace
+
+std::optional<IndexedImage> reduceToPalette(Pix& pix, int tolerance) {
+    if (pixGetColormap(&pix))
+        return std::nullopt;
+    switch (pixGetDepth(&pix)) {
+    case 8:
+        return reduce<8>(pix, tolerance);
+    case 32:
+        return reduce<32>(pix, tolerance);
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace glyphon

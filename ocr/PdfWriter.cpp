@@ -137,7 +137,9 @@ void PdfWriter::writeFont() {
 int PdfWriter::writeImage(const EncodedImage& image) {
     std::string colourSpace = image.components == 3 ? "/DeviceRGB" : "/DeviceGray";
     if (!image.palette.empty())
-        colourSpace = "[/Indexed /DeviceRGB " + std::to_string(image.palette.size() / 3 - 1) + " " +
+        colourSpace = std::string("[/Indexed ") +
+                      (image.paletteComponents == 3 ? "/DeviceRGB " : "/DeviceGray ") +
+                      std::to_string(image.palette.size() / image.paletteComponents - 1) + " " +
                       hex(reinterpret_cast<const unsigned char*>(image.palette.data()),
                           image.palette.size()) +
                       "]";

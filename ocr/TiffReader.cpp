@@ -3,6 +3,7 @@
 #include "ocr/Errors.h"
 #include "ocr/OcrLog.h"
 #include "platform/RegularFile.h"
+#include "shared/DrawnPageMark.h"
 
 #include <allheaders.h>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <tiffio.h>
 #include <vector>
 
@@ -180,6 +182,9 @@ PageImage TiffReader::Impl::decode() {
         page.pix = readThroughRgba(width, height);
     page.xDpi = resolution(t, TIFFTAG_XRESOLUTION);
     page.yDpi = resolution(t, TIFFTAG_YRESOLUTION);
+    const char* description = nullptr;
+    page.drawn = TIFFGetField(t, TIFFTAG_IMAGEDESCRIPTION, &description) && description &&
+                 std::string_view(description) == DrawnPageDescription;
     pixSetResolution(page.pix.get(), static_cast<l_int32>(page.xDpi + 0.5),
                      static_cast<l_int32>(page.yDpi + 0.5));
     return page;

@@ -3,7 +3,8 @@
 //   g4-300.pdf    1-bit CCITT Group 4 pages at 300 dpi
 //   g4-600.pdf    1-bit CCITT Group 4 pages at 600 dpi
 //   photo96.pdf   one 96 dpi colour photograph (JPEG)
-//   vector.pdf    pages of vector text (a born-digital letter)
+//   vector.pdf    pages of vector text under a coloured bar (a born-digital letter)
+//   letter.pdf    the same pages in black only
 //   known.txt     the text of those pages, pages separated by form feeds
 // Scanned pages are the text page drawn by pdftoppm, which must be installed.
 // Usage: size_bench_docs <folder> [pages]
@@ -41,9 +42,11 @@ std::string KnownText(int page) {
     return text + "Seite " + std::to_string(page + 1) + "\n";
 }
 
-std::string TextContent(int page) {
+std::string TextContent(int page, bool colourBar = true) {
     std::ostringstream out;
-    out << "0.1 0.2 0.6 rg 60 760 200 30 re f 0 g BT /F1 11 Tf 60 700 Td 16 TL\n";
+    if (colourBar)
+        out << "0.1 0.2 0.6 rg 60 760 200 30 re f ";
+    out << "0 g BT /F1 11 Tf 60 700 Td 16 TL\n";
     for (int repeat = 0; repeat < 6; ++repeat)
         for (const char* line : kText)
             out << "(" << line << ") Tj T*\n";
@@ -115,15 +118,17 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     const int pages = argc > 2 ? std::atoi(argv[2]) : 3;
     try {
-        PdfBuilder vector;
+        PdfBuilder vector, letter;
         std::string known;
         for (int page = 0; page < pages; ++page) {
             vector.addPage(kWidth, kHeight, TextContent(page), kFont);
+            letter.addPage(kWidth, kHeight, TextContent(page, false), kFont);
             known += (page ? "\f" : "") + KnownText(page);
         }
         WriteFile(folder + "/known.txt", known);
         const std::string vectorPdf = folder + "/vector.pdf";
         WriteFile(vectorPdf, vector.finish());
+        WriteFile(folder + "/letter.pdf", letter.finish());
 
         PdfBuilder scan200;
         for (int page = 0; page < pages; ++page) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Output size: our converter + Glyphon64 against ocrmypdf, on documents made
 # here (see MakeSizeDocs.cpp): 200 dpi colour JPEG scans, 1-bit Group 4 scans
-# at 300 and 600 dpi, a 96 dpi photograph and vector pages.
+# at 300 and 600 dpi, a 96 dpi photograph and vector pages (with a coloured
+# bar, and in black only).
 #
 #   bash bench/size/run-size-bench.sh [--pages N] [--work DIR] [--drawn]
 #
@@ -70,7 +71,7 @@ size() { stat -c %s "$1"; }
 printf '%-12s %5s %12s %12s %12s %8s %8s  %s\n' document pages "input B/p" "ours B/p" \
     "ocrmypdf B/p" "CER ours" "ocrmypdf" "our page images the input's own"
 total_in=0; total_ours=0; total_peer=0
-for doc in scan200 g4-300 g4-600 photo96 vector; do
+for doc in scan200 g4-300 g4-600 photo96 vector letter; do
     in="$work/docs/$doc.pdf"
     n=$(count_pages "$in")
     tiff="$work/tmp/ScandorCache/$doc.tif"; info="$work/tmp/ScandorCache/$doc.DAT"
@@ -81,7 +82,7 @@ for doc in scan200 g4-300 g4-600 photo96 vector; do
     peer=""
     if ((have_ocrmypdf)); then
         # Pages with text of their own are drawn and read anew, as ours are.
-        force=(); [[ $doc == vector ]] && force=(--force-ocr)
+        force=(); [[ $doc == vector || $doc == letter ]] && force=(--force-ocr)
         ocrmypdf -q -l deu+eng --output-type pdfa --jobs 2 "${force[@]}" "$in" \
             "$work/ocrmypdf/$doc.pdf" ||
             echo "ocrmypdf failed on $doc" >&2

@@ -160,8 +160,11 @@ StoredPage DrawnPage(fz_context* ctx, fz_display_list* list, const Geometry& g,
         MuPixmap pixmap = DrawPage(ctx, list, g, fz_device_rgb(ctx), cookie);
         CheckAbort(cookie, pageNumber);
         fz_pixmap* p = pixmap.get();
-        return EncodeRgb(fz_pixmap_samples(ctx, p), fz_pixmap_width(ctx, p),
-                         fz_pixmap_height(ctx, p), fz_pixmap_stride(ctx, p), g.resolution, sink);
+        StoredPage page =
+            EncodeRgb(fz_pixmap_samples(ctx, p), fz_pixmap_width(ctx, p), fz_pixmap_height(ctx, p),
+                      fz_pixmap_stride(ctx, p), g.resolution, sink);
+        page.drawn = true;
+        return page;
     }
 
     fz_image* image = probe.soleImage.get();
@@ -175,7 +178,9 @@ StoredPage DrawnPage(fz_context* ctx, fz_display_list* list, const Geometry& g,
     fz_pixmap* p = pixmap.get();
     BilevelImage bits = BilevelImage::FromGray(fz_pixmap_samples(ctx, p), fz_pixmap_width(ctx, p),
                                                fz_pixmap_height(ctx, p), fz_pixmap_stride(ctx, p));
-    return EncodeBilevel(bits, g.resolution, sink);
+    StoredPage page = EncodeBilevel(bits, g.resolution, sink);
+    page.drawn = true;
+    return page;
 }
 
 } // namespace

@@ -45,6 +45,9 @@ struct StoredPage {
     // it is, whose PDF turned its samples around ("min is black").
     bool minIsBlack = false;
     std::vector<StripRef> strips;
+    // Drawn from the page's content, not a scanner's image taken over (see
+    // DrawnPageMark.h).
+    bool drawn = false;
     // Pixels that a threshold at middle gray makes black.
     uint64_t blackPixels = 0;
 

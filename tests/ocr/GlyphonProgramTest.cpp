@@ -128,6 +128,7 @@ struct FormCase {
     const char* filter;     // of the page image in the PDF
     const char* colorSpace; // of the page image in the PDF
     int bitsPerComponent;
+    bool drawn = false; // marked as drawn by the converter
 };
 
 class PageFormTest : public GlyphonTest, public ::testing::WithParamInterface<FormCase> {};
@@ -135,6 +136,7 @@ class PageFormTest : public GlyphonTest, public ::testing::WithParamInterface<Fo
 TEST_P(PageFormTest, TextFoundAndImageStoredCompactly) {
     const FormCase& c = GetParam();
     TiffPage page{twoWordPage("Invoice", "Number"), c.form, c.resolutionTags, c.dpi};
+    page.drawn = c.drawn;
     makeInputs({page});
     ASSERT_EQ(0, run());
 
@@ -174,19 +176,23 @@ TEST_P(PageFormTest, TextFoundAndImageStoredCompactly) {
     EXPECT_GT(sum / static_cast<long long>(gray.size() - header), 200) << "page looks inverted";
 }
 
-INSTANTIATE_TEST_SUITE_P(ConverterForms, PageFormTest,
-                         ::testing::Values(FormCase{"G4MinIsWhite", PageForm::G4MinIsWhite, true,
-                                                    300, "/CCITTFaxDecode", "/DeviceGray", 1},
-                                           FormCase{"G4MinIsBlack", PageForm::G4MinIsBlack, true,
-                                                    300, "/CCITTFaxDecode", "/DeviceGray", 1},
-                                           FormCase{"GrayAsRgb", PageForm::RgbLzwGray, true, 300,
-                                                    "/FlateDecode", "/DeviceGray", 8},
-                                           FormCase{"Colour", PageForm::RgbLzwColour, true, 300,
-                                                    "/FlateDecode", "/Indexed /DeviceRGB", 8},
-                                           FormCase{"NoResolutionTags", PageForm::G4MinIsWhite,
-                                                    false, 400, "/CCITTFaxDecode", "/DeviceGray",
-                                                    1}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    ConverterForms, PageFormTest,
+    ::testing::Values(FormCase{"G4MinIsWhite", PageForm::G4MinIsWhite, true, 300, "/CCITTFaxDecode",
+                               "/DeviceGray", 1},
+                      FormCase{"G4MinIsBlack", PageForm::G4MinIsBlack, true, 300, "/CCITTFaxDecode",
+                               "/DeviceGray", 1},
+                      FormCase{"GrayAsRgb", PageForm::RgbLzwGray, true, 300, "/FlateDecode",
+                               "/DeviceGray", 8},
+                      FormCase{"Colour", PageForm::RgbLzwColour, true, 300, "/FlateDecode",
+                               "/Indexed /DeviceRGB", 8},
+                      FormCase{"GrayDrawn", PageForm::RgbLzwGray, true, 300, "/CCITTFaxDecode",
+                               "/DeviceGray", 1, true},
+                      FormCase{"ColourDrawn", PageForm::RgbLzwColour, true, 300, "/FlateDecode",
+                               "/Indexed /DeviceRGB", 8, true},
+                      FormCase{"NoResolutionTags", PageForm::G4MinIsWhite, false, 400,
+                               "/CCITTFaxDecode", "/DeviceGray", 1}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A marker's yellow is dark in the blue channel: read channel by channel,
 // the line under it turns into a black bar and its words are lost.
@@ -201,7 +207,9 @@ TEST_F(GlyphonTest, AHighlightedLineOfAColourPageIsRead) {
 TEST_F(GlyphonTest, ADrawnColourPageIsStoredIndexedAndWithinTheNoiseOfItsPixels) {
     if (!haveTool("pdfimages"))
         GTEST_SKIP() << "poppler-utils (pdfimages) is not installed";
-    makeInputs({{twoWordPage("Invoice", "Number"), PageForm::RgbLzwColour}});
+    TiffPage page{twoWordPage("Invoice", "Number"), PageForm::RgbLzwColour};
+    page.drawn = true;
+    makeInputs({page});
     PixPtr drawn(pixRead(source().c_str())); // read before Glyphon64 takes the TIFF away
     ASSERT_TRUE(drawn);
     ASSERT_EQ(pixGetDepth(drawn.get()), 32);

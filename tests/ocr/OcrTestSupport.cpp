@@ -1,6 +1,7 @@
 #include "OcrTestSupport.h"
 
 #include "PdfObjects.h"
+#include "shared/DrawnPageMark.h"
 
 #include <allheaders.h>
 #include <cmath>
@@ -42,6 +43,8 @@ void writeTiffPage(TIFF* tiff, Pix* pix, const TiffPage& page) {
         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(page.dpi));
         TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     }
+    if (page.drawn)
+        TIFFSetField(tiff, TIFFTAG_IMAGEDESCRIPTION, DrawnPageDescription);
     const bool bilevel = page.form == PageForm::G4MinIsWhite || page.form == PageForm::G4MinIsBlack;
     if (bilevel) {
         const bool minIsBlack = page.form == PageForm::G4MinIsBlack;

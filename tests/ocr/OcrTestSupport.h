@@ -44,6 +44,8 @@ struct TiffPage {
     // clockwise by degrees (white brought in, the size kept).
     int quarterTurns = 0;
     double skewDegrees = 0;
+    // Marked as the converter marks a page it drew (see DrawnPageMark.h).
+    bool drawn = false;
 };
 
 // Renders each page with pdftoppm at its resolution and writes them all as

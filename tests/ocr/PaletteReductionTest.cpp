@@ -1,8 +1,10 @@
 // Drawn pages as indexed images: the areas keep their colours exactly, the
 // anti-aliased edges move by no more than the tolerance, and pages that a
-// palette cannot hold (photographs, long gradients) get none.
+// palette cannot hold (photographs, long gradients) get none. Drawn ink on
+// paper as 1-bit.
 #include "ocr/PaletteReduction.h"
 #include "ocr/ImageEncoder.h"
+#include "ocr/InkBits.h"
 
 #include <allheaders.h>
 #include <cstdint>
@@ -31,9 +33,10 @@ PixPtr makePage(int w, int h, const std::function<std::uint32_t(int, int)>& colo
 }
 
 std::uint32_t colourOf(const Pix& constPix, int x, int y) {
+    Pix* pix = const_cast<Pix*>(&constPix);
     l_uint32 value = 0;
-    pixGetPixel(const_cast<Pix*>(&constPix), x, y, &value);
-    return value >> 8;
+    pixGetPixel(pix, x, y, &value);
+    return pixGetDepth(pix) == 32 ? value >> 8 : value * 0x010101u;
 }
 
 std::uint32_t indexedColour(const IndexedImage& image, int x, int y) {
@@ -43,8 +46,11 @@ std::uint32_t indexedColour(const IndexedImage& image, int x, int y) {
     const auto byte = static_cast<unsigned char>(image.rows[rowBytes * y + bit / 8]);
     const unsigned index =
         (byte >> (8 - image.bitsPerIndex - bit % 8)) & ((1u << image.bitsPerIndex) - 1);
-    EXPECT_LT(index * 3, image.palette.size());
-    auto channel = [&](int i) { return static_cast<unsigned char>(image.palette[index * 3 + i]); };
+    const int n = image.paletteComponents;
+    EXPECT_LT(index * n, image.palette.size());
+    auto channel = [&](int i) {
+        return static_cast<unsigned char>(image.palette[index * n + (n == 3 ? i : 0)]);
+    };
     return rgb(channel(0), channel(1), channel(2));
 }
 
@@ -74,9 +80,12 @@ int largestChange(const Pix& page, const IndexedImage& image,
 const std::uint32_t kPaper = rgb(255, 255, 255), kInk = rgb(0, 0, 0), kLogo = rgb(25, 51, 153);
 
 // Ink and a coloured logo on paper, each outlined by a line of blends with
-// the paper in some 400 different shades, as anti-aliasing draws edges.
-PixPtr drawnPage() {
-    return makePage(240, 120, [](int x, int y) {
+// the paper in some 400 different shades, as anti-aliasing draws edges;
+// without the logo, ink on paper only.
+PixPtr drawnPage(bool logo = true) {
+    return makePage(240, 120, [=](int x, int y) {
+        if (!logo && y >= 80)
+            return kPaper;
         if (y == 19 || y == 80) // the blends above the ink and the logo
             return y == 19 ? rgb(x, x, x)
                            : rgb(25 + x * 230 / 240, 51 + x * 204 / 240, 153 + x / 3);
@@ -89,17 +98,30 @@ PixPtr drawnPage() {
 }
 
 TEST(PaletteReduction, AntiAliasedEdgesFoldIntoAFewShadesWhileInkPaperAndLogoStayExact) {
-    PixPtr page = drawnPage();
-    auto image = reduceToPalette(*page, kTolerance);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->width, 240);
-    EXPECT_EQ(image->height, 120);
-    EXPECT_LE(image->palette.size() / 3, 100u) << "the blends were not folded";
-    EXPECT_EQ(image->bitsPerIndex, 8);
-    const int change = largestChange(*page, *image, {kPaper, kInk, kLogo});
-    EXPECT_LE(change, kTolerance);
-    EXPECT_GT(change, 0);
-    EXPECT_EQ(image->maxChannelError, change);
+    struct Case {
+        const char* name;
+        PixPtr page;
+        int paletteComponents;
+    } cases[] = {{"colour", drawnPage(), 3},
+                 {"gray", PixPtr(pixConvertRGBToLuminance(drawnPage().get())), 1}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = reduceToPalette(*c.page, kTolerance);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, 240);
+        EXPECT_EQ(image->height, 120);
+        EXPECT_EQ(image->paletteComponents, c.paletteComponents);
+        EXPECT_LE(image->palette.size() / c.paletteComponents, 100u)
+            << "the blends were not folded";
+        EXPECT_EQ(image->bitsPerIndex, 8);
+        const std::set<std::uint32_t> fills = {colourOf(*c.page, 0, 0), colourOf(*c.page, 20, 30),
+                                               colourOf(*c.page, 20, 90)};
+        EXPECT_EQ(fills.size(), 3u);
+        const int change = largestChange(*c.page, *image, fills);
+        EXPECT_LE(change, kTolerance);
+        EXPECT_GT(change, 0);
+        EXPECT_EQ(image->maxChannelError, change);
+    }
 }
 
 TEST(PaletteReduction, AGradientKeepsEveryStep) {
@@ -118,11 +140,13 @@ TEST(PaletteReduction, PagesAPaletteCannotHoldGetNone) {
         PixPtr page;
     };
     std::mt19937 random(7);
+    PixPtr gray(pixCreate(50, 50, 8));
     Case cases[] = {
         {"300 area colours",
          makePage(16, 600, [](int, int y) { return rgb(y / 2 % 150, y / 300 * 100, 7); })},
         {"a photograph", makePage(200, 100, [&](int, int) { return random() & 0xFFFFFF; })},
-        {"a gray page", PixPtr(pixCreate(50, 50, 8))},
+        {"a page with a colour map", PixPtr(pixConvertGrayToColormap(gray.get()))},
+        {"a 1-bit page", PixPtr(pixCreate(50, 50, 1))},
     };
     for (Case& c : cases)
         EXPECT_FALSE(reduceToPalette(*c.page, kTolerance)) << c.name;
@@ -158,20 +182,89 @@ TEST(PaletteReduction, AnEdgeColourFarFromEveryOtherKeepsItsOwn) {
     EXPECT_EQ(largestChange(*page, *image, {red, kPaper}), 0);
 }
 
-TEST(PaletteReduction, TheEncoderStoresADrawnPageIndexedAndAPhotographInFullColour) {
-    PixPtr drawn = drawnPage();
-    EncodedImage indexed = encodeImage(*drawn, 75);
-    EXPECT_EQ(indexed.filter, EncodedImage::Filter::Flate);
-    EXPECT_EQ(indexed.components, 1);
-    EXPECT_EQ(indexed.bitsPerComponent, 8);
-    EXPECT_FALSE(indexed.palette.empty());
-    EXPECT_EQ(indexed.palette.size() % 3, 0u);
+PixPtr grayOf(PixPtr colour) {
+    return PixPtr(pixConvertRGBToLuminance(colour.get()));
+}
 
+// What the encoder makes of each kind of page, drawn by the converter or not.
+TEST(PageEncoding, EachPageTakesTheFormThatKeepsWhatItHas) {
+    using Filter = EncodedImage::Filter;
+    struct Case {
+        const char* name;
+        PixPtr page;
+        bool drawn;
+        Filter filter;
+        int bitsPerComponent;
+        int paletteComponents; // 0: no palette
+    };
     std::mt19937 random(11);
-    PixPtr photo = makePage(200, 100, [&](int x, int) { return rgb(x, random() & 0xFF, 90); });
-    EncodedImage full = encodeImage(*photo, 75);
-    EXPECT_TRUE(full.palette.empty());
-    EXPECT_EQ(full.components, 3);
+    // Ink, and a fill of middle gray beside it.
+    PixPtr shaded = makePage(240, 120, [](int x, int y) {
+        if (y == 19)
+            return rgb(x, x, x);
+        if (y >= 20 && y < 60 && x >= 10 && x < 230)
+            return x < 120 ? kInk : rgb(128, 128, 128);
+        return kPaper;
+    });
+    Case cases[] = {
+        {"drawn colour page", drawnPage(), true, Filter::Flate, 8, 3},
+        // Its 480 edge shades are not folded: no palette holds them all.
+        {"scanned colour page", drawnPage(), false, Filter::Flate, 8, 0},
+        {"drawn ink on paper", grayOf(drawnPage(false)), true, Filter::CcittG4, 1, 0},
+        // The logo is a fill of dark gray.
+        {"drawn ink and logo", grayOf(drawnPage()), true, Filter::Flate, 8, 1},
+        {"drawn gray fill", grayOf(std::move(shaded)), true, Filter::Flate, 8, 1},
+        {"scanned ink on paper", grayOf(drawnPage(false)), false, Filter::Flate, 8, 0},
+        {"photograph", makePage(200, 100, [&](int x, int) { return rgb(x, random() & 0xFF, 90); }),
+         true, Filter::Dct, 8, 0},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EncodedImage image = encodeImage(*c.page, 75, c.drawn);
+        EXPECT_EQ(static_cast<int>(image.filter), static_cast<int>(c.filter));
+        EXPECT_EQ(image.bitsPerComponent, c.bitsPerComponent);
+        EXPECT_EQ(image.width, pixGetWidth(c.page.get()));
+        if (c.paletteComponents) {
+            EXPECT_EQ(image.paletteComponents, c.paletteComponents);
+            EXPECT_EQ(image.components, 1);
+            EXPECT_FALSE(image.palette.empty());
+            EXPECT_EQ(image.palette.size() % c.paletteComponents, 0u);
+        } else {
+            EXPECT_TRUE(image.palette.empty());
+        }
+    }
+}
+
+// Ink as 1-bit: half covered is black, a light trail of a hairline stays,
+// the light edge of a stroke goes to the paper.
+TEST(InkBits, HalfCoveredPixelsAndHairlinesAreBlack) {
+    PixPtr page = grayOf(makePage(60, 40, [](int x, int y) {
+        if (x >= 10 && x < 20)
+            return kInk; // a stroke with edges of 100 (left) and 200 (right)
+        if (x == 9)
+            return rgb(100, 100, 100);
+        if (x == 20)
+            return rgb(200, 200, 200);
+        if (y == 30)
+            return rgb(180, 180, 180); // a hairline across, a quarter covered
+        if (x == 40)
+            return rgb(230, 230, 230); // too faint to be a line
+        return kPaper;
+    }));
+    PixPtr bits = inkBits(*page);
+    ASSERT_EQ(pixGetDepth(bits.get()), 1);
+    auto black = [&](int x, int y) {
+        l_uint32 v = 0;
+        pixGetPixel(bits.get(), x, y, &v);
+        return v == 1;
+    };
+    EXPECT_TRUE(black(15, 5));
+    EXPECT_TRUE(black(9, 5));
+    EXPECT_FALSE(black(20, 5));
+    EXPECT_TRUE(black(35, 30));
+    EXPECT_FALSE(black(40, 5));
+    EXPECT_FALSE(black(50, 5));
+    EXPECT_EQ(pixGetXRes(bits.get()), pixGetXRes(page.get()));
 }
 
 } // namespace
