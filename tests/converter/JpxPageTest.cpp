@@ -32,9 +32,10 @@ std::vector<uint8_t> AsRgb(const std::vector<uint8_t>& samples, int components, 
     return rgb;
 }
 
-std::string JpxEntries(const std::string& more) {
-    return "/Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) + " /Height " +
-           std::to_string(kHeight) + " /Filter /JPXDecode" + more;
+// The image dictionary's entries, sized as the picture unless told.
+std::string JpxEntries(const std::string& more, int width = kWidth, int height = kHeight) {
+    return "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+           std::to_string(height) + " /Filter /JPXDecode" + more;
 }
 
 // One page of `width` x `height` points that the image /Im0 fills.
@@ -66,6 +67,7 @@ struct KeptCase {
     std::string entries; // beyond the sizes and the filter
     double dpi;          // of the image on the page
     bool inverted = false;
+    bool sizedWrongInThePdf = false; // the stream's own size counts
 };
 
 void PrintTo(const KeptCase& c, std::ostream* os) {
@@ -79,7 +81,8 @@ TEST_P(KeptJpx, KeepsEveryPixelAtTheImagesResolution) {
     const std::vector<uint8_t> picture = JpegPicture(kWidth, kHeight, c.components);
     const double width = kWidth * 72 / c.dpi, height = kHeight * 72 / c.dpi;
     const std::string pdf =
-        FilledPagePdf(width, height, JpxEntries(c.entries),
+        FilledPagePdf(width, height,
+                      c.sizedWrongInThePdf ? JpxEntries(c.entries, 100, 50) : JpxEntries(c.entries),
                       EncodeJpx(picture, kWidth, kHeight, c.components, c.form));
 
     TPDFToTiff converter(native());
@@ -119,7 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"GrayJp2OwnColourSpace200Dpi", 1, {true}, "", 200},
         KeptCase{"RgbJp2OwnColourSpaceTiled96Dpi", 3, {true, false, 64}, "", 96},
         KeptCase{
-            "GrayInvertedByDecode", 1, {}, " /ColorSpace /DeviceGray /Decode [1 0]", 150, true}),
+            "GrayInvertedByDecode", 1, {}, " /ColorSpace /DeviceGray /Decode [1 0]", 150, true},
+        // The PDF says 100 x 50: the JPX's own size is the image's.
+        KeptCase{"RgbSizedWrongInThePdf", 3, {true}, "", 150, false, true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // --- Opacity of its own: the page is drawn, the image over white -------------
