@@ -2,6 +2,7 @@
 // Glyphon64 gets) and the real Glyphon64: the page image goes into the PDF
 // as the scanner coded it, at its own resolution, on a page of the
 // original's size, and still gets its text.
+#include "JpxSamples.h"
 #include "OcrTestSupport.h"
 #include "PdfAChecks.h"
 #include "PdfBuilder.h"
@@ -16,6 +17,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <sstream>
 #include <tiffio.h>
 #include <vector>
 
@@ -215,6 +217,84 @@ TEST(NativePoster, IsShrunkEvenlyToTheLargestPage) {
     EXPECT_NEAR(box.getArrayItem(2).getNumericValue(), 7200, 0.01);
     EXPECT_NEAR(box.getArrayItem(3).getNumericValue(), 14400, 0.01);
     EXPECT_TRUE(checkPdfA(dest).problems.empty()) << checkPdfA(dest).summary();
+}
+
+// A JPEG 2000 page at 150 dpi: the PDF's page image keeps the JPX's pixel
+// size and resolution (the converter stored it losslessly, not drawn at
+// 300 dpi), as pdfimages sees it.
+TEST(NativeJpx, ThePdfsPageImageHasTheJpxsOwnPixelSize) {
+    if (!haveTool("pdfimages"))
+        GTEST_SKIP() << "poppler-utils is not installed";
+    TempFolder tmp;
+    tmp.mkdir("tmp/ScandorCache");
+    tmp.chmod("tmp/ScandorCache", 0700);
+    tmp.mkdir("out");
+    const int width = 301, height = 203;
+    const double widthPt = width * 72 / 150.0, heightPt = height * 72 / 150.0;
+    std::vector<uint8_t> rgb(size_t(width) * height * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        const size_t pixel = i / 3, channel = i % 3;
+        const bool dark = (pixel % width / 9 + pixel / width / 7) % 4 == 0;
+        rgb[i] = static_cast<uint8_t>(dark ? 30 + 40 * channel
+                                           : 250 - pixel % width % 90 / (channel + 1));
+    }
+    PdfBuilder pdf;
+    const int image = pdf.addStream("/Type /XObject /Subtype /Image /Width 301 /Height 203 "
+                                    "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode",
+                                    EncodeJpx(rgb, width, height, 3, {}));
+    pdf.addPage(widthPt, heightPt,
+                "q " + std::to_string(widthPt) + " 0 0 " + std::to_string(heightPt) +
+                    " 0 0 cm /Im0 Do Q",
+                "<< /XObject << /Im0 " + PdfBuilder::ref(image) + " >> >>");
+    const std::string input = tmp.write("jpx.pdf", pdf.finish());
+
+    const std::string tiff = tmp.path("tmp/ScandorCache/0A1B2C3D.tif");
+    const std::string info = tmp.path("tmp/ScandorCache/4E5F6A7B.DAT");
+    ConverterOptions options;
+    options.nativePages = true;
+    options.spillFolder = tmp.path("tmp");
+    TPDFToTiff converter(options);
+    bool hasText = false;
+    converter.PDFRenderFromFile(input, hasText);
+    converter.SaveTiff(tiff);
+    converter.SaveDocInfo(info);
+
+    const std::string dest = tmp.path("out/jpx.pdf");
+    ASSERT_LE(runGlyphon(tmp.path("bin"),
+                         {"Source=" + tiff, "Dest=" + dest, "Info=" + info, "PDFA=YES",
+                          "PID=SCANDOR-RUN-0000000001", "I=4711"},
+                         "Languages=eng\n", tmp.path("tmp"))
+                  .exitStatus,
+              1); // a page without words may lack text
+
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
+    int status = -1;
+    std::istringstream list(runCommand({"pdfimages", "-list", dest}, &status));
+    ASSERT_EQ(status, 0);
+    std::string line, type, color, skip;
+    std::getline(list, line);
+    std::getline(list, line);
+    std::vector<std::string> images;
+    while (std::getline(list, line))
+        if (!line.empty())
+            images.push_back(line);
+    ASSERT_EQ(images.size(), 1u);
+    std::istringstream fields(images[0]);
+    int page = 0, number = 0, imageWidth = 0, imageHeight = 0, xPpi = 0, yPpi = 0;
+    fields >> page >> number >> type >> imageWidth >> imageHeight >> color >> skip >> skip >>
+        skip >> skip >> skip >> skip >> xPpi >> yPpi;
+    EXPECT_EQ(type, "image");
+    EXPECT_EQ(imageWidth, width) << images[0];
+    EXPECT_EQ(imageHeight, height);
+    EXPECT_EQ(color, "rgb");
+    EXPECT_EQ(xPpi, 150);
+    EXPECT_EQ(yPpi, 150);
+    QPDF reader;
+    reader.processFile(dest.c_str());
+    QPDFObjectHandle box =
+        QPDFPageDocumentHelper(reader).getAllPages().at(0).getObjectHandle().getKey("/MediaBox");
+    EXPECT_NEAR(box.getArrayItem(2).getNumericValue(), widthPt, 0.01);
+    EXPECT_NEAR(box.getArrayItem(3).getNumericValue(), heightPt, 0.01);
 }
 
 } // namespace
