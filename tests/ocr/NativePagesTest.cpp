@@ -8,8 +8,10 @@
 #include "PdfBuilder.h"
 #include "TempFolder.h"
 #include "converter/PDFToTiff.h"
+#include "ocr/Leptonica.h"
 #include "runner/converter/FaxEncoder.h"
 
+#include <allheaders.h>
 #include <gtest/gtest.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pl_Buffer.hh>
@@ -286,9 +288,30 @@ TEST(NativeJpx, ThePdfsPageImageHasTheJpxsOwnPixelSize) {
     EXPECT_EQ(type, "image");
     EXPECT_EQ(imageWidth, width) << images[0];
     EXPECT_EQ(imageHeight, height);
-    EXPECT_EQ(color, "rgb");
+    // In full colour, or in an exact palette where the page has few colours.
+    EXPECT_TRUE(color == "rgb" || color == "index") << images[0];
     EXPECT_EQ(xPpi, 150);
     EXPECT_EQ(yPpi, 150);
+    // Not a pixel changed on the way from the JPX to the PDF.
+    const std::string prefix = tmp.path("stored");
+    runCommand({"pdfimages", "-png", dest, prefix});
+    Pix* read = pixRead((prefix + "-000.png").c_str());
+    ASSERT_TRUE(read);
+    glyphon::PixPtr stored(pixConvertTo32(read));
+    pixDestroy(&read);
+    ASSERT_EQ(pixGetWidth(stored.get()), width);
+    ASSERT_EQ(pixGetHeight(stored.get()), height);
+    size_t changed = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            l_uint32 value = 0;
+            pixGetPixel(stored.get(), x, y, &value);
+            int r, g, b;
+            extractRGBValues(value, &r, &g, &b);
+            const uint8_t* want = &rgb[(size_t(y) * width + x) * 3];
+            changed += r != want[0] || g != want[1] || b != want[2];
+        }
+    EXPECT_EQ(changed, 0u);
     QPDF reader;
     reader.processFile(dest.c_str());
     QPDFObjectHandle box =
