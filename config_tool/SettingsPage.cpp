@@ -91,7 +91,8 @@ TSettingsPage::TSettingsPage(QWidget* parent)
         labelFor(cxDBSpinEdit7, "Erledigte Jobs aufbewahren (Tage, 0 = unbegrenzt)", this, 79);
     cxLabel13 = labelFor(cxDBSpinEdit8, "OCR Programme gleichzeitig (0 = eines je Prozessorkern)",
                          this, 79);
-    // A configured OCR program's choice of page form sits beside its choice.
+    // Whether a configured OCR program gets the pages as they were scanned
+    // stands beside the choice of that program.
     cxDBCheckBox7 = place(
         new TDBCheckBox("Seiten in Originalauflösung übergeben", m, "NativePages", this), 263, 98);
     cxDBCheckBox7->setToolTip("Das andere OCR Programm bekommt jede Seite in ihrer eigenen "
