@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 #include <ctime>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -224,10 +225,9 @@ void TMainFm::connectHandlers() {
 }
 
 void TMainFm::connectCorrections() {
-    for (TDBSpinEdit* edit :
-         {Panel().cxDBSpinEdit1, Panel().cxDBSpinEdit4, cxTabSheet2->cxDBSpinEdit2,
-          cxTabSheet2->cxDBSpinEdit3, cxTabSheet2->cxDBSpinEdit5, cxTabSheet2->cxDBSpinEdit6,
-          cxTabSheet2->cxDBSpinEdit7, cxTabSheet2->cxDBSpinEdit8})
+    std::vector<TDBSpinEdit*> edits = cxTabSheet2->NumberEdits();
+    edits.insert(edits.begin(), {Panel().cxDBSpinEdit1, Panel().cxDBSpinEdit4});
+    for (TDBSpinEdit* edit : edits)
         connect(edit, &TDBSpinEdit::Corrected, this,
                 [this, edit](int typed, int stored) { showCorrection(*edit, typed, stored); });
 }

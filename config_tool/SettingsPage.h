@@ -3,12 +3,14 @@
 // their places and tab order, bound through one mapper.
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class TDataMapper;
 class TDataSource;
 class TDBCheckBox;
 class TDBSpinEdit;
 class TDBTextEdit;
+class QGroupBox;
 class QLabel;
 
 class TSettingsPage : public QWidget {
@@ -20,6 +22,8 @@ class TSettingsPage : public QWidget {
 
     void SetDataSource(TDataSource* dataSource);
     TDataMapper& Mapper() const { return *mapper_; }
+    // Every number edit of the page, in tab order; each has its limits.
+    std::vector<TDBSpinEdit*> NumberEdits() const;
 
     TDBCheckBox* cxDBCheckBox6;
     TDBSpinEdit* cxDBSpinEdit2;
@@ -41,6 +45,21 @@ class TSettingsPage : public QWidget {
     QLabel* cxLabel11;
     QLabel* cxLabel12;
     QLabel* cxLabel13;
+    // How the configured OCR program gets its pages, beside its choice.
+    TDBCheckBox* cxDBCheckBox7; // NativePages
+    // The rendering of a document, and the settings that matter where
+    // several runners share the folders and the server, in two groups
+    // below the limits.
+    QGroupBox* cxGroupBox1 = nullptr; // Verarbeitung
+    QGroupBox* cxGroupBox2 = nullptr; // Mehrere Rechner
+    TDBSpinEdit* cxDBSpinEdit9;       // RenderTimeLimit
+    TDBSpinEdit* cxDBSpinEdit10;      // RenderMemoryLimit
+    TDBSpinEdit* cxDBSpinEdit11;      // LeftoverQuietSeconds
+    TDBSpinEdit* cxDBSpinEdit12;      // ReconnectSeconds
+    QLabel* cxLabel14;
+    QLabel* cxLabel15;
+    QLabel* cxLabel16;
+    QLabel* cxLabel17;
 
   protected:
     void changeEvent(QEvent* event) override;

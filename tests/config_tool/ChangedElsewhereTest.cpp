@@ -250,15 +250,16 @@ const QString SettingsChangedText =
 class SettingsChangedElsewhere : public ConfigToolFixture {
   protected:
     // This window changes the pause between passes; meanwhile the shell
-    // sets another pause and an OCR program's name.
-    void editWhileTheShellSets() {
+    // sets `values` (another pause and an OCR program's name unless told).
+    void editWhileTheShellSets(const std::vector<std::string>& values = {"WaitForNextRun=55",
+                                                                         "OcrAppName=shell.sh"}) {
         openTool();
         window->cxPageControl->setCurrentIndex(1);
         typeInto(settings().cxDBSpinEdit2, "77");
         leave(settings().cxDBSpinEdit2);
-        ChildProcess setup(
-            ProgramDir() + "/ScandorSetup",
-            {"--dir", dir.root(), "settings", "set", "WaitForNextRun=55", "OcrAppName=shell.sh"});
+        std::vector<std::string> arguments = {"--dir", dir.root(), "settings", "set"};
+        arguments.insert(arguments.end(), values.begin(), values.end());
+        ChildProcess setup(ProgramDir() + "/ScandorSetup", arguments);
         ASSERT_EQ(setup.wait(std::chrono::seconds(30)), 0) << setup.output();
     }
     QVariant stored(const char* column) const {
@@ -305,6 +306,41 @@ TEST_F(SettingsChangedElsewhere, TheCloseAsksAndEachAnswerDoesWhatItSays) {
             EXPECT_TRUE(window->close());
             EXPECT_EQ(stored("WaitForNextRun").toInt(), 77);
         }
+    }
+}
+
+TEST_F(SettingsChangedElsewhere, AChangeToAnyOfTheRenderingAndSharingSettingsAsksToo) {
+    struct Case {
+        const char* column;
+        const char* shell;
+        const char* read; // what this window read and stores again; nullptr: empty
+    };
+    const Case cases[] = {
+        {"NativePages", "NativePages=yes", "0"},
+        {"RenderTimeLimit", "RenderTimeLimit=90", nullptr},
+        {"RenderMemoryLimit", "RenderMemoryLimit=4096", nullptr},
+        {"LeftoverQuietSeconds", "LeftoverQuietSeconds=120", "600"},
+        {"ReconnectSeconds", "ReconnectSeconds=5", "30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        TearDown();
+        ExecSql(dir.root(), "UPDATE config SET WaitForNextRun = 10, NativePages = 0, "
+                            "RenderTimeLimit = NULL, RenderMemoryLimit = NULL, "
+                            "LeftoverQuietSeconds = 600, ReconnectSeconds = 30");
+        dialogs.shown.clear();
+        editWhileTheShellSets({c.shell});
+        dialogs.conflictAnswers = {Answer::Overwrite};
+        EXPECT_TRUE(window->close());
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, SettingsChangedText);
+        // The window's page as it showed it, the setting it read included.
+        EXPECT_EQ(stored("WaitForNextRun").toInt(), 77);
+        const QVariant value = stored(c.column);
+        if (c.read)
+            EXPECT_EQ(value.toString(), c.read);
+        else
+            EXPECT_TRUE(value.isNull()) << value.toString().toStdString();
     }
 }
 

@@ -71,7 +71,9 @@ TEST_F(ConfigToolFixture, EachLabelsTextStandsOnTheBaselineOfTheEditItNames) {
     ExecSql(dir.root(), "INSERT INTO Task (Aktiv, Source, Destination, Backup, FileLiveTime) "
                         "VALUES (1, '/SRV/IN', '/SRV/OUT', '/SRV/BAK', 1440);"
                         "UPDATE config SET WaitForNextRun = 1200, WaitFoNextFile = 30, "
-                        "OcrAppName = 'OCR', OcrAppPath = '/OPT/OCR'");
+                        "OcrAppName = 'OCR', OcrAppPath = '/OPT/OCR', RenderTimeLimit = 300, "
+                        "RenderMemoryLimit = 4096, LeftoverQuietSeconds = 600, "
+                        "ReconnectSeconds = 30");
     openTool();
     TTaskPanel& p = panel();
     expectOnBaseline(&p, {{p.cxLabel1, p.SourceEdit},
@@ -83,7 +85,11 @@ TEST_F(ConfigToolFixture, EachLabelsTextStandsOnTheBaselineOfTheEditItNames) {
     expectOnBaseline(&s, {{s.cxLabel5, s.cxDBSpinEdit2},
                           {s.cxLabel6, s.cxDBSpinEdit3},
                           {s.cxLabel7, s.cxDBTextEdit1},
-                          {s.cxLabel8, s.cxDBTextEdit2}});
+                          {s.cxLabel8, s.cxDBTextEdit2},
+                          {s.cxLabel14, s.cxDBSpinEdit9},
+                          {s.cxLabel15, s.cxDBSpinEdit10},
+                          {s.cxLabel16, s.cxDBSpinEdit11},
+                          {s.cxLabel17, s.cxDBSpinEdit12}});
 }
 
 TEST_F(ConfigToolFixture, AClickGivesTheCurrentPanelItsFocusRectangle) {

@@ -1,9 +1,11 @@
 // The number fields of both pages: each shows its largest value in full and
 // a value corrected to its limits says so; the settings of the runner's time
-// limits and of the job history sit on "Konfiguration" beside the others,
-// without covering any control.
+// limits, of the job history, of rendering and of runners that share the
+// folders sit on "Konfiguration" beside the others, without covering any
+// control.
 #include "ConfigToolFixture.h"
 
+#include "DBCheckBox.h"
 #include "DBSpinEdit.h"
 #include "SettingsPage.h"
 #include "TaskPanel.h"
@@ -11,6 +13,7 @@
 #include "shared/data/Schema.h"
 #include "shared/data/ValueLimits.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -41,9 +44,11 @@ class NumberFields : public ConfigToolFixture {
         const std::pair<const char*, TDBSpinEdit*> tasks[] = {{"FileLiveTime", p.cxDBSpinEdit1},
                                                               {"BlankPageTol", p.cxDBSpinEdit4}};
         const std::pair<const char*, TDBSpinEdit*> config[] = {
-            {"WaitForNextRun", s.cxDBSpinEdit2},   {"WaitFoNextFile", s.cxDBSpinEdit3},
-            {"PageTimeLimit", s.cxDBSpinEdit5},    {"OcrTimeLimit", s.cxDBSpinEdit6},
-            {"JobRetentionDays", s.cxDBSpinEdit7}, {"MaxOcrJobs", s.cxDBSpinEdit8}};
+            {"WaitForNextRun", s.cxDBSpinEdit2},        {"WaitFoNextFile", s.cxDBSpinEdit3},
+            {"PageTimeLimit", s.cxDBSpinEdit5},         {"OcrTimeLimit", s.cxDBSpinEdit6},
+            {"JobRetentionDays", s.cxDBSpinEdit7},      {"MaxOcrJobs", s.cxDBSpinEdit8},
+            {"RenderTimeLimit", s.cxDBSpinEdit9},       {"RenderMemoryLimit", s.cxDBSpinEdit10},
+            {"LeftoverQuietSeconds", s.cxDBSpinEdit11}, {"ReconnectSeconds", s.cxDBSpinEdit12}};
         std::vector<NumberField> result;
         for (const auto& [column, edit] : tasks)
             result.push_back({column, 0, edit, *LimitsOf(schema::TaskTableName, column)});
@@ -94,7 +99,10 @@ TEST_F(NumberFields, NoControlCoversAnotherAndEachFitsItsPage) {
     ExecSql(dir.root(), "INSERT INTO Task (Aktiv) VALUES (1)");
     openTool();
     window->cxPageControl->setCurrentIndex(1);
-    for (QWidget* page : {static_cast<QWidget*>(&panel()), static_cast<QWidget*>(&settings())}) {
+    // A group is a page of its own for what it holds.
+    for (QWidget* page : {static_cast<QWidget*>(&panel()), static_cast<QWidget*>(&settings()),
+                          static_cast<QWidget*>(settings().cxGroupBox1),
+                          static_cast<QWidget*>(settings().cxGroupBox2)}) {
         const std::vector<QWidget*> controls = controlsOf(page);
         for (size_t i = 0; i < controls.size(); ++i) {
             const std::string name = controls[i]->objectName().toStdString();
@@ -104,7 +112,8 @@ TEST_F(NumberFields, NoControlCoversAnotherAndEachFitsItsPage) {
                     << name << " and " << controls[j]->objectName().toStdString();
         }
     }
-    // A caption stays beside the edit it names.
+    // A caption stays beside the edit it names, in a group too.
+    ASSERT_EQ(settings().cxLabel16->buddy(), settings().cxDBSpinEdit11);
     for (QLabel* caption : settings().findChildren<QLabel*>()) {
         if (QWidget* edit = caption->buddy()) {
             EXPECT_EQ(caption->x(), edit->geometry().right() + 7)
@@ -147,36 +156,73 @@ TEST_F(NumberFields, AValueCorrectedToItsLimitsSaysSoWithTheAllowedRange) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(NumberFields, TheRunnersLimitsAndTheJobHistoryAreShownEditedAndStoredAtClosing) {
-    ExecSql(dir.root(), "UPDATE config SET PageTimeLimit = 300, OcrTimeLimit = NULL");
+TEST_F(NumberFields, TheRunnersSettingsAreShownEditedAndStoredAtClosing) {
+    struct Case {
+        const char* column;
+        TDBSpinEdit* TSettingsPage::*edit;
+        const char* stored; // before: SQL, or nullptr for a new database's value
+        const char* shown;
+        const char* typed;
+    };
+    // A new database keeps finished jobs 90 days and waits 600 s for a
+    // leftover and 30 s for a runner that reconnects; no time or memory
+    // limit is set.
+    const Case cases[] = {
+        {"PageTimeLimit", &TSettingsPage::cxDBSpinEdit5, "300", "300", "0"},
+        {"OcrTimeLimit", &TSettingsPage::cxDBSpinEdit6, "NULL", "", "1800"},
+        {"JobRetentionDays", &TSettingsPage::cxDBSpinEdit7, nullptr, "90", "0"},
+        {"RenderTimeLimit", &TSettingsPage::cxDBSpinEdit9, "45", "45", "0"},
+        {"RenderMemoryLimit", &TSettingsPage::cxDBSpinEdit10, nullptr, "", "4096"},
+        {"LeftoverQuietSeconds", &TSettingsPage::cxDBSpinEdit11, nullptr, "600", "5"},
+        {"ReconnectSeconds", &TSettingsPage::cxDBSpinEdit12, "45", "45", "1"},
+    };
+    for (const Case& c : cases)
+        if (c.stored)
+            ExecSql(dir.root(), QString("UPDATE config SET %1 = %2").arg(c.column, c.stored));
     openTool();
     TSettingsPage& s = settings();
-    // A new database keeps finished jobs 90 days; no time limit is set.
-    EXPECT_EQ(s.cxDBSpinEdit5->text(), "300");
-    EXPECT_EQ(s.cxDBSpinEdit6->text().trimmed(), "");
-    EXPECT_EQ(s.cxDBSpinEdit7->text(), "90");
     window->cxPageControl->setCurrentIndex(1);
-    const std::pair<TDBSpinEdit*, const char*> typed[] = {
-        {s.cxDBSpinEdit5, "0"}, {s.cxDBSpinEdit6, "1800"}, {s.cxDBSpinEdit7, "0"}};
-    for (const auto& [edit, value] : typed) {
-        typeInto(edit, value);
-        leave(edit);
+    for (const Case& c : cases)
+        EXPECT_EQ((s.*c.edit)->text().trimmed(), c.shown) << c.column;
+    // The page form is off in a new database and ticked by a click.
+    EXPECT_FALSE(s.cxDBCheckBox7->isChecked());
+    QTest::mouseClick(s.cxDBCheckBox7, Qt::LeftButton);
+    for (const Case& c : cases) {
+        typeInto(s.*c.edit, c.typed);
+        leave(s.*c.edit);
     }
     EXPECT_EQ(sql("SELECT JobRetentionDays FROM config").toInt(), 90); // at closing only
+    EXPECT_EQ(sql("SELECT NativePages FROM config").toInt(), 0);
     ASSERT_TRUE(window->close());
-    EXPECT_EQ(sql("SELECT PageTimeLimit FROM config").toInt(), 0);
-    EXPECT_EQ(sql("SELECT OcrTimeLimit FROM config").toInt(), 1800);
-    EXPECT_EQ(sql("SELECT JobRetentionDays FROM config").toInt(), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(sql(QString("SELECT %1 FROM config").arg(c.column)).toString(), c.typed)
+            << c.column;
+    EXPECT_EQ(sql("SELECT NativePages FROM config").toInt(), 1);
     EXPECT_TRUE(dialogs.shown.empty());
+
+    // A stored page form shows ticked, and a click takes it back.
+    TearDown();
+    openTool();
+    window->cxPageControl->setCurrentIndex(1);
+    EXPECT_TRUE(settings().cxDBCheckBox7->isChecked());
+    QTest::mouseClick(settings().cxDBCheckBox7, Qt::LeftButton);
+    ASSERT_TRUE(window->close());
+    EXPECT_EQ(sql("SELECT NativePages FROM config").toInt(), 0);
 }
 
 TEST_F(NumberFields, AnUpgradedDatabaseShowsTheNewSettingsWithTheirDefaults) {
     // A database of the version before these settings.
-    for (const char* column : {"PageTimeLimit", "OcrTimeLimit", "JobRetentionDays"})
+    for (const char* column :
+         {"PageTimeLimit", "OcrTimeLimit", "JobRetentionDays", "RenderTimeLimit",
+          "RenderMemoryLimit", "LeftoverQuietSeconds", "ReconnectSeconds", "NativePages"})
         ExecSql(dir.root(), QString("ALTER TABLE config DROP COLUMN %1").arg(column));
     openTool();
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(settings().cxDBSpinEdit7->text(), "90");
+    EXPECT_EQ(settings().cxDBSpinEdit11->text(), "600");
+    EXPECT_EQ(settings().cxDBSpinEdit12->text(), "30");
+    EXPECT_EQ(settings().cxDBSpinEdit9->text().trimmed(), "");
+    EXPECT_FALSE(settings().cxDBCheckBox7->isChecked());
     window->cxPageControl->setCurrentIndex(1);
     typeInto(settings().cxDBSpinEdit6, "600");
     ASSERT_TRUE(window->close());

@@ -15,6 +15,7 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QTabWidget>
 #include <QToolBar>
@@ -112,11 +113,14 @@ TEST_F(ConfigToolFixture, ControlsFollowTheTabOrderOfThePanelAndOfTheSettingsPag
 
     window->cxPageControl->setCurrentIndex(1);
     TSettingsPage& s = settings();
-    // The runner's limits and the job history come after the fields of old.
+    // The page form of the OCR program follows the check box it sits
+    // beside; the runner's limits and the job history come after the fields
+    // of old, then the groups, left before right.
     std::vector<QWidget*> expectedSettings = {
-        s.cxDBCheckBox6, s.cxDBSpinEdit2, s.cxDBSpinEdit3, s.cxDBTextEdit1, s.cxDBTextEdit2,
-        s.cxDBTextEdit3, s.cxDBSpinEdit5, s.cxDBSpinEdit6, s.cxDBSpinEdit7, s.cxDBSpinEdit8};
-    actual = tabChain(s.cxDBCheckBox6, 10);
+        s.cxDBCheckBox6, s.cxDBCheckBox7, s.cxDBSpinEdit2,  s.cxDBSpinEdit3,  s.cxDBTextEdit1,
+        s.cxDBTextEdit2, s.cxDBTextEdit3, s.cxDBSpinEdit5,  s.cxDBSpinEdit6,  s.cxDBSpinEdit7,
+        s.cxDBSpinEdit8, s.cxDBSpinEdit9, s.cxDBSpinEdit10, s.cxDBSpinEdit11, s.cxDBSpinEdit12};
+    actual = tabChain(s.cxDBCheckBox6, 15);
     ASSERT_EQ(actual.size(), expectedSettings.size());
     for (size_t i = 0; i < actual.size(); ++i)
         EXPECT_EQ(actual[i], expectedSettings[i]) << "position " << i;
@@ -151,6 +155,26 @@ TEST_F(ConfigToolFixture, CaptionsLabelsAndTheToleranceTooltipAreTheGermanOnes) 
     EXPECT_EQ(s.cxLabel11->text(),
               "Zeitlimit für einen OCR Lauf (Sec, 0 = 10 Min. und 1 Min. je Seite)");
     EXPECT_EQ(s.cxLabel12->text(), "Erledigte Jobs aufbewahren (Tage, 0 = unbegrenzt)");
+    EXPECT_EQ(s.cxDBCheckBox7->text(), "Seiten in Originalauflösung übergeben");
+    EXPECT_EQ(s.cxGroupBox1->title(), "Verarbeitung");
+    EXPECT_EQ(s.cxLabel14->text(), "Renderzeit je Dokument (Sec, 0 = automatisch)");
+    EXPECT_EQ(s.cxLabel15->text(), "Renderspeicher (MiB, 0 = automatisch)");
+    EXPECT_EQ(s.cxGroupBox2->title(), "Mehrere Rechner");
+    EXPECT_EQ(s.cxLabel16->text(), "Reste entfernen nach (Sec ohne Änderung)");
+    EXPECT_EQ(s.cxLabel17->text(), "Frist zum Wiederverbinden (Sec)");
+    // The tooltips of the new settings say what 0 means, or the default
+    // where 0 is not allowed, and stand on the caption too.
+    const std::pair<QWidget*, const char*> tips[] = {
+        {s.cxDBCheckBox7, "Glyphon64 bekommt die Seiten immer so."},
+        {s.cxDBSpinEdit9, "0 = automatisch: 60 Sec und 2 Sec je Seite"},
+        {s.cxDBSpinEdit10, "0 = automatisch: 2048 MiB und 256 MiB je Prozessorkern."},
+        {s.cxDBSpinEdit11, "Standard: 600 Sec."},
+        {s.cxDBSpinEdit12, "2 × Zeit Interval bis zum nächsten Lauf + diesem Wert"},
+        {s.cxLabel15, "0 = automatisch: 2048 MiB und 256 MiB je Prozessorkern."},
+        {s.cxLabel17, "Standard: 30 Sec."}};
+    for (const auto& [widget, tip] : tips)
+        EXPECT_TRUE(widget->toolTip().contains(QString::fromUtf8(tip)))
+            << widget->objectName().toStdString() << ": " << widget->toolTip().toStdString();
 }
 
 TEST_F(ConfigToolFixture, AnEmptyTaskTableShowsOneEmptyPanelWhoseFirstChangeStartsATask) {
