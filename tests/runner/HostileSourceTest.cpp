@@ -2,8 +2,9 @@
 // there, the runner reads nothing outside the folder, never blocks, and
 // deletes only what it holds a byte-identical backup of.
 #include "Installation.h"
-#include "Waiting.h"
 #include "PdfFixtures.h"
+#include "SlowPdf.h"
+#include "Waiting.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -18,7 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
 
 int makeSocket(const std::string& path) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -46,8 +46,12 @@ TEST(HostileSource, LinksAndSpecialFilesAreReportedOnceAndNeverRead) {
         {"c-fifo.pdf", "FIFO"},
         {"d-socket.pdf", "socket"},
     };
-    ASSERT_EQ(::symlink(inst.dir.path("private/secret.pdf").c_str(), (inst.in + "/" + entries[0].name).c_str()), 0);
-    ASSERT_EQ(::symlink(inst.dir.path("private/notes.txt").c_str(), (inst.in + "/" + entries[1].name).c_str()), 0);
+    ASSERT_EQ(::symlink(inst.dir.path("private/secret.pdf").c_str(),
+                        (inst.in + "/" + entries[0].name).c_str()),
+              0);
+    ASSERT_EQ(::symlink(inst.dir.path("private/notes.txt").c_str(),
+                        (inst.in + "/" + entries[1].name).c_str()),
+              0);
     ASSERT_EQ(::mkfifo((inst.in + "/" + entries[2].name).c_str(), 0666), 0);
     int socketFd = makeSocket(inst.in + "/" + entries[3].name);
     const std::string real = ScanPdf(1);
@@ -63,8 +67,8 @@ TEST(HostileSource, LinksAndSpecialFilesAreReportedOnceAndNeverRead) {
     const std::string output = runner->output();
     for (const auto& e : entries) {
         SCOPED_TRACE(e.name);
-        EXPECT_EQ(CountOf(output, "Not a regular file, never read: " + inst.in + "/" + e.name + " (" +
-                                    e.kind + ")"),
+        EXPECT_EQ(CountOf(output, "Not a regular file, never read: " + inst.in + "/" + e.name +
+                                      " (" + e.kind + ")"),
                   1u)
             << output;
         EXPECT_TRUE(inst.dir.exists("in/" + e.name) || e.kind == "socket");
@@ -82,7 +86,8 @@ TEST(HostileSource, AFifoSwappedInAfterTheScanDoesNotBlockTheNextFile) {
     for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
         inst.dir.write(std::string("in/") + name, ScanPdf(1));
     auto runner = inst.start();
-    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 60s, 5ms)) << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 1; }, 60s, 5ms))
+        << runner->output();
     ASSERT_EQ(::unlink((inst.in + "/b.pdf").c_str()), 0);
     ASSERT_EQ(::mkfifo((inst.in + "/b.pdf").c_str(), 0666), 0);
     const auto swapped = std::chrono::steady_clock::now();
@@ -123,18 +128,21 @@ TEST(HostileSource, ASparseFileIsBackedUpWithItsHoles) {
 
 TEST(HostileSource, AFileReplacedWhileItIsProcessedIsKeptAndNothingIsLost) {
     Installation inst;
-    const std::string first = TextPdf(60, 120); // slow enough to render to change it meanwhile
+    // Seconds of rendering on any machine, however loaded: time to change it meanwhile.
+    const std::string first = NestedFormPdf(4, 4, 5);
     const std::string second = ScanPdf(1);
     inst.dir.write("in/a.pdf", first);
     auto runner = inst.start();
-    ASSERT_TRUE(WaitUntil([&] { return inst.dir.exists("backup/a.pdf"); }, 60s, 2ms)) << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return inst.dir.exists("backup/a.pdf"); }, 60s, 2ms))
+        << runner->output();
     inst.dir.write("newer.pdf", second);
     ASSERT_EQ(::rename(inst.dir.path("newer.pdf").c_str(), (inst.in + "/a.pdf").c_str()), 0);
     ASSERT_TRUE(runner->waitForOutput(
         "File changed while it was processed, kept for next run: " + inst.in + "/a.pdf", 60s))
         << runner->output();
     // The next pass takes the newer file; the first one's backup is kept aside.
-    ASSERT_TRUE(WaitUntil([&] { return inst.ocrCalls().size() == 2 && !inst.dir.exists("in/a.pdf"); }, 60s))
+    ASSERT_TRUE(
+        WaitUntil([&] { return inst.ocrCalls().size() == 2 && !inst.dir.exists("in/a.pdf"); }, 60s))
         << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
@@ -149,8 +157,8 @@ TEST(HostileSource, AFileHeldOpenForWritingWaitsUntilItIsClosed) {
     int writer = ::open((inst.in + "/a.pdf").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     auto runner = inst.start();
-    ASSERT_TRUE(runner->waitForOutput("File is still being written, wait for next run " + inst.in + "/a.pdf",
-                                      30s))
+    ASSERT_TRUE(runner->waitForOutput(
+        "File is still being written, wait for next run " + inst.in + "/a.pdf", 30s))
         << runner->output();
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(CountOf(runner->output(), "File is still being written"), 1u) << runner->output();
@@ -171,7 +179,8 @@ TEST(HostileSource, BackupAndCopiedOriginalGetNoMoreRightsThanTheOriginal) {
     inst.dir.write("in/text.pdf", TextPdf(1, 800));
     inst.dir.chmod("in/text.pdf", 0600);
     auto runner = inst.start();
-    ASSERT_TRUE(WaitUntil([&] { return inst.dir.exists("out/text.pdf") && !inst.dir.exists("in/text.pdf"); }, 60s))
+    ASSERT_TRUE(WaitUntil(
+        [&] { return inst.dir.exists("out/text.pdf") && !inst.dir.exists("in/text.pdf"); }, 60s))
         << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
@@ -186,14 +195,16 @@ TEST(HostileSource, TheSearchablePdfGetsNoMoreRightsThanTheOriginal) {
     Installation inst;
     std::filesystem::copy_file(ProgramDir() + "/Glyphon64", inst.dir.root() + "/Glyphon64",
                                std::filesystem::copy_options::overwrite_existing);
-    const std::pair<const char*, unsigned> originals[] = {{"private.pdf", 0600}, {"shared.pdf", 0644}};
+    const std::pair<const char*, unsigned> originals[] = {{"private.pdf", 0600},
+                                                          {"shared.pdf", 0644}};
     for (const auto& [name, mode] : originals) {
         inst.dir.write(std::string("in/") + name, ScanPdf(1));
         inst.dir.chmod(std::string("in/") + name, mode);
     }
     auto runner = inst.start();
-    ASSERT_TRUE(WaitUntil([&] { return inst.dir.exists("out/private.pdf") && inst.dir.exists("out/shared.pdf"); },
-                        120s, 100ms))
+    ASSERT_TRUE(WaitUntil(
+        [&] { return inst.dir.exists("out/private.pdf") && inst.dir.exists("out/shared.pdf"); },
+        120s, 100ms))
         << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
@@ -211,7 +222,8 @@ TEST(HostileSource, ANameOf240BytesComesOutThroughTheRealOcrProgram) {
     const std::string name = std::string(236, 'n') + ".pdf";
     inst.dir.write("in/" + name, ScanPdf(1));
     auto runner = inst.start();
-    ASSERT_TRUE(WaitUntil([&] { return inst.dir.exists("out/" + name); }, 120s, 100ms)) << runner->output();
+    ASSERT_TRUE(WaitUntil([&] { return inst.dir.exists("out/" + name); }, 120s, 100ms))
+        << runner->output();
     runner->kill(SIGTERM);
     runner->wait(10s);
     EXPECT_EQ(inst.dir.read("out/" + name).substr(0, 5), "%PDF-");
