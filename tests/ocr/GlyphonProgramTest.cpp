@@ -243,6 +243,55 @@ TEST_F(GlyphonTest, ADrawnColourPageIsStoredIndexedAndWithinTheNoiseOfItsPixels)
               static_cast<std::size_t>(pixGetWidth(drawn.get())) * pixGetHeight(drawn.get()) / 20);
 }
 
+// A page of a few flat colours takes 1, 2 or 4 bits a pixel, and a reader
+// shows the very colours, rows ending inside a byte included.
+TEST_F(GlyphonTest, APageOfFewColoursIsStoredInFewBitsAndReadBackExactly) {
+    if (!haveTool("pdfimages"))
+        GTEST_SKIP() << "poppler-utils (pdfimages) is not installed";
+    const l_uint32 palette[] = {0xFFFFFF00, 0x10204000, 0xC0302000, 0x20A02000, 0xF0D01000};
+    struct Case {
+        int colours;
+        int bits;
+    } cases[] = {{2, 1}, {3, 2}, {5, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colours);
+        PixPtr page(pixCreate(301, 150, 32));
+        pixSetResolution(page.get(), 300, 300);
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 301; ++x)
+                pixSetPixel(page.get(), x, y, palette[(x / 23 + y / 31) % c.colours]);
+        ASSERT_EQ(pixWriteTiff(source().c_str(), page.get(), IFF_TIFF_LZW, "w"), 0);
+        writeInfo(info(), {});
+        std::filesystem::remove(dest());
+        ASSERT_LE(run(), 1); // a page without words may lack text
+
+        const std::string list = runCommand({"pdfimages", "-list", dest()});
+        EXPECT_NE(list.find("index   1   " + std::to_string(c.bits)), std::string::npos) << list;
+        // Drawn pixel for pixel (pdfimages writes a 1-bit image as black and
+        // white, whatever its palette); the reader smooths the edges between
+        // the blocks of 1- and 2-bit images, so those pixels are not compared.
+        const std::string prefix = tmp.path("shown");
+        runCommand({"pdftoppm", "-scale-to-x", "301", "-scale-to-y", "150", "-png", "-singlefile",
+                    dest(), prefix});
+        PixPtr stored(pixRead((prefix + ".png").c_str()));
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(pixGetWidth(stored.get()), 301);
+        ASSERT_EQ(pixGetHeight(stored.get()), 150);
+        PixPtr storedRgb(pixConvertTo32(stored.get()));
+        std::size_t changed = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 301; ++x) {
+                if (x % 23 == 0 || x % 23 == 22 || y % 31 == 0 || y % 31 == 30)
+                    continue;
+                l_uint32 before = 0, after = 0;
+                pixGetPixel(page.get(), x, y, &before);
+                pixGetPixel(storedRgb.get(), x, y, &after);
+                changed += before >> 8 != after >> 8;
+            }
+        EXPECT_EQ(changed, 0u);
+    }
+}
+
 TEST_F(GlyphonTest, PagesKeepTheirOrderAcrossParallelRecognition) {
     settings += "PagesAtOnce=3\n";
     makeInputs({{twoWordPage("Alpha", "One")},
