@@ -114,7 +114,8 @@ EncodedImage encodeImage(Pix& pix, int jpegQuality, bool drawn) {
         return image;
     }
     std::optional<IndexedImage> indexed = reduceToPalette(pix, drawn ? kGrayTolerance : 0);
-    if (drawn && indexed && indexed->inkOnPaper && pixGetDepth(&pix) == 8) {
+    if (drawn && indexed && indexed->inkOnPaper && pixGetDepth(&pix) == 8 &&
+        onlyEdgesOfInk(pix, kGrayTolerance)) {
         PixPtr bits = inkBits(pix);
         return encodeImage(*bits, jpegQuality);
     }

@@ -82,19 +82,20 @@ const std::uint32_t kPaper = rgb(255, 255, 255), kInk = rgb(0, 0, 0), kLogo = rg
 // Ink and a coloured logo on paper, each outlined by a line of blends with
 // the paper in some 400 different shades, as anti-aliasing draws edges;
 // without the logo, ink on paper only.
-PixPtr drawnPage(bool logo = true) {
-    return makePage(240, 120, [=](int x, int y) {
-        if (!logo && y >= 80)
-            return kPaper;
-        if (y == 19 || y == 80) // the blends above the ink and the logo
-            return y == 19 ? rgb(x, x, x)
-                           : rgb(25 + x * 230 / 240, 51 + x * 204 / 240, 153 + x / 3);
-        if (y >= 20 && y < 60 && x >= 10 && x < 230)
-            return kInk;
-        if (y >= 81 && y < 100 && x >= 10 && x < 120)
-            return kLogo;
+std::uint32_t drawnPageColour(int x, int y, bool logo) {
+    if (!logo && y >= 80)
         return kPaper;
-    });
+    if (y == 19 || y == 80) // the blends above the ink and the logo
+        return y == 19 ? rgb(x, x, x) : rgb(25 + x * 230 / 240, 51 + x * 204 / 240, 153 + x / 3);
+    if (y >= 20 && y < 60 && x >= 10 && x < 230)
+        return kInk;
+    if (y >= 81 && y < 100 && x >= 10 && x < 120)
+        return kLogo;
+    return kPaper;
+}
+
+PixPtr drawnPage(bool logo = true) {
+    return makePage(240, 120, [=](int x, int y) { return drawnPageColour(x, y, logo); });
 }
 
 TEST(PaletteReduction, AntiAliasedEdgesFoldIntoAFewShadesWhileInkPaperAndLogoStayExact) {
@@ -232,6 +233,39 @@ TEST(PageEncoding, EachPageTakesTheFormThatKeepsWhatItHas) {
         } else {
             EXPECT_TRUE(image.palette.empty());
         }
+    }
+}
+
+// Only a page whose shades are the edges of its ink is stored as 1-bit: a
+// photograph beside the text, light or dark, is not made black and white.
+TEST(InkBits, APageIsInkOnPaperOnlyWhenItsShadesAreEdgesOfItsInk) {
+    struct Case {
+        const char* name;
+        int photoFrom, photoTo; // the photograph's range of gray; 0, 0: none
+        bool hairline;
+        bool inkOnPaper;
+    } cases[] = {
+        {"text", 0, 0, false, true},
+        {"text and a short hairline", 0, 0, true, true},
+        {"text and a light photograph", 140, 250, false, false},
+        {"text and a dark photograph", 10, 120, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(3);
+        std::uniform_int_distribution<int> shade(c.photoFrom, c.photoTo);
+        PixPtr page = grayOf(makePage(400, 300, [&](int x, int y) {
+            if (c.photoTo && x >= 300 && y >= 200 && x < 340 && y < 240) {
+                const int v = shade(random);
+                return rgb(v, v, v);
+            }
+            if (c.hairline && y == 150 && x < 30)
+                return rgb(180, 180, 180);
+            return drawnPageColour(x % 240, y % 120, false);
+        }));
+        EXPECT_EQ(onlyEdgesOfInk(*page, kTolerance), c.inkOnPaper);
+        const EncodedImage image = encodeImage(*page, 75, true);
+        EXPECT_EQ(image.filter == EncodedImage::Filter::CcittG4, c.inkOnPaper);
     }
 }
 
