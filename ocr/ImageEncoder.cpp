@@ -3,6 +3,7 @@
 #include "ocr/Deflate.h"
 #include "ocr/InkBits.h"
 #include "ocr/PaletteReduction.h"
+#include "ocr/PngPredictor.h"
 
 #include <algorithm>
 #include <allheaders.h>
@@ -71,6 +72,38 @@ bool indexedMayWin(const IndexedImage& indexed, size_t jpegBytes) {
     return band.size() * h / bandHeight < jpegBytes * 2;
 }
 
+EncodedImage fromIndexed(IndexedImage indexed, std::string packed) {
+    EncodedImage image;
+    image.width = indexed.width;
+    image.height = indexed.height;
+    image.bitsPerComponent = indexed.bitsPerIndex;
+    image.paletteComponents = indexed.paletteComponents;
+    image.palette = std::move(indexed.palette);
+    image.data = std::move(packed);
+    return image;
+}
+
+// An 8-bit gray or 32-bit colour page as Flate: its samples as they are,
+// or each row by the PNG predictor that suits it best, whichever a band
+// from the middle of the page shows smaller. Photographs and scans shrink
+// by a third or more predicted; drawn pages of flat colour shrink less.
+EncodedImage losslessFlate(Pix& pix) {
+    const int w = pixGetWidth(&pix), h = pixGetHeight(&pix);
+    const int bandHeight = std::max(1, h / 8);
+    const int bandTop = (h - bandHeight) / 2;
+    const bool predicted = deflate(pngPredictedRows(pix, bandTop, bandHeight)).size() <
+                           deflate(samplesOf(pix, bandTop, bandHeight)).size();
+    EncodedImage image;
+    image.filter = EncodedImage::Filter::Flate;
+    image.width = w;
+    image.height = h;
+    image.components = pixGetDepth(&pix) == 32 ? 3 : 1;
+    image.bitsPerComponent = 8;
+    image.pngPredictor = predicted ? 15 : 0;
+    image.data = deflate(predicted ? pngPredictedRows(pix, 0, h) : samplesOf(pix, 0, h));
+    return image;
+}
+
 } // namespace
 
 bool isGrayContent(const Pix& constPix, int tolerance) {
@@ -91,8 +124,9 @@ bool isGrayContent(const Pix& constPix, int tolerance) {
     return true;
 }
 
-PixPtr prepareForStorage(Pix& pix) {
-    if (pixGetDepth(&pix) == 32 && isGrayContent(pix, kGrayTolerance)) {
+PixPtr prepareForStorage(Pix& pix, Storage storage) {
+    const int tolerance = storage == Storage::Lossless ? 0 : kGrayTolerance;
+    if (pixGetDepth(&pix) == 32 && isGrayContent(pix, tolerance)) {
         Pix* gray = pixConvertRGBToLuminance(&pix);
         if (!gray)
             throw std::runtime_error("the page image cannot be converted to gray");
@@ -104,7 +138,7 @@ PixPtr prepareForStorage(Pix& pix) {
     return PixPtr(pixClone(&pix));
 }
 
-EncodedImage encodeImage(Pix& pix, int jpegQuality, bool drawn) {
+EncodedImage encodeImage(Pix& pix, int jpegQuality, Storage storage) {
     if (pixGetDepth(&pix) == 1) {
         CompressedPtr g4 = compress(pix, L_G4_ENCODE, 0);
         EncodedImage image = fromCompressed(*g4, EncodedImage::Filter::CcittG4);
@@ -113,38 +147,35 @@ EncodedImage encodeImage(Pix& pix, int jpegQuality, bool drawn) {
         image.blackIs1 = g4->minisblack != 0;
         return image;
     }
+    const bool drawn = storage == Storage::Drawn;
     std::optional<IndexedImage> indexed = reduceToPalette(pix, drawn ? kGrayTolerance : 0);
     if (drawn && indexed && indexed->inkOnPaper && pixGetDepth(&pix) == 8 &&
         onlyEdgesOfInk(pix, kGrayTolerance)) {
         PixPtr bits = inkBits(pix);
         return encodeImage(*bits, jpegQuality);
     }
-    CompressedPtr jpeg = compress(pix, L_JPEG_ENCODE, jpegQuality);
     // A gray page gains from an index only where it folds shades or takes
     // fewer bits.
     if (indexed && indexed->paletteComponents == 1 && !drawn && indexed->bitsPerIndex == 8)
         indexed.reset();
+    if (storage == Storage::Lossless) {
+        if (!indexed)
+            return losslessFlate(pix);
+        std::string packed = deflate(indexed->rows, kIndexedDeflateLevel);
+        return fromIndexed(std::move(*indexed), std::move(packed));
+    }
+
+    CompressedPtr jpeg = compress(pix, L_JPEG_ENCODE, jpegQuality);
     if (indexed && indexedMayWin(*indexed, jpeg->nbytescomp)) {
         std::string packed = deflate(indexed->rows, kIndexedDeflateLevel);
-        if (packed.size() <= jpeg->nbytescomp) {
-            EncodedImage image;
-            image.width = indexed->width;
-            image.height = indexed->height;
-            image.bitsPerComponent = indexed->bitsPerIndex;
-            image.paletteComponents = indexed->paletteComponents;
-            image.palette = std::move(indexed->palette);
-            image.data = std::move(packed);
-            return image;
-        }
+        if (packed.size() <= jpeg->nbytescomp)
+            return fromIndexed(std::move(*indexed), std::move(packed));
     }
     if (!flateMayWin(pix, jpeg->nbytescomp))
         return fromCompressed(*jpeg, EncodedImage::Filter::Dct);
-    CompressedPtr flate = compress(pix, L_FLATE_ENCODE, 0);
-    if (flate->nbytescomp <= jpeg->nbytescomp && flate->ncolors == 0) {
-        EncodedImage image = fromCompressed(*flate, EncodedImage::Filter::Flate);
-        image.pngPredictor = flate->predictor ? 14 : 0;
-        return image;
-    }
+    EncodedImage flate = losslessFlate(pix);
+    if (flate.data.size() <= jpeg->nbytescomp)
+        return flate;
     return fromCompressed(*jpeg, EncodedImage::Filter::Dct);
 }
 

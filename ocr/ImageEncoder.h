@@ -31,16 +31,26 @@ struct EncodedImage {
 // `tolerance` of each other.
 bool isGrayContent(const Pix& pix, int tolerance);
 
-// The image to recognise and to store: a gray copy of a gray-content colour
-// image, otherwise a clone (shared pixels) of the page.
-PixPtr prepareForStorage(Pix& pix);
+// How much of a page's pixels its stored image may give up.
+enum class Storage {
+    // Every pixel as it is: CCITT G4, an exact palette, or Flate.
+    Lossless,
+    // The smaller of those and a JPEG at the quality given.
+    LosslessOrJpeg,
+    // A page the converter drew (see PageOrigin.h): no scanner's pixels to
+    // keep, so its anti-aliased edges may fold within the noise, a page of
+    // black ink on white paper becomes 1-bit, and JPEG is taken where it is
+    // smaller.
+    Drawn,
+};
 
-// Compresses a 1-bit, 8-bit gray or 32-bit colour image. A page the
-// converter drew (`drawn`, see DrawnPageMark.h) has no scanner's pixels to
-// keep: its anti-aliased edges may fold within the noise, and a page of
-// black ink on white paper is stored as 1-bit. Any other page keeps every
-// pixel, unless JPEG is smaller. Throws std::runtime_error when Leptonica
-// cannot.
-EncodedImage encodeImage(Pix& pix, int jpegQuality, bool drawn = false);
+// The image to recognise and to store: a gray copy of a gray-content colour
+// image (channels within a scanner's noise of each other; exactly equal for
+// Lossless), otherwise a clone (shared pixels) of the page.
+PixPtr prepareForStorage(Pix& pix, Storage storage);
+
+// Compresses a 1-bit, 8-bit gray or 32-bit colour image. Throws
+// std::runtime_error when Leptonica cannot.
+EncodedImage encodeImage(Pix& pix, int jpegQuality, Storage storage = Storage::LosslessOrJpeg);
 
 } // namespace glyphon

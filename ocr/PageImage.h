@@ -1,6 +1,7 @@
 #pragma once
 #include "ocr/ImageEncoder.h"
 #include "ocr/Leptonica.h"
+#include "shared/PageOrigin.h"
 
 #include <optional>
 
@@ -15,8 +16,8 @@ struct PageImage {
     // The page's coded data as the PDF can take it unchanged (a CCITT Group
     // 4 or a baseline JPEG stream), when the TIFF holds it so.
     std::optional<EncodedImage> original;
-    // Drawn by the converter from the PDF's content (see DrawnPageMark.h).
-    bool drawn = false;
+    // Where the converter says the page comes from (see PageOrigin.h).
+    PageOrigin origin = PageOrigin::Image;
 };
 
 } // namespace glyphon

@@ -22,6 +22,23 @@
 namespace glyphon {
 namespace {
 
+// A JPEG of high quality: what a scanner's image that was coded with loss
+// on its way here (JPEG 2000, a JPEG the TIFF could not carry) may take.
+constexpr int kLossyOriginJpegQuality = 92;
+
+// How much of its pixels a page's stored image may give up: a page the
+// converter drew has no scanner's pixels to keep; a scanner's image coded
+// with loss, and a JPEG of its own that is turned (so its stream cannot be
+// kept), may become a JPEG; any other page keeps every pixel.
+Storage storageOf(const PageImage& image) {
+    if (image.origin == PageOrigin::Drawn)
+        return Storage::Drawn;
+    if (image.origin == PageOrigin::ImageCodedWithLoss ||
+        (image.original && image.original->filter == EncodedImage::Filter::Dct))
+        return Storage::LosslessOrJpeg;
+    return Storage::Lossless;
+}
+
 struct Finished {
     PdfPage page;
     PageOutcome outcome;
@@ -87,7 +104,11 @@ class Pipeline {
   private:
     Finished processPage(int index, PageImage& image, Engine& engine) {
         Finished finished;
-        PixPtr stored = prepareForStorage(*image.pix);
+        const Storage storage = storageOf(image);
+        const int jpegQuality = image.origin == PageOrigin::ImageCodedWithLoss
+                                    ? std::max(options_.jpegQuality, kLossyOriginJpegQuality)
+                                    : options_.jpegQuality;
+        PixPtr stored = prepareForStorage(*image.pix, storage);
         image.pix.reset();
         PdfPage& page = finished.page;
         PageOutcome& outcome = finished.outcome;
@@ -98,7 +119,7 @@ class Pipeline {
             if (untouched && image.original)
                 page.image = std::move(*image.original);
             else
-                page.image = encodeImage(*stored, options_.jpegQuality, image.drawn);
+                page.image = encodeImage(*stored, jpegQuality, storage);
         };
         if (engine.tried && !engine.recognizer) {
             outcome.problem = engine.problem;

@@ -3,7 +3,7 @@
 #include "ocr/Errors.h"
 #include "ocr/OcrLog.h"
 #include "platform/RegularFile.h"
-#include "shared/DrawnPageMark.h"
+#include "shared/PageOrigin.h"
 
 #include <allheaders.h>
 #include <cerrno>
@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <string_view>
 #include <tiffio.h>
 #include <vector>
 
@@ -183,8 +182,8 @@ PageImage TiffReader::Impl::decode() {
     page.xDpi = resolution(t, TIFFTAG_XRESOLUTION);
     page.yDpi = resolution(t, TIFFTAG_YRESOLUTION);
     const char* description = nullptr;
-    page.drawn = TIFFGetField(t, TIFFTAG_IMAGEDESCRIPTION, &description) && description &&
-                 std::string_view(description) == DrawnPageDescription;
+    page.origin = PageOriginOf(TIFFGetField(t, TIFFTAG_IMAGEDESCRIPTION, &description) ? description
+                                                                                       : nullptr);
     pixSetResolution(page.pix.get(), static_cast<l_int32>(page.xDpi + 0.5),
                      static_cast<l_int32>(page.yDpi + 0.5));
     return page;

@@ -73,6 +73,15 @@ std::optional<StoredPage> KeepJpeg(fz_context* ctx, fz_image* image, Resolution 
                      dark, resolution, sink);
 }
 
+// JPEG and JPEG 2000 streams lose detail as they code (a JPEG 2000 stream
+// may be lossless, but nothing in the PDF says so). MuPDF decodes a JPEG
+// 2000 stream of a PDF as it loads it and keeps no coded data of it: an
+// image without any is one.
+bool CodedWithLoss(fz_context* ctx, fz_image* image) {
+    const fz_compressed_buffer* coded = fz_compressed_image_buffer(ctx, image);
+    return !coded || coded->params.type == FZ_IMAGE_JPEG || coded->params.type == FZ_IMAGE_JPX;
+}
+
 } // namespace
 
 std::optional<StoredPage> KeepNativeImage(fz_context* ctx, fz_image* image, Resolution resolution,
@@ -99,6 +108,9 @@ std::optional<StoredPage> KeepNativeImage(fz_context* ctx, fz_image* image, Reso
     }
     if (fz_pixmap_components(ctx, p) != 3 || fz_pixmap_alpha(ctx, p) != 0)
         return std::nullopt;
-    return EncodeRgb(fz_pixmap_samples(ctx, p), fz_pixmap_width(ctx, p), fz_pixmap_height(ctx, p),
-                     fz_pixmap_stride(ctx, p), resolution, sink);
+    StoredPage page =
+        EncodeRgb(fz_pixmap_samples(ctx, p), fz_pixmap_width(ctx, p), fz_pixmap_height(ctx, p),
+                  fz_pixmap_stride(ctx, p), resolution, sink);
+    page.origin = CodedWithLoss(ctx, image) ? PageOrigin::ImageCodedWithLoss : PageOrigin::Image;
+    return page;
 }

@@ -163,7 +163,7 @@ StoredPage DrawnPage(fz_context* ctx, fz_display_list* list, const Geometry& g,
         StoredPage page =
             EncodeRgb(fz_pixmap_samples(ctx, p), fz_pixmap_width(ctx, p), fz_pixmap_height(ctx, p),
                       fz_pixmap_stride(ctx, p), g.resolution, sink);
-        page.drawn = true;
+        page.origin = PageOrigin::Drawn;
         return page;
     }
 
@@ -179,7 +179,7 @@ StoredPage DrawnPage(fz_context* ctx, fz_display_list* list, const Geometry& g,
     BilevelImage bits = BilevelImage::FromGray(fz_pixmap_samples(ctx, p), fz_pixmap_width(ctx, p),
                                                fz_pixmap_height(ctx, p), fz_pixmap_stride(ctx, p));
     StoredPage page = EncodeBilevel(bits, g.resolution, sink);
-    page.drawn = true;
+    page.origin = PageOrigin::Drawn;
     return page;
 }
 

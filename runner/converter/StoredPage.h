@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "shared/PageOrigin.h"
+
 enum class PageKind {
     Bilevel, // 1 sample of 1 bit, CCITT Group 4, black = 1 ("min is white")
              // unless `minIsBlack`
@@ -45,9 +47,9 @@ struct StoredPage {
     // it is, whose PDF turned its samples around ("min is black").
     bool minIsBlack = false;
     std::vector<StripRef> strips;
-    // Drawn from the page's content, not a scanner's image taken over (see
-    // DrawnPageMark.h).
-    bool drawn = false;
+    // Drawn from the page's content, or a scanner's image taken over (see
+    // PageOrigin.h).
+    PageOrigin origin = PageOrigin::Image;
     // Pixels that a threshold at middle gray makes black.
     uint64_t blackPixels = 0;
 

@@ -8,7 +8,7 @@
 #include "Tiff.h"
 #include "VolumeRoom.h"
 #include "platform/FileSystem.h"
-#include "shared/DrawnPageMark.h"
+#include "shared/PageOrigin.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ void WritePage(Tiff& tiff, const PageStore& store, size_t index, std::vector<uin
     tiff.set(TIFFTAG_XRESOLUTION, page.resolution.x);
     tiff.set(TIFFTAG_YRESOLUTION, page.resolution.y);
     tiff.set(TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    if (page.drawn)
-        tiff.set(TIFFTAG_IMAGEDESCRIPTION, DrawnPageDescription);
+    if (const char* mark = PageOriginDescription(page.origin))
+        tiff.set(TIFFTAG_IMAGEDESCRIPTION, mark);
     tiff.set(TIFFTAG_PAGENUMBER, static_cast<uint16_t>(std::min<size_t>(index, 0xFFFF)),
              static_cast<uint16_t>(std::min<size_t>(store.count(), 0xFFFF)));
     for (size_t strip = 0; strip < page.strips.size(); ++strip) {

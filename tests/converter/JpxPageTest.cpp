@@ -15,6 +15,7 @@
 #include "ConverterFixture.h"
 #include "JpegSamples.h"
 #include "JpxSamples.h"
+#include "shared/PageOrigin.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ TEST_P(KeptJpx, KeepsEveryPixelAtTheImagesResolution) {
     EXPECT_EQ(page.photometric, PHOTOMETRIC_RGB);
     EXPECT_EQ(page.samplesPerPixel, 3);
     EXPECT_EQ(page.bitsPerSample, 8);
+    // A JPEG 2000 stream may have lost detail: Glyphon64 is told so.
+    EXPECT_EQ(page.description, LossyImageDescription);
     EXPECT_TRUE(page.pixels == AsRgb(picture, c.components, c.inverted))
         << "the pixels differ from the coded picture";
     EXPECT_NEAR(facts.xResolution, c.dpi, 1e-3);
@@ -173,6 +176,7 @@ TEST_P(TranslucentJpx, IsDrawnAtTheTaskResolutionOverWhite) {
     ASSERT_EQ(out.pages.size(), 1u);
     const TiffPage& page = out.pages[0];
     EXPECT_EQ(page.compression, COMPRESSION_LZW);
+    EXPECT_EQ(page.description, DrawnPageDescription);
     EXPECT_EQ(page.width, uint32_t(2 * kWidth));
     EXPECT_EQ(page.height, uint32_t(2 * kHeight));
     EXPECT_NEAR(page.xResolution, 300, 1e-3);

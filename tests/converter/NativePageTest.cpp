@@ -13,6 +13,7 @@
 #include "ConverterFixture.h"
 #include "JpegSamples.h"
 #include "SampleCodings.h"
+#include "shared/PageOrigin.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ struct KeptCase {
     bool sameBytes;  // the strip is the PDF's stream
     bool samePixels; // compared with the 1-bit picture
     double userUnit = 1;
+    // What the page tells Glyphon64 of where it comes from (see PageOrigin.h).
+    PageOrigin origin = PageOrigin::Image;
 };
 
 void PrintTo(const KeptCase& c, std::ostream* os) {
@@ -110,6 +113,8 @@ TEST_P(KeptImage, KeepsPixelsResolutionAndWherePossibleTheCoding) {
     EXPECT_NEAR(page.yResolution, c.dpi, 1e-3);
     EXPECT_EQ(page.compression, c.compression);
     EXPECT_EQ(page.photometric, c.photometric);
+    const char* mark = PageOriginDescription(c.origin);
+    EXPECT_EQ(page.description, mark ? mark : "");
     if (c.sameBytes) {
         EXPECT_EQ(Bytes(page.rawStrip), image.data);
     }
@@ -159,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                      return JpegImage(200, 100, {3, true, 75});
                  },
-                 200, 100, 200, COMPRESSION_LZW, PHOTOMETRIC_RGB, false, false}),
+                 200, 100, 200, COMPRESSION_LZW, PHOTOMETRIC_RGB, false, false, 1,
+                 PageOrigin::ImageCodedWithLoss}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The lossless recodings show the image's own samples.
@@ -203,6 +209,7 @@ TEST_P(DrawnPage, IsDrawnAtTheTaskResolution) {
     EXPECT_NEAR(page.xResolution, 300, 1e-3);
     EXPECT_NEAR(page.yResolution, 300, 1e-3);
     EXPECT_GT(page.blackPixels, 0u);
+    EXPECT_EQ(page.description, DrawnPageDescription);
 }
 
 INSTANTIATE_TEST_SUITE_P(

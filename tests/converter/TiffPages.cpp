@@ -22,6 +22,9 @@ std::vector<TiffPage> ReadTiffPages(const std::string& path) {
         TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &page.photometric);
         TIFFGetField(t, TIFFTAG_XRESOLUTION, &page.xResolution);
         TIFFGetField(t, TIFFTAG_YRESOLUTION, &page.yResolution);
+        if (const char* description = nullptr;
+            TIFFGetField(t, TIFFTAG_IMAGEDESCRIPTION, &description) && description)
+            page.description = description;
         page.rawStrip.resize(static_cast<size_t>(TIFFRawStripSize(t, 0)));
         if (TIFFReadRawStrip(t, 0, page.rawStrip.data(),
                              static_cast<tmsize_t>(page.rawStrip.size())) < 0)

@@ -13,6 +13,7 @@ struct TiffPage {
     uint16_t photometric = 0;
     float xResolution = 0;
     float yResolution = 0;
+    std::string description; // ImageDescription; empty without
     // The first strip as it lies in the file.
     std::vector<uint8_t> rawStrip;
     // Decoded pixels: 1-bit pages 1 = black as shown (a "min is black" page

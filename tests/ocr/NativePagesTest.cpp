@@ -221,10 +221,52 @@ TEST(NativePoster, IsShrunkEvenlyToTheLargestPage) {
     EXPECT_TRUE(checkPdfA(dest).problems.empty()) << checkPdfA(dest).summary();
 }
 
-// A JPEG 2000 page at 150 dpi: the PDF's page image keeps the JPX's pixel
-// size and resolution (the converter stored it losslessly, not drawn at
-// 300 dpi), as pdfimages sees it.
-TEST(NativeJpx, ThePdfsPageImageHasTheJpxsOwnPixelSize) {
+// A scanner's colour page that a PDF holds losslessly (Flate), or as JPEG
+// 2000, at 150 dpi: the PDF's page image keeps the image's pixel size, its
+// resolution and every one of its pixels, as pdfimages sees it. The noisy
+// photograph would take a JPEG a twentieth of its size; it keeps its
+// pixels all the same.
+struct LosslessCase {
+    const char* name;
+    bool jpx;          // else Flate
+    bool photograph;   // noise over gradients, else flat areas with edges
+    const char* codes; // what pdfimages shows as the image's colour
+};
+
+void PrintTo(const LosslessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NativeLossless : public ::testing::TestWithParam<LosslessCase> {};
+
+std::vector<uint8_t> LosslessPicture(bool photograph, int width, int height) {
+    std::vector<uint8_t> rgb(size_t(width) * height * 3);
+    uint32_t noise = 12345;
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        const size_t pixel = i / 3, channel = i % 3;
+        const int x = int(pixel % width), y = int(pixel / width);
+        if (photograph) {
+            noise = noise * 1103515245u + 12345u;
+            rgb[i] = static_cast<uint8_t>((x * (channel + 1) + y * 2) % 200 + (noise >> 16) % 40);
+        } else {
+            const bool dark = (x / 9 + y / 7) % 4 == 0;
+            rgb[i] = static_cast<uint8_t>(dark ? 30 + 40 * channel : 250 - x % 90 / (channel + 1));
+        }
+    }
+    return rgb;
+}
+
+std::string Deflated(const std::vector<uint8_t>& bytes) {
+    Pl_Buffer out("deflated");
+    Pl_Flate deflate("deflate", &out, Pl_Flate::a_deflate);
+    deflate.write(bytes.data(), bytes.size());
+    deflate.finish();
+    auto buffer = out.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+TEST_P(NativeLossless, ThePdfsPageImageHasTheImagesOwnSizeAndEveryPixel) {
+    const LosslessCase& c = GetParam();
     if (!haveTool("pdfimages"))
         GTEST_SKIP() << "poppler-utils is not installed";
     TempFolder tmp;
@@ -233,22 +275,17 @@ TEST(NativeJpx, ThePdfsPageImageHasTheJpxsOwnPixelSize) {
     tmp.mkdir("out");
     const int width = 301, height = 203;
     const double widthPt = width * 72 / 150.0, heightPt = height * 72 / 150.0;
-    std::vector<uint8_t> rgb(size_t(width) * height * 3);
-    for (size_t i = 0; i < rgb.size(); ++i) {
-        const size_t pixel = i / 3, channel = i % 3;
-        const bool dark = (pixel % width / 9 + pixel / width / 7) % 4 == 0;
-        rgb[i] = static_cast<uint8_t>(dark ? 30 + 40 * channel
-                                           : 250 - pixel % width % 90 / (channel + 1));
-    }
+    const std::vector<uint8_t> rgb = LosslessPicture(c.photograph, width, height);
     PdfBuilder pdf;
     const int image = pdf.addStream("/Type /XObject /Subtype /Image /Width 301 /Height 203 "
-                                    "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode",
-                                    EncodeJpx(rgb, width, height, 3, {}));
+                                    "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter " +
+                                        std::string(c.jpx ? "/JPXDecode" : "/FlateDecode"),
+                                    c.jpx ? EncodeJpx(rgb, width, height, 3, {}) : Deflated(rgb));
     pdf.addPage(widthPt, heightPt,
                 "q " + std::to_string(widthPt) + " 0 0 " + std::to_string(heightPt) +
                     " 0 0 cm /Im0 Do Q",
                 "<< /XObject << /Im0 " + PdfBuilder::ref(image) + " >> >>");
-    const std::string input = tmp.write("jpx.pdf", pdf.finish());
+    const std::string input = tmp.write("scan.pdf", pdf.finish());
 
     const std::string tiff = tmp.path("tmp/ScandorCache/0A1B2C3D.tif");
     const std::string info = tmp.path("tmp/ScandorCache/4E5F6A7B.DAT");
@@ -261,7 +298,7 @@ TEST(NativeJpx, ThePdfsPageImageHasTheJpxsOwnPixelSize) {
     converter.SaveTiff(tiff);
     converter.SaveDocInfo(info);
 
-    const std::string dest = tmp.path("out/jpx.pdf");
+    const std::string dest = tmp.path("out/scan.pdf");
     ASSERT_LE(runGlyphon(tmp.path("bin"),
                          {"Source=" + tiff, "Dest=" + dest, "Info=" + info, "PDFA=YES",
                           "PID=SCANDOR-RUN-0000000001", "I=4711"},
@@ -273,7 +310,7 @@ TEST(NativeJpx, ThePdfsPageImageHasTheJpxsOwnPixelSize) {
     int status = -1;
     std::istringstream list(runCommand({"pdfimages", "-list", dest}, &status));
     ASSERT_EQ(status, 0);
-    std::string line, type, color, skip;
+    std::string line, type, color, encoding, skip;
     std::getline(list, line);
     std::getline(list, line);
     std::vector<std::string> images;
@@ -284,15 +321,15 @@ TEST(NativeJpx, ThePdfsPageImageHasTheJpxsOwnPixelSize) {
     std::istringstream fields(images[0]);
     int page = 0, number = 0, imageWidth = 0, imageHeight = 0, xPpi = 0, yPpi = 0;
     fields >> page >> number >> type >> imageWidth >> imageHeight >> color >> skip >> skip >>
-        skip >> skip >> skip >> skip >> xPpi >> yPpi;
+        encoding >> skip >> skip >> skip >> xPpi >> yPpi;
     EXPECT_EQ(type, "image");
     EXPECT_EQ(imageWidth, width) << images[0];
     EXPECT_EQ(imageHeight, height);
-    // In full colour, or in an exact palette where the page has few colours.
-    EXPECT_TRUE(color == "rgb" || color == "index") << images[0];
+    EXPECT_EQ(color, c.codes) << images[0];
+    EXPECT_EQ(encoding, "image") << images[0]; // Flate, not JPEG
     EXPECT_EQ(xPpi, 150);
     EXPECT_EQ(yPpi, 150);
-    // Not a pixel changed on the way from the JPX to the PDF.
+    // Not a pixel changed on the way from the original to the PDF.
     const std::string prefix = tmp.path("stored");
     runCommand({"pdfimages", "-png", dest, prefix});
     Pix* read = pixRead((prefix + "-000.png").c_str());
@@ -319,5 +356,11 @@ TEST(NativeJpx, ThePdfsPageImageHasTheJpxsOwnPixelSize) {
     EXPECT_NEAR(box.getArrayItem(2).getNumericValue(), widthPt, 0.01);
     EXPECT_NEAR(box.getArrayItem(3).getNumericValue(), heightPt, 0.01);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scans, NativeLossless,
+                         ::testing::Values(LosslessCase{"JpxFlatAreas", true, false, "index"},
+                                           LosslessCase{"FlateFlatAreas", false, false, "index"},
+                                           LosslessCase{"FlatePhotograph", false, true, "rgb"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "OcrTestSupport.h"
 
 #include "PdfObjects.h"
-#include "shared/DrawnPageMark.h"
+#include "shared/PageOrigin.h"
 
 #include <allheaders.h>
 #include <cmath>

@@ -44,7 +44,7 @@ struct TiffPage {
     // clockwise by degrees (white brought in, the size kept).
     int quarterTurns = 0;
     double skewDegrees = 0;
-    // Marked as the converter marks a page it drew (see DrawnPageMark.h).
+    // Marked as the converter marks a page it drew (see PageOrigin.h).
     bool drawn = false;
 };
 

@@ -193,7 +193,7 @@ TEST(PageEncoding, EachPageTakesTheFormThatKeepsWhatItHas) {
     struct Case {
         const char* name;
         PixPtr page;
-        bool drawn;
+        Storage storage;
         Filter filter;
         int bitsPerComponent;
         int paletteComponents; // 0: no palette
@@ -208,20 +208,27 @@ TEST(PageEncoding, EachPageTakesTheFormThatKeepsWhatItHas) {
         return kPaper;
     });
     Case cases[] = {
-        {"drawn colour page", drawnPage(), true, Filter::Flate, 8, 3},
+        {"drawn colour page", drawnPage(), Storage::Drawn, Filter::Flate, 8, 3},
         // Its 480 edge shades are not folded: no palette holds them all.
-        {"scanned colour page", drawnPage(), false, Filter::Flate, 8, 0},
-        {"drawn ink on paper", grayOf(drawnPage(false)), true, Filter::CcittG4, 1, 0},
+        {"unmarked colour page", drawnPage(), Storage::LosslessOrJpeg, Filter::Flate, 8, 0},
+        {"drawn ink on paper", grayOf(drawnPage(false)), Storage::Drawn, Filter::CcittG4, 1, 0},
         // The logo is a fill of dark gray.
-        {"drawn ink and logo", grayOf(drawnPage()), true, Filter::Flate, 8, 1},
-        {"drawn gray fill", grayOf(std::move(shaded)), true, Filter::Flate, 8, 1},
-        {"scanned ink on paper", grayOf(drawnPage(false)), false, Filter::Flate, 8, 0},
-        {"photograph", makePage(200, 100, [&](int x, int) { return rgb(x, random() & 0xFF, 90); }),
-         true, Filter::Dct, 8, 0},
+        {"drawn ink and logo", grayOf(drawnPage()), Storage::Drawn, Filter::Flate, 8, 1},
+        {"drawn gray fill", grayOf(std::move(shaded)), Storage::Drawn, Filter::Flate, 8, 1},
+        {"unmarked ink on paper", grayOf(drawnPage(false)), Storage::LosslessOrJpeg, Filter::Flate,
+         8, 0},
+        {"drawn photograph",
+         makePage(200, 100, [&](int x, int) { return rgb(x, random() & 0xFF, 90); }),
+         Storage::Drawn, Filter::Dct, 8, 0},
+        // A scanner's page coded without loss keeps every pixel, however
+        // much smaller a JPEG would be.
+        {"scanned photograph",
+         makePage(200, 100, [&](int x, int) { return rgb(x, random() & 0xFF, 90); }),
+         Storage::Lossless, Filter::Flate, 8, 0},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const EncodedImage image = encodeImage(*c.page, 75, c.drawn);
+        const EncodedImage image = encodeImage(*c.page, 75, c.storage);
         EXPECT_EQ(static_cast<int>(image.filter), static_cast<int>(c.filter));
         EXPECT_EQ(image.bitsPerComponent, c.bitsPerComponent);
         EXPECT_EQ(image.width, pixGetWidth(c.page.get()));
@@ -264,7 +271,7 @@ TEST(InkBits, APageIsInkOnPaperOnlyWhenItsShadesAreEdgesOfItsInk) {
             return drawnPageColour(x % 240, y % 120, false);
         }));
         EXPECT_EQ(onlyEdgesOfInk(*page, kTolerance), c.inkOnPaper);
-        const EncodedImage image = encodeImage(*page, 75, true);
+        const EncodedImage image = encodeImage(*page, 75, Storage::Drawn);
         EXPECT_EQ(image.filter == EncodedImage::Filter::CcittG4, c.inkOnPaper);
     }
 }

@@ -51,9 +51,9 @@ TEST(TiffReaderTest, EveryConverterFormReadsTheSamePage) {
 
     PageImage gray = reader.readPage(2);
     ASSERT_EQ(pixDepth(*gray.pix), 32);
-    EXPECT_EQ(pixDepth(*prepareForStorage(*gray.pix)), 8);
+    EXPECT_EQ(pixDepth(*prepareForStorage(*gray.pix, Storage::LosslessOrJpeg)), 8);
     PageImage colour = reader.readPage(3);
-    EXPECT_EQ(pixDepth(*prepareForStorage(*colour.pix)), 32);
+    EXPECT_EQ(pixDepth(*prepareForStorage(*colour.pix, Storage::LosslessOrJpeg)), 32);
 
     PageImage untagged = reader.readPage(4);
     EXPECT_EQ(untagged.xDpi, 300); // assumed

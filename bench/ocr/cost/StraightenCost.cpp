@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
         double straightenTotal = 0, recognizeTotal = 0;
         for (int index = 0; index < reader.pageCount(); ++index) {
             glyphon::PageImage image = reader.readPage(index);
-            glyphon::PixPtr page = glyphon::prepareForStorage(*image.pix);
+            glyphon::PixPtr page =
+                glyphon::prepareForStorage(*image.pix, glyphon::Storage::LosslessOrJpeg);
             auto start = std::chrono::steady_clock::now();
             glyphon::StraightenedPage upright =
                 glyphon::straightenPage(*page, image.xDpi, image.yDpi, &detector, options);
