@@ -44,23 +44,8 @@ EncodedImage fromCompressed(const L_COMP_DATA& cid, EncodedImage::Filter filter)
 }
 
 // Compressing a whole noisy page losslessly takes longer than its JPEG and
-// only to lose: a band from the middle of the page tells beforehand.
-bool flateMayWin(Pix& pix, size_t jpegBytes) {
-    const int w = pixGetWidth(&pix), h = pixGetHeight(&pix);
-    const int bandHeight = std::max(1, h / 8);
-    Box* box = boxCreate(0, (h - bandHeight) / 2, w, bandHeight);
-    Pix* band = pixClipRectangle(&pix, box, nullptr);
-    boxDestroy(&box);
-    if (!band)
-        return true;
-    PixPtr owned(band);
-    CompressedPtr sample = compress(*band, L_FLATE_ENCODE, 0);
-    return sample->nbytescomp * static_cast<size_t>(h) / static_cast<size_t>(bandHeight) <
-           jpegBytes * 2;
-}
-
-// The same for an indexed page: a band of its rows, deflated, tells whether
-// the whole can come near the JPEG.
+// only to lose: a band of its rows from the middle of the page, deflated,
+// tells beforehand whether the whole can come near the JPEG.
 bool indexedMayWin(const IndexedImage& indexed, size_t jpegBytes) {
     const size_t h = static_cast<size_t>(indexed.height);
     const size_t rowBytes = indexed.rows.size() / h;
@@ -84,18 +69,31 @@ EncodedImage fromIndexed(IndexedImage indexed, std::string packed) {
 }
 
 // An 8-bit gray or 32-bit colour page as Flate: its samples as they are,
-// or each row by the PNG predictor that suits it best, whichever a band
-// from the middle of the page shows smaller. Photographs and scans shrink
-// by a third or more predicted; drawn pages of flat colour shrink less.
-EncodedImage losslessFlate(Pix& pix) {
-    const int w = pixGetWidth(&pix), h = pixGetHeight(&pix);
+// or each row by the PNG predictor that suits it best. Photographs and scans
+// shrink by a third or more predicted; drawn pages of flat colour shrink
+// less.
+struct FlateEstimate {
+    bool predicted = false; // the smaller form
+    size_t bytes = 0;       // about how large the whole page comes out
+};
+
+// From a band in the middle of the page, which tells both the better form
+// and, beside a JPEG, whether the whole is worth compressing.
+FlateEstimate estimateFlate(Pix& pix) {
+    const int h = pixGetHeight(&pix);
     const int bandHeight = std::max(1, h / 8);
     const int bandTop = (h - bandHeight) / 2;
-    const bool predicted = deflate(pngPredictedRows(pix, bandTop, bandHeight)).size() <
-                           deflate(samplesOf(pix, bandTop, bandHeight)).size();
+    const size_t predicted = deflate(pngPredictedRows(pix, bandTop, bandHeight)).size();
+    const size_t plain = deflate(samplesOf(pix, bandTop, bandHeight)).size();
+    return {predicted < plain,
+            std::min(predicted, plain) * static_cast<size_t>(h) / static_cast<size_t>(bandHeight)};
+}
+
+EncodedImage losslessFlate(Pix& pix, bool predicted) {
+    const int h = pixGetHeight(&pix);
     EncodedImage image;
     image.filter = EncodedImage::Filter::Flate;
-    image.width = w;
+    image.width = pixGetWidth(&pix);
     image.height = h;
     image.components = pixGetDepth(&pix) == 32 ? 3 : 1;
     image.bitsPerComponent = 8;
@@ -160,7 +158,7 @@ EncodedImage encodeImage(Pix& pix, int jpegQuality, Storage storage) {
         indexed.reset();
     if (storage == Storage::Lossless) {
         if (!indexed)
-            return losslessFlate(pix);
+            return losslessFlate(pix, estimateFlate(pix).predicted);
         std::string packed = deflate(indexed->rows, kIndexedDeflateLevel);
         return fromIndexed(std::move(*indexed), std::move(packed));
     }
@@ -171,9 +169,10 @@ EncodedImage encodeImage(Pix& pix, int jpegQuality, Storage storage) {
         if (packed.size() <= jpeg->nbytescomp)
             return fromIndexed(std::move(*indexed), std::move(packed));
     }
-    if (!flateMayWin(pix, jpeg->nbytescomp))
+    const FlateEstimate estimate = estimateFlate(pix);
+    if (estimate.bytes >= jpeg->nbytescomp * 2)
         return fromCompressed(*jpeg, EncodedImage::Filter::Dct);
-    EncodedImage flate = losslessFlate(pix);
+    EncodedImage flate = losslessFlate(pix, estimate.predicted);
     if (flate.data.size() <= jpeg->nbytescomp)
         return flate;
     return fromCompressed(*jpeg, EncodedImage::Filter::Dct);
