@@ -9,6 +9,12 @@ ConverterOptions ConverterFixture::options(unsigned threads) const {
     return o;
 }
 
+ConverterOptions ConverterFixture::native() const {
+    ConverterOptions o = options();
+    o.nativePages = true;
+    return o;
+}
+
 std::string ConverterFixture::writePdf(const std::string& pdf, const std::string& name) const {
     return folder.write(name, pdf);
 }

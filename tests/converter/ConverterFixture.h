@@ -17,6 +17,8 @@ struct Converted {
 class ConverterFixture {
   public:
     ConverterOptions options(unsigned threads = 2) const;
+    // The same with each page that is one image kept as it is.
+    ConverterOptions native() const;
     // Writes `pdf` to a file and returns its path.
     std::string writePdf(const std::string& pdf, const std::string& name = "in.pdf") const;
     // Renders, optionally removes blank pages, saves and reads the TIFF back.

@@ -50,15 +50,6 @@ std::string FilledPagePdf(double width, double height, const std::string& entrie
     return pdf.finish();
 }
 
-class JpxFixture : public ConverterFixture {
-  public:
-    ConverterOptions native() const {
-        ConverterOptions o = options();
-        o.nativePages = true;
-        return o;
-    }
-};
-
 // --- A page that is one JPX image keeps it -----------------------------------
 
 struct KeptCase {
@@ -75,7 +66,7 @@ void PrintTo(const KeptCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class KeptJpx : public ::testing::TestWithParam<KeptCase>, public JpxFixture {};
+class KeptJpx : public ::testing::TestWithParam<KeptCase>, public ConverterFixture {};
 
 TEST_P(KeptJpx, KeepsEveryPixelAtTheImagesResolution) {
     const KeptCase& c = GetParam();
@@ -144,7 +135,7 @@ void PrintTo(const TranslucentCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class TranslucentJpx : public ::testing::TestWithParam<TranslucentCase>, public JpxFixture {};
+class TranslucentJpx : public ::testing::TestWithParam<TranslucentCase>, public ConverterFixture {};
 
 TEST_P(TranslucentJpx, IsDrawnAtTheTaskResolutionOverWhite) {
     const TranslucentCase& c = GetParam();
@@ -207,7 +198,7 @@ void PrintTo(const BrokenCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class BrokenJpx : public ::testing::TestWithParam<BrokenCase>, public JpxFixture {};
+class BrokenJpx : public ::testing::TestWithParam<BrokenCase>, public ConverterFixture {};
 
 TEST_P(BrokenJpx, FailsTheDocumentInsteadOfGivingAnEmptyPage) {
     const BrokenCase& c = GetParam();

@@ -58,15 +58,6 @@ std::string Filling(double width, double height) {
     return "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm /Im0 Do Q";
 }
 
-class NativeFixture : public ConverterFixture {
-  public:
-    ConverterOptions native() const {
-        ConverterOptions o = options();
-        o.nativePages = true;
-        return o;
-    }
-};
-
 // --- A page that is one image keeps it --------------------------------------
 
 struct KeptCase {
@@ -87,9 +78,9 @@ void PrintTo(const KeptCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class NativePages : public ::testing::Test, public NativeFixture {};
+class NativePages : public ::testing::Test, public ConverterFixture {};
 
-class KeptImage : public ::testing::TestWithParam<KeptCase>, public NativeFixture {};
+class KeptImage : public ::testing::TestWithParam<KeptCase>, public ConverterFixture {};
 
 TEST_P(KeptImage, KeepsPixelsResolutionAndWherePossibleTheCoding) {
     const KeptCase& c = GetParam();
@@ -193,7 +184,7 @@ void PrintTo(const DrawnCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class DrawnPage : public ::testing::TestWithParam<DrawnCase>, public NativeFixture {};
+class DrawnPage : public ::testing::TestWithParam<DrawnCase>, public ConverterFixture {};
 
 TEST_P(DrawnPage, IsDrawnAtTheTaskResolution) {
     const DrawnCase& c = GetParam();
@@ -248,7 +239,7 @@ void PrintTo(const SizeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PageSize : public ::testing::TestWithParam<SizeCase>, public NativeFixture {};
+class PageSize : public ::testing::TestWithParam<SizeCase>, public ConverterFixture {};
 
 TEST_P(PageSize, PixelsOverResolutionGiveThePageSize) {
     const SizeCase& c = GetParam();

@@ -37,6 +37,46 @@ TestPage wordsPage() {
     return page;
 }
 
+// The folders a runner gives Glyphon64: its private cache, and the
+// destination.
+void MakeFolders(TempFolder& tmp) {
+    tmp.mkdir("tmp/ScandorCache");
+    tmp.chmod("tmp/ScandorCache", 0700);
+    tmp.mkdir("out");
+}
+
+// A PDF of one page of `widthPt` x `heightPt` points that the image fills.
+std::string FilledPagePdf(const std::string& entries, const std::string& data, double widthPt,
+                          double heightPt) {
+    PdfBuilder pdf;
+    const int image = pdf.addStream(entries, data);
+    pdf.addPage(widthPt, heightPt,
+                "q " + std::to_string(widthPt) + " 0 0 " + std::to_string(heightPt) +
+                    " 0 0 cm /Im0 Do Q",
+                "<< /XObject << /Im0 " + PdfBuilder::ref(image) + " >> >>");
+    return pdf.finish();
+}
+
+// `input` through the converter, native pages on, and Glyphon64 (PDF/A) to
+// `dest`, as the runner hands them over; Glyphon64's exit status.
+int ConvertAndRead(TempFolder& tmp, const std::string& input, const std::string& dest) {
+    const std::string tiff = tmp.path("tmp/ScandorCache/0A1B2C3D.tif");
+    const std::string info = tmp.path("tmp/ScandorCache/4E5F6A7B.DAT");
+    ConverterOptions options;
+    options.nativePages = true;
+    options.spillFolder = tmp.path("tmp");
+    TPDFToTiff converter(options);
+    bool hasText = false;
+    converter.PDFRenderFromFile(input, hasText);
+    converter.SaveTiff(tiff);
+    converter.SaveDocInfo(info);
+    return runGlyphon(tmp.path("bin"),
+                      {"Source=" + tiff, "Dest=" + dest, "Info=" + info, "PDFA=YES",
+                       "PID=SCANDOR-RUN-0000000001", "I=4711"},
+                      "Languages=eng\n", tmp.path("tmp"))
+        .exitStatus;
+}
+
 struct ScanCase {
     const char* name;
     int dpi;
@@ -52,9 +92,7 @@ class NativeScan : public ::testing::TestWithParam<ScanCase> {
     void SetUp() override {
         if (!haveTool("pdftoppm") || !haveTool("pdftotext") || !haveTool("qpdf"))
             GTEST_SKIP() << "poppler-utils or qpdf is not installed";
-        tmp.mkdir("tmp/ScandorCache");
-        tmp.chmod("tmp/ScandorCache", 0700);
-        tmp.mkdir("out");
+        MakeFolders(tmp);
     }
 
     // The page as a scanner codes it: pdftoppm's JPEG, or its 1-bit bitmap
@@ -96,31 +134,10 @@ TEST_P(NativeScan, ThePdfHoldsTheScannersImageOnAPageOfTheOriginalSize) {
     const ScanCase& c = GetParam();
     int width = 0, height = 0;
     const auto [entries, data] = scan(c, width, height);
-    PdfBuilder pdf;
-    const int image = pdf.addStream(entries, data);
-    pdf.addPage(kWidthPt, kHeightPt,
-                "q " + std::to_string(kWidthPt) + " 0 0 " + std::to_string(kHeightPt) +
-                    " 0 0 cm /Im0 Do Q",
-                "<< /XObject << /Im0 " + PdfBuilder::ref(image) + " >> >>");
-    const std::string input = tmp.write("scan.pdf", pdf.finish());
-
-    const std::string tiff = tmp.path("tmp/ScandorCache/0A1B2C3D.tif");
-    const std::string info = tmp.path("tmp/ScandorCache/4E5F6A7B.DAT");
-    ConverterOptions options;
-    options.nativePages = true;
-    options.spillFolder = tmp.path("tmp");
-    TPDFToTiff converter(options);
-    bool hasText = false;
-    converter.PDFRenderFromFile(input, hasText);
-    converter.SaveTiff(tiff);
-    converter.SaveDocInfo(info);
-
+    const std::string input =
+        tmp.write("scan.pdf", FilledPagePdf(entries, data, kWidthPt, kHeightPt));
     const std::string dest = tmp.path("out/scan.pdf");
-    const RunResult run = runGlyphon(tmp.path("bin"),
-                                     {"Source=" + tiff, "Dest=" + dest, "Info=" + info, "PDFA=YES",
-                                      "PID=SCANDOR-RUN-0000000001", "I=4711"},
-                                     "Languages=eng\n", tmp.path("tmp"));
-    ASSERT_EQ(run.exitStatus, 0);
+    ASSERT_EQ(ConvertAndRead(tmp, input, dest), 0);
 
     QPDF reader;
     reader.processFile(dest.c_str());
@@ -180,9 +197,7 @@ TEST(NativePoster, IsShrunkEvenlyToTheLargestPage) {
     if (!haveTool("qpdf"))
         GTEST_SKIP() << "qpdf is not installed";
     TempFolder tmp;
-    tmp.mkdir("tmp/ScandorCache");
-    tmp.chmod("tmp/ScandorCache", 0700);
-    tmp.mkdir("out");
+    MakeFolders(tmp);
     const std::string tiffPath = tmp.path("tmp/ScandorCache/0A1B2C3D.tif");
     const std::string info = tmp.path("tmp/ScandorCache/4E5F6A7B.DAT");
     const uint32_t width = 447, height = 894;
@@ -270,41 +285,17 @@ TEST_P(NativeLossless, ThePdfsPageImageHasTheImagesOwnSizeAndEveryPixel) {
     if (!haveTool("pdfimages"))
         GTEST_SKIP() << "poppler-utils is not installed";
     TempFolder tmp;
-    tmp.mkdir("tmp/ScandorCache");
-    tmp.chmod("tmp/ScandorCache", 0700);
-    tmp.mkdir("out");
+    MakeFolders(tmp);
     const int width = 301, height = 203;
     const double widthPt = width * 72 / 150.0, heightPt = height * 72 / 150.0;
     const std::vector<uint8_t> rgb = LosslessPicture(c.photograph, width, height);
-    PdfBuilder pdf;
-    const int image = pdf.addStream("/Type /XObject /Subtype /Image /Width 301 /Height 203 "
-                                    "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter " +
-                                        std::string(c.jpx ? "/JPXDecode" : "/FlateDecode"),
-                                    c.jpx ? EncodeJpx(rgb, width, height, 3, {}) : Deflated(rgb));
-    pdf.addPage(widthPt, heightPt,
-                "q " + std::to_string(widthPt) + " 0 0 " + std::to_string(heightPt) +
-                    " 0 0 cm /Im0 Do Q",
-                "<< /XObject << /Im0 " + PdfBuilder::ref(image) + " >> >>");
-    const std::string input = tmp.write("scan.pdf", pdf.finish());
-
-    const std::string tiff = tmp.path("tmp/ScandorCache/0A1B2C3D.tif");
-    const std::string info = tmp.path("tmp/ScandorCache/4E5F6A7B.DAT");
-    ConverterOptions options;
-    options.nativePages = true;
-    options.spillFolder = tmp.path("tmp");
-    TPDFToTiff converter(options);
-    bool hasText = false;
-    converter.PDFRenderFromFile(input, hasText);
-    converter.SaveTiff(tiff);
-    converter.SaveDocInfo(info);
-
+    const std::string input = tmp.write(
+        "scan.pdf", FilledPagePdf(PdfBuilder::imageDict(width, height, 8, "/DeviceRGB") +
+                                      " /Filter " + (c.jpx ? "/JPXDecode" : "/FlateDecode"),
+                                  c.jpx ? EncodeJpx(rgb, width, height, 3, {}) : Deflated(rgb),
+                                  widthPt, heightPt));
     const std::string dest = tmp.path("out/scan.pdf");
-    ASSERT_LE(runGlyphon(tmp.path("bin"),
-                         {"Source=" + tiff, "Dest=" + dest, "Info=" + info, "PDFA=YES",
-                          "PID=SCANDOR-RUN-0000000001", "I=4711"},
-                         "Languages=eng\n", tmp.path("tmp"))
-                  .exitStatus,
-              1); // a page without words may lack text
+    ASSERT_LE(ConvertAndRead(tmp, input, dest), 1); // a page without words may lack text
 
     // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
     int status = -1;
